@@ -1,0 +1,62 @@
+// HTTP for the game: asynchronous requests and downloads through libcurl's multi interface,
+// pumped once a frame on the game thread; completions are delivered from pump(), never from
+// another thread. A request that got no HTTP answer (refused, dropped, timed out, cancelled by
+// the transfer itself) completes with status -1 and isError set.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using RequestId = uint64_t; // 0 is never a request
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    double timeoutMs = 0; // 0: no timeout of the transfer itself (callers keep their own timers)
+};
+
+struct HttpResponse {
+    RequestId id = 0;
+    long status = -1;      // HTTP status, or -1 when no HTTP answer came
+    bool isError = true;   // true when no HTTP answer came
+    std::string body;      // reply text (empty for downloads)
+    std::string error;     // curl's reason when isError
+    std::filesystem::path file; // downloads: where the body went (only on a complete answer)
+};
+
+using HttpCallback = std::function<void(const HttpResponse&)>;
+
+class Http {
+public:
+    Http();
+    ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    RequestId request(HttpRequest req, HttpCallback done);
+    // GET url into dest. The body is written to a temporary name beside dest and renamed into
+    // place only on a complete 200 answer; otherwise nothing is left behind.
+    RequestId download(const std::string& url, const std::filesystem::path& dest, HttpCallback done);
+    // Stops a running request; its callback is never called. Safe on any id.
+    void cancel(RequestId id);
+    // Drives the transfers and delivers the completions. Called once a frame.
+    void pump();
+    size_t running() const;
+    // Blocks up to maxMs for socket activity; used by the window backend when idle.
+    void wait(int maxMs);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace engine

@@ -1,0 +1,12 @@
+#include "App.h"
+
+App::App(AppConfig config)
+    : settings_(std::move(config.settings)),
+      engine_(std::make_unique<engine::Engine>(std::move(config.engine))) {
+    Module::main_config::apply(*this);
+}
+
+App::~App() {
+    // Modules go in reverse load order: later modules may still talk to earlier ones.
+    while (!modules_.empty()) modules_.pop_back();
+}

@@ -1,0 +1,70 @@
+// The running game: owns the engine, the settings, the globals of the start-up settings and
+// every module, each loaded once on first use (a later load returns the same module), in the
+// order the game first asks for them, and torn down in reverse. No other global state exists:
+// a test builds a fresh App in a temporary folder and throws it away.
+#pragma once
+
+#include "Module/main_config.h"
+#include "Settings.h"
+#include "engine/Engine.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+struct AppConfig {
+    engine::EngineConfig engine;
+    Settings settings;
+};
+
+class App {
+public:
+    explicit App(AppConfig config);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Loads a module once: T is built as T(App&) on first use. A module that, while being
+    // built, asks for itself again is a programming error.
+    template <class T> T& require() {
+        const std::type_index key(typeid(T));
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + typeid(T).name());
+            return *static_cast<T*>(it->second);
+        }
+        index_[key] = nullptr; // loading
+        auto holder = std::make_unique<Holder<T>>(*this);
+        T* raw = &holder->value;
+        modules_.push_back(std::move(holder));
+        index_[key] = raw;
+        return *raw;
+    }
+    template <class T> bool loaded() const {
+        auto it = index_.find(std::type_index(typeid(T)));
+        return it != index_.end() && it->second;
+    }
+
+    engine::Engine& engine() { return *engine_; }
+    const Settings& settings() const { return settings_; }
+    Settings& settings() { return settings_; }
+
+    Module::Globals g; // the globals of the start-up settings and of main
+
+private:
+    struct HolderBase {
+        virtual ~HolderBase() = default;
+    };
+    template <class T> struct Holder : HolderBase {
+        explicit Holder(App& app) : value(app) {}
+        T value;
+    };
+
+    Settings settings_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::vector<std::unique_ptr<HolderBase>> modules_; // in load order
+    std::unordered_map<std::type_index, void*> index_;
+};

@@ -1,11 +1,188 @@
 #include "engine/Engine.h"
 
+#include "engine/backend/Backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 namespace engine {
 
-Engine::Engine(EngineConfig config) : folders(config.folders), config_(std::move(config)) {
-    clock.setWall(config_.wallStart);
+namespace {
+
+// The actual content height for a window: the designed height, or taller so a tall window
+// is filled edge to edge at the content width.
+EngineConfig prepared(EngineConfig c) {
+    const int designed = c.contentHeight > 0 ? c.contentHeight : 1136;
+    if (c.contentWidth <= 0) c.contentWidth = 640;
+    if (c.windowWidth <= 0) c.windowWidth = c.contentWidth;
+    if (c.windowHeight <= 0) c.windowHeight = designed;
+    int h = designed;
+    if (static_cast<double>(c.windowHeight) * c.contentWidth > static_cast<double>(designed) * c.windowWidth)
+        h = static_cast<int>(std::lround(static_cast<double>(c.windowHeight) * c.contentWidth / c.windowWidth));
+    c.contentHeight = std::max(h, designed);
+    return c;
 }
 
+constexpr double kFrameMs = 1000.0 / 60;
+
+} // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(prepared(std::move(config))),
+      backend_(config_.headless ? makeHeadlessBackend(config_) : makeWindowBackend(config_)),
+      folders(config_.folders), display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
+    clock.setWall(config_.wallStart);
+    if (config_.handleSignals || !config_.headless) signals_ = std::make_unique<SignalWatch>();
+}
+
+// Members go in reverse order: alerts, scenes and transitions let go of display objects
+// while the display and the renderer still stand; the display then frees its textures.
 Engine::~Engine() = default;
+
+bool Engine::headless() const { return backend_->headless(); }
+
+void Engine::system(const char* type, const std::string& url) {
+    SystemEvent e;
+    e.type = type;
+    e.url = url;
+    runtime.dispatchSystem(e);
+}
+
+void Engine::start() {
+    if (started_) return;
+    started_ = true;
+    system("applicationStart");
+    if (!config_.openUrl.empty()) system("applicationOpen", config_.openUrl);
+}
+
+void Engine::frame(double dtMs) {
+    start();
+    backend_->poll(*this);
+    if (signals_ && SignalWatch::take()) exit();
+    if (exited_ || suspended_) return;
+    http.pump();
+    timers.update();
+    FrameEvent fe;
+    fe.timeMs = clock.nowMs();
+    fe.dtMs = dtMs;
+    fe.frame = frameCount_++;
+    runtime.dispatchFrame(fe);
+    transitions.update();
+    physicsMoved_ = physics.step(dtMs);
+    for (size_t i = 0; i < physicsSteps.size(); ++i) physicsSteps[i](dtMs);
+    scenes.update();
+    if (!backend_->headless() && display.needsRedraw()) {
+        display.render();
+        backend_->present();
+    }
+}
+
+void Engine::advance(double ms) {
+    start();
+    if (exited_) return;
+    if (suspended_) {
+        // A suspended app runs nothing; only the world's clock goes on.
+        clock.advanceWall(ms / 1000.0);
+        return;
+    }
+    if (ms <= 0) {
+        frame(0);
+        return;
+    }
+    const double target = clock.nowMs() + ms;
+    while (!exited_ && !suspended_ && clock.nowMs() < target) {
+        const double now = clock.nowMs();
+        // The last step lands exactly on the target, so timers due then do fire.
+        const double dt = (target - now > kFrameMs * 1.0001) ? kFrameMs : target - now;
+        clock.advance(dt);
+        frame(dt);
+    }
+    if (suspended_ && clock.nowMs() < target) clock.advanceWall((target - clock.nowMs()) / 1000.0);
+}
+
+int Engine::run() {
+    using steady = std::chrono::steady_clock;
+    auto last = steady::now();
+    start();
+    while (!exited_) {
+        const auto frameStart = steady::now();
+        double dt = std::chrono::duration<double, std::milli>(frameStart - last).count();
+        last = frameStart;
+        dt = std::clamp(dt, 0.0, 1000.0);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        clock.setWall(wall);
+        if (!suspended_) clock.advance(dt);
+        frame(dt);
+        if (exited_) break;
+        // Something moves every frame: keep the frame rate. Otherwise sleep until the next
+        // timer or an input event, so an idle game costs almost nothing.
+        const bool moving = transitions.size() > 0 || runtime.enterFrameCount() > 0 || physicsMoved_ ||
+                            !physicsSteps.empty() ||
+                            scenes.busy() || input.fingers() > 0;
+        double waitMs;
+        if (suspended_) {
+            waitMs = 250;
+        } else if (moving) {
+            const double spent = std::chrono::duration<double, std::milli>(steady::now() - frameStart).count();
+            waitMs = kFrameMs - spent;
+        } else {
+            const double due = timers.nextDueMs();
+            waitMs = due < 0 ? 1000 : std::min(1000.0, due - clock.nowMs());
+        }
+        if (http.running() > 0) waitMs = std::min(waitMs, 10.0);
+        if (waitMs >= 1) backend_->wait(static_cast<int>(waitMs));
+    }
+    return 0;
+}
+
+void Engine::touch(TouchPhase phase, double x, double y, int id) {
+    start();
+    if (exited_ || suspended_) return;
+    input.touch(phase, x, y, id);
+}
+
+void Engine::tap(double x, double y, int id) {
+    touch(TouchPhase::Began, x, y, id);
+    touch(TouchPhase::Ended, x, y, id);
+}
+
+bool Engine::screenshot(const std::string& path) {
+    display.render();
+    bool ok = backend_->screenshot(path);
+    display.requestRedraw(); // the window shows a fresh frame next
+    return ok;
+}
+
+void Engine::suspend() {
+    start();
+    if (suspended_ || exited_) return;
+    suspended_ = true;
+    input.cancelAll();
+    system("applicationSuspend");
+}
+
+void Engine::resume() {
+    start();
+    if (!suspended_ || exited_) return;
+    suspended_ = false;
+    system("applicationResume");
+}
+
+void Engine::exit() {
+    start();
+    if (exited_) return;
+    system("applicationExit");
+    exited_ = true;
+}
+
+void Engine::openWith(const std::string& url) {
+    start();
+    if (exited_) return;
+    system("applicationOpen", url);
+}
 
 } // namespace engine

@@ -1,29 +1,75 @@
-// The engine a game stands on: clock, timers, folders, network, and (from the display layer)
-// the display tree, input, transitions, scenes, audio, alerts and system events.
+// The engine a game stands on: clock, timers, folders, network, the display tree, input,
+// transitions, scenes, alerts, runtime listeners and system events, on one thread.
 // One Engine per game; a test builds a headless one on a virtual clock and throws it away.
+// It saves nothing and knows nothing of the game.
+//
+// The frame, in order: input and system events -> http.pump() -> timers -> enterFrame
+// listeners -> transitions -> physics -> pending scene changes -> draw (window: only
+// when something on screen changed; headless: only for a screenshot).
+//
+// Usage:
+//   engine::Engine e(config);                         // headless unless config.headless = false
+//   auto r = e.stage().newRect(def);                  // objects above every scene
+//   r->on("tap", [](engine::TouchEvent& ev) { return true; });
+//   e.transitions.to(r, {.timeMs = 300, .alpha = 0}); // designated initialisers work too
+//   e.scenes.add("game", [] { return std::make_shared<GameScene>(); });
+//   e.scenes.gotoScene("game");
+//   e.showAlert({"", "フィーバー鈴を１枚GETしました！！", {"OK"}, [](int button) {}});
+//   e.advance(1000); e.tap(320, 400); e.screenshot("shot.png");   // headless driving
+//   return e.run();                                   // window: until the player quits
 #pragma once
 
 #include "engine/Clock.h"
 #include "engine/Folders.h"
+#include "engine/Runtime.h"
 #include "engine/Timers.h"
+#include "engine/display/Display.h"
+#include "engine/input/Input.h"
 #include "engine/net/Http.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scenes.h"
+#include "engine/transition/Transitions.h"
+#include "engine/widget/Alerts.h"
+#include "engine/widget/ScrollView.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
+
+class Backend;
+class SignalWatch;
+
+// What the game may ask of the device; filled from the game's settings.
+struct DeviceInfo {
+    std::string platformName = "Android"; // or "iPhone OS"
+    std::string model;
+    std::string version;                  // operating-system version
+    std::string language = "ja";
+};
 
 struct EngineConfig {
     bool headless = true;
     int contentWidth = 640;   // content units
-    int contentHeight = 1136; // the designed height; the actual one may be taller (letterbox)
+    // The designed height going in; after the Engine is made, the actual content height:
+    // at least 1136, taller when the window is taller than 1136/640 of its width (wider
+    // windows get black bands left and right instead).
+    int contentHeight = 1136;
     int windowWidth = 640;    // pixels (window backend) or surface size (headless)
     int windowHeight = 1136;
     std::string title = "mikedama";
     Folders folders;
-    double wallStart = 0;     // epoch seconds the wall clock starts at
+    double wallStart = 0;     // epoch seconds the wall clock starts at (headless)
+    DeviceInfo device;
+    std::string openUrl;      // delivered as "applicationOpen" after "applicationStart"
+    bool handleSignals = false; // SIGINT/SIGTERM become "applicationExit" (always on in a window)
 };
 
 class Engine {
+    EngineConfig config_; // first: every member below reads it
+
 public:
     explicit Engine(EngineConfig config);
     ~Engine();
@@ -31,14 +77,74 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     const EngineConfig& config() const { return config_; }
+    const DeviceInfo& device() const { return config_.device; }
+    double contentWidth() const { return config_.contentWidth; }
+    double contentHeight() const { return config_.contentHeight; }
+    bool headless() const;
 
+private:
+    std::unique_ptr<Backend> backend_;
+
+public:
     Clock clock;
     Timers timers{clock};
     Folders folders;
     Http http;
+    Runtime runtime;
+    Display display;
+    Input input{display, runtime};
+    Transitions transitions{clock};
+    Scenes scenes{display, clock};
+    // The physics world, stepped once a frame after the transitions (fixed 1/60 s steps).
+    Physics physics;
+    // Further steps of the physics stage, called after the world's with the frame's length.
+    std::vector<std::function<void(double dtMs)>> physicsSteps;
+
+    // The stage: objects the game puts here lie above every scene, below the alerts.
+    Group& stage() { return display.stage(); }
+    // Later touch events of finger id go to object only; nullptr releases (id < 0: all).
+    void setFocus(DisplayObject* object, int id = -1) { input.setFocus(object, id); }
+
+    // Alerts drawn by the engine, above everything.
+    AlertId showAlert(AlertDef def) { return alerts_.show(std::move(def)); }
+    void cancelAlert(AlertId id) { alerts_.cancel(id); }
+    std::vector<AlertInfo> alerts() const { return alerts_.list(); } // back() is the topmost
+    bool pressAlert(int button) { return alerts_.press(button); }    // 1-based, topmost alert
+
+    // --- driving ---
+    // One frame of dtMs (the clock must already show the frame's time).
+    void frame(double dtMs);
+    // Headless: runs frames of 1000/60 ms until ms have passed (the last one shorter), each
+    // advancing engine and wall time; advance(0) runs one frame of no time (pending scene
+    // changes apply). While suspended only the wall clock moves and no frame runs.
+    void advance(double ms);
+    // Window: frames in real time until the player quits (or a signal); returns 0.
+    int run();
+
+    // Input at content coordinates, dispatched at once (as a frame's input step would).
+    void touch(TouchPhase phase, double x, double y, int id = 0);
+    void tap(double x, double y, int id = 0); // down and up at the same point
+    // Draws the current frame and saves it as PNG; false when it can't be written.
+    bool screenshot(const std::string& path);
+
+    // System events, dispatched at once to the runtime's system listeners.
+    void suspend();
+    void resume();
+    void exit();
+    void openWith(const std::string& url); // "applicationOpen"
+    bool suspended() const { return suspended_; }
+    bool exited() const { return exited_; }
+    uint64_t frames() const { return frameCount_; }
 
 private:
-    EngineConfig config_;
+    void start();
+    void system(const char* type, const std::string& url = "");
+
+    Alerts alerts_{display};
+    std::unique_ptr<SignalWatch> signals_;
+    bool started_ = false, suspended_ = false, exited_ = false;
+    bool physicsMoved_ = false; // bodies moved in the last frame: keep the frame rate
+    uint64_t frameCount_ = 0;
 };
 
 } // namespace engine

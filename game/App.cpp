@@ -8,5 +8,10 @@ App::App(AppConfig config)
 
 App::~App() {
     // Modules go in reverse load order: later modules may still talk to earlier ones.
+    kept_.clear();
     while (!modules_.empty()) modules_.pop_back();
+}
+
+void App::print(std::initializer_list<Module::PrintValue> values, std::source_location where) {
+    require<Module::print>()(values, where);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Module/main_config.h"
+#include "Module/print.h"
 #include "Settings.h"
 #include "engine/Engine.h"
 
@@ -54,6 +55,13 @@ public:
 
     Module::Globals g; // the globals of the start-up settings and of main
 
+    // Keeps a listener (or anything else) alive for the whole run, as start-up's are.
+    void keepAlive(std::shared_ptr<void> thing) { kept_.push_back(std::move(thing)); }
+
+    // The debug log (Module::print), with the caller's file and line.
+    void print(std::initializer_list<Module::PrintValue> values,
+               std::source_location where = std::source_location::current());
+
 private:
     struct HolderBase {
         virtual ~HolderBase() = default;
@@ -66,5 +74,6 @@ private:
     Settings settings_;
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::unique_ptr<HolderBase>> modules_; // in load order
+    std::vector<std::shared_ptr<void>> kept_;
     std::unordered_map<std::type_index, void*> index_;
 };

@@ -1,7 +1,8 @@
 // HTTP for the game: asynchronous requests and downloads through libcurl's multi interface,
 // pumped once a frame on the game thread; completions are delivered from pump(), never from
-// another thread. A request that got no HTTP answer (refused, dropped, timed out, cancelled by
-// the transfer itself) completes with status -1 and isError set.
+// another thread. A request that got no complete HTTP answer (refused, dropped, timed out, cut
+// short) completes with status -1 and isError set. Only http and https URLs are fetched, and
+// https always checks the peer's certificate and host name.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct HttpResponse {
     long status = -1;      // HTTP status, or -1 when no HTTP answer came
     bool isError = true;   // true when no HTTP answer came
     std::string body;      // reply text (empty for downloads)
-    std::string error;     // curl's reason when isError
+    std::string error;     // the transfer's reason when isError (never holds the request body)
     std::filesystem::path file; // downloads: where the body went (only on a complete answer)
 };
 
@@ -51,8 +52,12 @@ public:
     // Drives the transfers and delivers the completions. Called once a frame.
     void pump();
     size_t running() const;
-    // Blocks up to maxMs for socket activity; used by the window backend when idle.
+    // Blocks up to maxMs for socket activity of the running transfers; returns at once when
+    // none is running or a completion is already waiting for pump().
     void wait(int maxMs);
+    // Certificates to trust for https instead of the system's store (a PEM file); an empty path
+    // goes back to the system's store. Applies to requests started afterwards.
+    void setCaFile(const std::filesystem::path& pemFile);
 
 private:
     struct Impl;

@@ -37,6 +37,7 @@ struct Globals {
     double score = 0;                                // __score: the score mirror
     nlohmann::json userInfoData = nlohmann::json::object(); // userInfoData: the player profile
     nlohmann::json userData;                         // userData: the decoded profile file
+    bool isTested = false;                           // __isTested: set from the profile, read by nothing
     nlohmann::json share_data;                       // __share_data: share templates (null until set)
 };
 

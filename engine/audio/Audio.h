@@ -1,0 +1,163 @@
+// Sound for the game over SDL2_mixer: loaded sounds and streams, numbered channels, volumes,
+// and a record of every play (path, channel, loops, engine time) that tests read.
+// Completions come from the audio thread and are handed to the game only from pump(); nothing
+// here decides which music plays (the game's sound bank does) and nothing is saved.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Clock;
+
+struct AudioConfig {
+    bool headless = true;   // open SDL's "dummy" audio driver: mixing runs, nothing is heard
+    int channels = 32;      // numbered 1..channels
+    int frequency = 44100;  // Hz
+    size_t recordLimit = 1000; // plays kept in the record, newest last
+};
+
+// A loaded sound or stream. The empty handle (id 0) stands for a file that was missing or
+// could not be decoded; playing it does nothing.
+struct Sound {
+    uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const Sound&) const = default;
+};
+
+struct AudioCompletion {
+    int channel = 0;
+    Sound sound;
+    bool completed = false; // true: played to its end; false: stopped (or replaced) first
+};
+using AudioCallback = std::function<void(const AudioCompletion&)>;
+
+struct PlayOptions {
+    int channel = 0;  // 0: the first free channel that is not reserved
+    int loops = 0;    // extra repeats: 0 plays once, 2 plays three times, -1 forever
+    AudioCallback onComplete = {}; // called from pump() when the play ends or is stopped
+};
+
+// One entry of the play record.
+struct PlayRecord {
+    std::string path;  // the name the sound was loaded by
+    std::string file;  // the file actually read (see load)
+    int channel = 0;
+    int loops = 0;
+    double atMs = 0;   // engine time of the play
+};
+
+class Audio {
+public:
+    Audio(const Clock& clock, AudioConfig config = {});
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+
+    // A sound effect, decoded whole into memory, from a full path. A name ending in ".mp3" is
+    // tried as given, then with ".ogg" and ".wav" in its place: our generated assets are WAV
+    // and OGG while the game names its sounds ".mp3". Missing or undecodable: the empty handle,
+    // with a warning in the log. The same path loaded twice is read twice.
+    Sound loadSound(const std::string& path);
+    // Music streamed from disk while it plays (same name rules). SDL_mixer plays one stream at
+    // a time: starting a stream stops the one that plays (its completion says not completed).
+    // A stream still occupies the channel it is played on, so channel numbers stay meaningful.
+    Sound loadStream(const std::string& path);
+    // Stops every channel that plays it, then frees it. Safe on the empty handle, twice.
+    void unload(Sound sound);
+
+    // Plays on options.channel (stopping what plays there) or on the first free unreserved
+    // channel. Returns the channel (1..channels), or 0 when nothing was played: the empty
+    // handle, a channel out of range, or no free channel.
+    int play(Sound sound, PlayOptions options = {});
+    // Stops one channel; its onComplete gets completed = false at the next pump(). A channel
+    // out of range or idle does nothing. Returns whether something was stopped.
+    bool stop(int channel);
+    void stopAll();
+    void pause(int channel);
+    void resume(int channel);
+    void pauseAll();
+    void resumeAll();
+
+    // From play() until its end is delivered by pump() (or it is stopped). A sound that ended
+    // on the audio thread still counts as playing until the next pump().
+    bool isPlaying(int channel) const;
+    bool isPaused(int channel) const;
+    // The first free unreserved channel, or 0.
+    int findFreeChannel() const;
+    // Channels 1..count are left out of "first free"; they play only when asked by number.
+    void reserveChannels(int count);
+    int reservedChannels() const { return reserved_; }
+    int channels() const { return config_.channels; }
+
+    // Volumes from 0 to 1. A channel keeps its volume across plays; what is heard is the
+    // channel's volume times the master volume.
+    void setVolume(int channel, double volume);
+    double volume(int channel) const;
+    void setMasterVolume(double volume);
+    double masterVolume() const { return master_; }
+
+    // Delivers the completions that arrived since the last call. Called once a frame on the
+    // game thread; callbacks may play and stop sounds.
+    void pump();
+
+    // True when a real (or dummy) device is open; false means silent: plays are kept in the
+    // bookkeeping and a finite play ends at the next pump().
+    bool hasDevice() const { return device_; }
+    const std::deque<PlayRecord>& played() const { return record_; }
+    void clearRecord() { record_.clear(); }
+
+private:
+    struct Entry;
+    struct Channel {
+        Sound sound;
+        bool playing = false;
+        bool paused = false;
+        bool stream = false;
+        int loops = 0;
+        uint64_t serial = 0; // which play of this channel (matches the audio thread's reports)
+        double volume = 1;
+        AudioCallback onComplete;
+    };
+    struct Finished {
+        int index;      // 0-based channel, -1 for the stream
+        uint64_t serial;
+    };
+
+    Sound load(const std::string& path, bool stream);
+    Entry* entry(Sound sound);
+    bool valid(int channel) const { return channel >= 1 && channel <= config_.channels; }
+    void halt(int index);
+    void applyVolume(int index);
+    static void channelDone(int index);
+    static void streamDone();
+    void report(int index);
+
+    const Clock& clock_;
+    AudioConfig config_;
+    bool device_ = false;
+    int reserved_ = 0;
+    double master_ = 1;
+    uint32_t nextId_ = 1;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<Channel> channels_;
+    int streamChannel_ = -1; // 0-based channel that holds the playing stream, or -1
+    std::deque<PlayRecord> record_;
+
+    // Written on the audio thread (and by SDL_mixer's halts on ours), read in pump().
+    std::unique_ptr<std::atomic<uint64_t>[]> serials_; // per channel: the play it now holds
+    std::atomic<uint64_t> streamSerial_{0};
+    std::mutex finishedMutex_;
+    std::vector<Finished> finished_;
+    std::vector<Finished> finishedScratch_;
+    std::vector<std::pair<AudioCallback, AudioCompletion>> calls_; // stops waiting for pump()
+};
+
+} // namespace engine

@@ -1,0 +1,49 @@
+// Where frames go: an SDL window for players, or a software surface for headless runs.
+// A backend owns the SDL window/surface and renderer; it reads no game state. The window
+// backend also turns SDL events into engine input and system events.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class Engine;
+struct EngineConfig;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual SDL_Renderer* renderer() const = 0;
+    virtual bool headless() const = 0;
+    // Shows the frame just drawn (window) or nothing (headless).
+    virtual void present() = 0;
+    // Reads the frame just drawn (before present) into a PNG file.
+    virtual bool screenshot(const std::string& path) = 0;
+    // Reads pending input and system events into the engine (window only).
+    virtual void poll(Engine&) {}
+    // Sleeps until an event comes or maxMs pass (window only).
+    virtual void wait(int /*maxMs*/) {}
+};
+
+// Throws std::runtime_error with a readable reason when SDL can't make the surface.
+std::unique_ptr<Backend> makeHeadlessBackend(const EngineConfig& config);
+// Throws std::runtime_error when no display is available (no window system, or only SDL's
+// dummy/offscreen drivers), so a game can say so and exit non-zero.
+std::unique_ptr<Backend> makeWindowBackend(const EngineConfig& config);
+
+// Exit signals (SIGINT, SIGTERM): the handler only sets an atomic flag that the engine reads
+// once a frame. One flag for the process is unavoidable: a signal handler has no context.
+class SignalWatch {
+public:
+    SignalWatch();
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+    // True once per signal received.
+    static bool take();
+};
+
+} // namespace engine

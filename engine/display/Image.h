@@ -1,0 +1,49 @@
+// A picture from a PNG or JPG file, drawn from a texture shared by every image of that file.
+// Natural size: the file's (or the source rectangle's), or the width x height asked for, to
+// which the picture is scaled (image-rect style). A tint multiplies its colours.
+#pragma once
+
+#include "engine/display/DisplayObject.h"
+
+#include <optional>
+
+namespace engine {
+
+struct Texture;
+
+// A part of the picture, in the file's pixels (a frame of an image sheet).
+struct SourceRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ImageDef {
+    std::string path;              // file path as the filesystem takes it
+    double left = 0, top = 0;      // top-left corner in the parent's coordinates
+    double width = 0, height = 0;  // 0: the picture's own size
+    std::optional<SourceRect> source;
+};
+
+class Image : public DisplayObject {
+public:
+    void setFillColor(Color tint) override;
+    Color tint() const { return tint_; }
+    const std::string& path() const { return path_; }
+    void setSize(double w, double h) override;
+    void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
+
+private:
+    friend class Group;
+    std::string path_;
+    const Texture* texture_ = nullptr; // owned by the texture cache
+    SourceRect src_;
+    Color tint_{255, 255, 255, 255};
+    // The on-screen size and mirroring of the last draws: once steady, a baked copy is drawn.
+    struct Seen {
+        int w = 0, h = 0;
+        bool flipX = false, flipY = false;
+        bool operator==(const Seen&) const = default;
+    } seen_;
+    int steadyDraws_ = 0;
+};
+
+} // namespace engine

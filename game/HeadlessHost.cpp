@@ -1,0 +1,79 @@
+#include "HeadlessHost.h"
+
+#include "App.h"
+#include "Model/scoreModel.h"
+#include "Model/ticketModel.h"
+#include "Model/tutorialModel.h"
+
+#include <fstream>
+
+nlohmann::ordered_json gameState(App& app) {
+    auto& e = app.engine();
+    nlohmann::ordered_json s;
+    s["score"] = app.g.score;
+    s["rate"] = app.loaded<Model::scoreModel>() ? app.require<Model::scoreModel>().autoRate() : 0.0;
+    s["tutorial"] = app.loaded<Model::tutorialModel>() ? app.require<Model::tutorialModel>().get() : 0;
+    s["bells"] = app.loaded<Model::ticketModel>() ? app.require<Model::ticketModel>().getNumber() : 0;
+    s["scene"] = e.scenes.current();
+    s["overlay"] = e.scenes.overlay();
+    auto alerts = nlohmann::ordered_json::array();
+    for (const auto& a : e.alerts())
+        alerts.push_back({{"title", a.title}, {"message", a.message}, {"buttons", a.buttons}});
+    s["alerts"] = alerts;
+    s["engineMs"] = e.clock.nowMs();
+    s["wall"] = e.clock.wallEpoch();
+    s["developed"] = app.g.isDeveloped;
+    s["registered"] = app.g.userInfoData.contains("uid");
+    return s;
+}
+
+void HeadlessHost::wait(double ms) { app_.engine().advance(ms); }
+
+void HeadlessHost::away(double seconds) {
+    auto& e = app_.engine();
+    e.suspend();
+    e.clock.advanceWall(seconds);
+    e.resume();
+    e.advance(0); // the frame after coming back
+}
+
+void HeadlessHost::tap(double x, double y) {
+    app_.engine().tap(x, y);
+    app_.engine().advance(0);
+}
+
+bool HeadlessHost::press(int button, std::string& error) {
+    auto alerts = app_.engine().alerts();
+    if (alerts.empty()) {
+        error = "press: no alert is open";
+        return false;
+    }
+    if (button < 1 || button > static_cast<int>(alerts.back().buttons.size())) {
+        error = "press: the alert has no button " + std::to_string(button);
+        return false;
+    }
+    app_.engine().pressAlert(button);
+    app_.engine().advance(0);
+    return true;
+}
+
+bool HeadlessHost::shot(const std::string& file, std::string& error) {
+    if (app_.engine().screenshot(file)) return true;
+    error = "shot: cannot write " + file;
+    return false;
+}
+
+bool HeadlessHost::state(const std::string& file, std::string& error) {
+    std::ofstream out(file);
+    if (!out) {
+        error = "state: cannot write " + file;
+        return false;
+    }
+    out << gameState(app_).dump(2) << "\n";
+    return static_cast<bool>(out);
+}
+
+void HeadlessHost::suspend() { app_.engine().suspend(); }
+void HeadlessHost::resume() { app_.engine().resume(); }
+void HeadlessHost::exit() { app_.engine().exit(); }
+bool HeadlessHost::finished() const { return app_.engine().exited(); }

@@ -1,0 +1,136 @@
+#include "Launch.h"
+
+#include "HeadlessHost.h"
+#include "HeadlessScript.h"
+#include "Startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+fs::path binaryFolder() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+namespace {
+
+fs::path defaultDocuments() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "mikedama";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "mikedama";
+    return fs::current_path() / "mikedama-data";
+}
+
+bool makeFolder(const fs::path& p, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    if (ec || !fs::is_directory(p)) {
+        error = "cannot make the folder " + p.string() + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& binaryDir, std::string& error) {
+    AppConfig cfg;
+    // Settings: the default beside the binary, then --settings files, then --set lines.
+    fs::path defaults = binaryDir / "settings.json";
+    if (fs::exists(defaults) && !cfg.settings.mergeFile(defaults, &error)) return std::nullopt;
+    for (const auto& f : cl.settingsFiles)
+        if (!cfg.settings.mergeFile(f, &error)) return std::nullopt;
+    for (const auto& a : cl.assignments) cfg.settings.mergeAssignment(a);
+    if (cl.seed) cfg.settings.set("seed", *cl.seed);
+
+    fs::path docs = cl.documents.empty() ? defaultDocuments() : fs::absolute(cl.documents);
+    fs::path temp = cl.temporary.empty() ? docs / ".cache" : fs::absolute(cl.temporary);
+    if (!makeFolder(docs, error) || !makeFolder(temp, error)) return std::nullopt;
+
+    auto& e = cfg.engine;
+    e.headless = cl.headless;
+    e.handleSignals = true;
+    e.folders.documents = docs;
+    e.folders.temporary = temp;
+    e.folders.resource = cfg.settings.has("resource_dir") ? fs::path(cfg.settings.text("resource_dir"))
+                                                         : binaryDir / "assets";
+    e.title = "ころりんみけだま！";
+    e.wallStart = cl.wall ? *cl.wall : static_cast<double>(std::time(nullptr));
+    if (!cl.headless) {
+        // A phone-shaped window that fits an ordinary desktop; the content is letterboxed.
+        e.windowWidth = static_cast<int>(cfg.settings.number("window_width", 450));
+        e.windowHeight = static_cast<int>(cfg.settings.number("window_height", 800));
+    }
+    e.device.platformName = cfg.settings.text("platform", "Android");
+    e.device.model = cfg.settings.text("model", "Linux desktop");
+    e.device.version = cfg.settings.text("platform_ver", "1.0");
+    std::string lang = cfg.settings.text("language");
+    if (lang.empty()) {
+        const char* env = std::getenv("LANG");
+        lang = env && std::strlen(env) >= 2 ? std::string(env, 2) : "ja";
+        if (lang == "C." || lang == "C" || lang == "PO") lang = "ja";
+    }
+    e.device.language = lang;
+    e.openUrl = cl.openUrl;
+    return cfg;
+}
+
+int launch(const std::vector<std::string>& args) {
+    std::string error;
+    auto cl = parseCommandLine(args, error);
+    if (!cl) {
+        std::cerr << "mikedama: " << error << "\n\n" << kUsage;
+        return 2;
+    }
+    if (cl->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::vector<ScriptStep> steps;
+    if (cl->headless) {
+        std::ifstream in(cl->script);
+        if (!in) {
+            std::cerr << "mikedama: cannot read the script " << cl->script << "\n";
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        auto parsed = parseScript(ss.str(), error);
+        if (!parsed) {
+            std::cerr << "mikedama: " << cl->script << ": " << error << "\n";
+            return 2;
+        }
+        steps = std::move(*parsed);
+    }
+    auto cfg = makeAppConfig(*cl, binaryFolder(), error);
+    if (!cfg) {
+        std::cerr << "mikedama: " << error << "\n";
+        return 1;
+    }
+    std::unique_ptr<App> app;
+    try {
+        app = std::make_unique<App>(std::move(*cfg));
+    } catch (const std::exception& e) {
+        // The window backend says why it can't open (no display, no video driver).
+        std::cerr << "mikedama: " << e.what() << "\n";
+        return 1;
+    }
+    Startup::main(*app);
+    if (!cl->headless) return app->engine().run();
+
+    app->engine().advance(0); // the first frame: the game scene comes up
+    HeadlessHost host(*app);
+    if (!runScript(steps, host, error)) {
+        std::cerr << "mikedama: " << cl->script << ": " << error << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "Model/saveFile.h"
+
+#include "App.h"
+#include "Module/library.h"
+#include "Module/lua.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Model::saveFile {
+
+std::optional<nlohmann::ordered_json> read(App& app, const std::string& name) {
+    auto text = app.require<Module::library>().readText(name);
+    if (!text) return std::nullopt;
+    auto value = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        reject(app, name, "not JSON");
+        return std::nullopt;
+    }
+    return value;
+}
+
+void reject(App& app, const std::string& name, const std::string& why) {
+    // Kept aside rather than overwritten, so a player's progress can still be recovered by hand.
+    const std::string aside = app.require<Module::library>().keepAside(name);
+    app.print({"save file unreadable, starting from defaults", name, why, aside});
+}
+
+bool write(App& app, const std::string& name, const nlohmann::ordered_json& value) {
+    const bool ok = app.require<Module::library>().writeText(name, value.dump());
+    if (!ok) app.print({"save file not written", name});
+    return ok;
+}
+
+std::optional<double> number(const nlohmann::ordered_json& record, const char* key) {
+    auto it = record.find(key);
+    if (it == record.end()) return std::nullopt;
+    auto v = lua::tonumber(*it);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(const nlohmann::ordered_json& record, const char* key) {
+    auto v = number(record, key);
+    if (!v || *v != std::floor(*v) || std::fabs(*v) > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<bool> boolean(const nlohmann::ordered_json& record, const char* key) {
+    auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return std::nullopt;
+    return lua::truthy(*it);
+}
+
+std::optional<std::string> text(const nlohmann::ordered_json& record, const char* key) {
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+} // namespace Model::saveFile

@@ -1,0 +1,36 @@
+#include "Module/displayutil.h"
+
+namespace Module {
+
+bool returnTrue(engine::TouchEvent&) { return true; }
+
+std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double width, double height,
+                                                engine::Group& group, std::optional<engine::Color> colour) {
+    engine::RectDef def;
+    def.left = left;
+    def.top = top;
+    def.width = width;
+    def.height = height;
+    def.fill = colour.value_or(engine::Color{0, 0, 0, 220});
+    auto veil = group.newRect(def);
+    veil->on("touch", returnTrue);
+    veil->on("tap", returnTrue);
+    return veil;
+}
+
+MeasureText textMeasure(engine::Display& display, double fontSize, const std::string& font) {
+    return [&display, fontSize, font](const std::string& text) {
+        engine::TextDef def;
+        def.text = text;
+        def.size = fontSize;
+        def.font = font;
+        return display.measureText(def).width;
+    };
+}
+
+std::string textTruncate(engine::Display& display, const std::string& text, const std::string& ellipsis,
+                         double maxWidth, double fontSize, const std::string& font) {
+    return textTruncate(text, ellipsis, maxWidth, textMeasure(display, fontSize, font));
+}
+
+} // namespace Module

@@ -1,0 +1,70 @@
+// File and folder functions of the framework: every saved file of the game is read and written
+// whole through readText and writeText. writeText is atomic: a temporary file in the same folder,
+// synced, then renamed over the old one, so a crash leaves the old or the new content, never a
+// torn file. Full paths only: nothing here changes the process's working directory.
+#pragma once
+
+#include "engine/Folders.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class App;
+
+namespace Module {
+
+class library {
+public:
+    explicit library(App& app);
+
+    // The whole content, or nothing when the file can't be opened (or the path leaves its folder).
+    std::optional<std::string> readText(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
+    // Replaces the whole content; creates missing folders of the path and tries once more.
+    // Returns whether the new content is in place (callers may ignore it).
+    bool writeText(const std::string& path, const std::string& text,
+                   engine::Folder folder = engine::Folder::Documents) const;
+    // The same, but the file is owner-only (0600) from the moment it exists (the player profile).
+    bool writePrivateText(const std::string& path, const std::string& text,
+                          engine::Folder folder = engine::Folder::Documents) const;
+    // One folder level; an existing folder is no error. True when the folder exists afterwards.
+    // An empty name is a programming error: "Error!: dirName is nil value".
+    bool createDirectory(const std::string& name, engine::Folder folder = engine::Folder::Documents) const;
+    bool existsDirectory(const std::string& name, engine::Folder folder = engine::Folder::Documents) const;
+    // Removes name (inside subFolder when given) of the documents folder; true when removed.
+    // An empty name is a programming error: "Error!: docName is nil value".
+    bool deleteDocument(const std::string& name, const std::string& subFolder = "") const;
+    // Removes the files (and empty folders) directly inside name; the folder itself stays.
+    void cleanDirectory(const std::string& name, engine::Folder folder = engine::Folder::Documents) const;
+    // Logs and returns the entry names of name, sorted ("." and ".." are never listed).
+    std::vector<std::string> checkDirectory(const std::string& name,
+                                            engine::Folder folder = engine::Folder::Documents) const;
+    bool renameDocument(const std::string& oldPath, const std::string& newPath,
+                        engine::Folder folder = engine::Folder::Documents) const;
+    // Nothing for an empty name, else whether the file opens for reading.
+    std::optional<bool> checkDocument(const std::string& name, engine::Folder folder = engine::Folder::Documents) const;
+
+    // Moves a save file that exists but can't be decoded aside, as name + ".corrupt-" + epoch
+    // seconds, and logs it; returns the new name (empty when nothing was moved).
+    std::string keepAside(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
+
+    // The full path of a path inside its folder, or nothing when the path would leave it: an
+    // absolute path, a ".." part, or a symbolic link (anywhere along it) that points outside.
+    // The empty path names the folder itself only when allowFolder is true.
+    std::optional<std::filesystem::path> resolve(const std::string& path, engine::Folder folder,
+                                                 bool allowFolder = false) const;
+
+    // Crash tests: called with the synced temporary file just before it is renamed into place.
+    std::function<void(const std::filesystem::path& temp)> beforeRename;
+
+private:
+    bool write(const std::string& path, const std::string& text, engine::Folder folder, unsigned mode) const;
+    bool writeOnce(const std::filesystem::path& full, const std::string& text, unsigned mode) const;
+
+    App& app_;
+    mutable unsigned long tempCounter_ = 0;
+};
+
+} // namespace Module

@@ -1,0 +1,121 @@
+#include "Module/network.h"
+
+#include "App.h"
+#include "Module/lua.h"
+#include "Module/multipart.h"
+
+#include <stdexcept>
+
+namespace Module {
+
+network::network(App& app) : app_(app) {}
+
+network::~network() {
+    engine::Engine& e = app_.engine();
+    for (auto& [id, r] : requests_) {
+        e.http.cancel(r->attempt);
+        e.timers.cancel(r->timeout);
+        e.timers.cancel(r->retry);
+    }
+}
+
+void network::request(const std::string& url, const std::string& method, NetworkListener listener,
+                      const nlohmann::ordered_json& params, const std::string& /*tag*/) {
+    if (!listener) throw std::logic_error("Error: Not found Listener ");
+    auto r = std::make_unique<Request>();
+    r->id = next_++;
+    r->url = url;
+    r->method = method;
+    r->listener = std::move(listener);
+    r->params = params.is_object() ? params : nlohmann::ordered_json::object();
+    uint64_t id = r->id;
+    requests_.emplace(id, std::move(r));
+    send(id);
+}
+
+void network::send(uint64_t id) {
+    auto it = requests_.find(id);
+    if (it == requests_.end()) return;
+    Request& r = *it->second;
+    r.retry = 0;
+    // A new builder, so a new boundary, for every attempt.
+    class_MultipartFormData form;
+    for (const auto& [name, value] : r.params.items()) form.addField(name, value);
+    engine::HttpRequest req;
+    req.method = r.method;
+    req.url = r.url;
+    req.body = form.getBody();
+    for (const auto& [name, value] : form.getHeaders()) req.headers.emplace_back(name, value);
+    engine::Engine& e = app_.engine();
+    r.attempt = e.http.request(std::move(req), [this, id](const engine::HttpResponse& a) { onAnswer(id, a); });
+    r.timeout = e.timers.after(kAttemptTimeoutMs, [this, id](engine::TimerEvent&) { onTimeout(id); });
+}
+
+void network::onAnswer(uint64_t id, const engine::HttpResponse& a) {
+    auto it = requests_.find(id);
+    if (it == requests_.end()) return;
+    Request& r = *it->second;
+    // This attempt is over, whatever it brought: its timer goes with it.
+    app_.engine().timers.cancel(r.timeout);
+    r.timeout = 0;
+    r.attempt = 0;
+    if (a.isError) app_.print({"network error!!"});
+    if (a.status < 0) {
+        failWithoutAnswer(r);
+        return;
+    }
+    if (a.status != 200) {
+        if (++r.count2 >= kErrorLimit) return giveUp(id);
+        retryAfter(r, kErrorRetryMs);
+        return;
+    }
+    std::unique_ptr<Request> done = std::move(it->second);
+    requests_.erase(it);
+    NetworkEvent ev;
+    ev.isError = false;
+    ev.status = a.status;
+    ev.response = a.body;
+    ev.url = done->url;
+    done->listener(ev);
+    applyReplyKeys(ev.response);
+}
+
+void network::onTimeout(uint64_t id) {
+    auto it = requests_.find(id);
+    if (it == requests_.end()) return;
+    Request& r = *it->second;
+    // An attempt unanswered for 30 s is given up like one that got no answer at all.
+    r.timeout = 0;
+    app_.engine().http.cancel(r.attempt);
+    r.attempt = 0;
+    app_.print({"network error!!"});
+    failWithoutAnswer(r);
+}
+
+void network::failWithoutAnswer(Request& r) {
+    if (++r.count1 >= kNoAnswerLimit) return giveUp(r.id);
+    retryAfter(r, kNoAnswerRetryMs);
+}
+
+void network::retryAfter(Request& r, double ms) {
+    uint64_t id = r.id;
+    r.retry = app_.engine().timers.after(ms, [this, id](engine::TimerEvent&) { send(id); });
+}
+
+void network::giveUp(uint64_t id) {
+    online_ = false;
+    requests_.erase(id);
+}
+
+void network::applyReplyKeys(const std::string& response) {
+    auto reply = nlohmann::ordered_json::parse(response, nullptr, false);
+    if (!reply.is_object()) return;
+    // Meant for an account module's log-out, which this game has not: nothing further.
+    if (reply.contains("forced_logout") && lua::truthy(reply["forced_logout"])) return;
+    if (reply.contains("remote_popup") && reply["remote_popup"].is_string() && showRemotePopup)
+        showRemotePopup(reply["remote_popup"].get<std::string>());
+    if (reply.contains("time_is_money"))
+        if (auto point = lua::tonumber(reply["time_is_money"])) app_.g.userInfoData["point"] = *point;
+}
+
+} // namespace Module

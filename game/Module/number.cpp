@@ -1,0 +1,93 @@
+#include "Module/number.h"
+
+#include "Module/lua.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace Module {
+
+namespace {
+
+constexpr int kMaxDecimals = 15;            // more digits than a double holds are noise
+constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are exact
+
+} // namespace
+
+number::number(App&) {}
+
+double number::round(double value, int decimals) {
+    if (decimals <= 0) return std::floor(value + 0.5);
+    const double scale = std::pow(10.0, decimals);
+    return std::floor(value * scale + 0.5) / scale;
+}
+
+std::string number::comma_value(double value) {
+    if (!std::isfinite(value)) return notFinite;
+    std::string text = lua::tostring(value);
+    const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    size_t run = start;
+    while (run < text.size() && text[run] >= '0' && text[run] <= '9') ++run;
+    for (size_t at = run; at >= start + 4; at -= 3) text.insert(at - 3, ",");
+    return text;
+}
+
+std::string number::format_org(double value, int decimals, const std::string& prefix, const std::string& negative) {
+    if (!std::isfinite(value)) return notFinite;
+    if (decimals < 0) decimals = 0;
+    if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+    // Round once, on the scaled value, and take whole and fraction from that one number, so a
+    // fraction can never round up to a whole "1.10" (1.95 with one decimal is 2.0).
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::floor(std::fabs(value) * scale + 0.5);
+    std::string text, digits;
+    if (scaled < kExact) {
+        const auto n = static_cast<uint64_t>(scaled);
+        const auto unit = static_cast<uint64_t>(scale);
+        text = comma_value(static_cast<double>(n / unit));
+        if (decimals > 0) {
+            digits = std::to_string(n % unit);
+            digits.insert(0, static_cast<size_t>(decimals) - digits.size(), '0');
+        }
+    } else {
+        // Beyond exact integers the fraction is below the double's precision.
+        text = comma_value(std::floor(scaled / scale));
+        digits.assign(static_cast<size_t>(decimals), '0');
+    }
+    if (decimals > 0) text += "." + digits;
+    text = prefix + text;
+    if (value < 0 && scaled > 0) text = negative == "()" ? "(" + text + ")" : negative + text;
+    return text;
+}
+
+std::string number::unit(int k, bool letters) {
+    static const char* const characters[] = {"万", "億", "兆", "京", "垓"};
+    static const char* const letterUnits[] = {"m", "o", "c", "k", "d"};
+    if (k < 1 || k > 5) return "e";
+    return letters ? letterUnits[k - 1] : characters[k - 1];
+}
+
+std::string number::format(double value, int decimals, bool letters) { return groups(value, decimals, letters, true); }
+
+std::string number::groups(double value, int decimals, bool letters, bool mayCarry) {
+    if (!std::isfinite(value)) return notFinite;
+    int k = 0;
+    double v = value, p = value;
+    while (v >= 10000) {
+        p = v;
+        v /= 10000;
+        ++k;
+    }
+    if (k == 0) return format_org(value, decimals);
+    const double leading = std::floor(v);
+    const double lower = p - leading * 10000;
+    // A lower group that rounds up to 10000 is carried into the leading one: 19999.6 reads
+    // 2万0, not 1万10,000.
+    if (mayCarry && round(lower, decimals < 0 ? 0 : decimals) >= 10000)
+        return groups((leading + 1) * std::pow(10000.0, k), decimals, letters, false);
+    std::string text = format_org(leading, decimals) + unit(k, letters) + format_org(lower, decimals);
+    if (k >= 2) text += unit(k - 1, letters);
+    return text;
+}
+
+} // namespace Module

@@ -1,0 +1,294 @@
+// Audio over SDL's dummy driver: name fallbacks, channel choice, the play record, completions
+// delivered only from pump(), streams, and the silent bookkeeping of a second engine.
+#include "engine/Clock.h"
+#include "engine/audio/Audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A mono 16-bit PCM WAV of `ms` milliseconds of a quiet square wave.
+void writeWav(const fs::path& path, int ms) {
+    const uint32_t rate = 22050;
+    const uint32_t samples = rate * ms / 1000;
+    std::vector<int16_t> pcm(samples);
+    for (uint32_t i = 0; i < samples; ++i) pcm[i] = (i / 25) % 2 ? 2000 : -2000;
+    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
+    std::ofstream o(path, std::ios::binary);
+    uint32_t bytes = samples * 2;
+    o.write("RIFF", 4);
+    u32(o, 36 + bytes);
+    o.write("WAVEfmt ", 8);
+    u32(o, 16);
+    u16(o, 1); // PCM
+    u16(o, 1); // mono
+    u32(o, rate);
+    u32(o, rate * 2);
+    u16(o, 2);
+    u16(o, 16);
+    o.write("data", 4);
+    u32(o, bytes);
+    o.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct AudioFixture : ::testing::Test {
+    fs::path dir;
+    engine::Clock clock;
+    std::optional<engine::Audio> audio;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "audio_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        writeWav(dir / "put.wav", 20);
+        writeWav(dir / "loop.wav", 200);
+        audio.emplace(clock, engine::AudioConfig{});
+        ASSERT_TRUE(audio->hasDevice()) << "the dummy audio driver should always open";
+    }
+    void TearDown() override {
+        audio.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    // Pumps until done() holds or a generous real-time bound passes; the dummy driver mixes in
+    // real time, so a short sound ends within milliseconds.
+    template <class F> bool pumpUntil(F done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+            audio->pump();
+        }
+        return true;
+    }
+};
+
+TEST_F(AudioFixture, LoadsByTheGivenNameOrFallsBackFromMp3ToOggThenWav) {
+    writeText(dir / "garbage.mp3", "not a sound");
+    writeWav(dir / "garbage.wav", 20);
+    writeText(dir / "broken.wav", "RIFF....WAVE but nothing else");
+    struct Case { const char* name; const char* file; };
+    for (auto [name, file] : {Case{"put.wav", "put.wav"},
+                              {"put.mp3", "put.wav"},
+                              {"PUT.MP3", nullptr},         // the folder is case sensitive
+                              {"garbage.mp3", "garbage.wav"}, // undecodable .mp3, then .wav
+                              {"broken.wav", nullptr},
+                              {"missing.mp3", nullptr},
+                              {"", nullptr},
+                              {"put", nullptr}}) {
+        SCOPED_TRACE(name);
+        engine::Sound s = audio->loadSound(path(name));
+        EXPECT_EQ(bool(s), file != nullptr);
+        if (!s) {
+            EXPECT_EQ(audio->play(s), 0);
+            continue;
+        }
+        ASSERT_NE(audio->play(s), 0);
+        EXPECT_EQ(audio->played().back().path, path(name));
+        EXPECT_EQ(audio->played().back().file, path(file));
+    }
+}
+
+TEST_F(AudioFixture, PlaysOnTheFirstFreeUnreservedChannelAndRecordsEachPlay) {
+    engine::Sound put = audio->loadSound(path("put.mp3"));
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    audio->reserveChannels(2);
+    clock.advance(500);
+    EXPECT_EQ(audio->play(loop, {.loops = -1}), 3);
+    clock.advance(250);
+    EXPECT_EQ(audio->play(put), 4);
+    EXPECT_EQ(audio->play(put, {.channel = 1, .loops = 2}), 1); // a reserved channel by number
+    EXPECT_EQ(audio->play(put, {.channel = 33}), 0);
+    EXPECT_EQ(audio->play(put, {.channel = -1}), 0);
+
+    ASSERT_EQ(audio->played().size(), 3u);
+    struct Row { const char* name; int channel, loops; double atMs; };
+    const Row rows[] = {{"loop.wav", 3, -1, 500}, {"put.mp3", 4, 0, 750}, {"put.mp3", 1, 2, 750}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = audio->played()[i];
+        EXPECT_EQ(r.path, path(rows[i].name));
+        EXPECT_EQ(r.channel, rows[i].channel);
+        EXPECT_EQ(r.loops, rows[i].loops);
+        EXPECT_EQ(r.atMs, rows[i].atMs);
+    }
+    for (int ch : {1, 3, 4}) EXPECT_TRUE(audio->isPlaying(ch)) << ch;
+    EXPECT_FALSE(audio->isPlaying(2));
+    EXPECT_EQ(audio->findFreeChannel(), 5);
+}
+
+TEST_F(AudioFixture, RunsOutOfChannelsWithoutPlaying) {
+    audio.reset();
+    audio.emplace(clock, engine::AudioConfig{.channels = 2});
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    EXPECT_EQ(audio->play(loop, {.loops = -1}), 1);
+    EXPECT_EQ(audio->play(loop, {.loops = -1}), 2);
+    EXPECT_EQ(audio->play(loop, {.loops = -1}), 0);
+    EXPECT_EQ(audio->played().size(), 2u);
+}
+
+TEST_F(AudioFixture, StopEndsAPlayAtOnceAndTellsItsListenerOnlyFromPump) {
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    std::vector<engine::AudioCompletion> done;
+    int ch = audio->play(loop, {.loops = -1, .onComplete = [&](const auto& c) { done.push_back(c); }});
+    ASSERT_NE(ch, 0);
+    EXPECT_TRUE(audio->stop(ch));
+    EXPECT_FALSE(audio->isPlaying(ch));
+    EXPECT_TRUE(done.empty()) << "completions wait for pump()";
+    audio->pump();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].channel, ch);
+    EXPECT_EQ(done[0].sound, loop);
+    EXPECT_FALSE(done[0].completed);
+    audio->pump();
+    EXPECT_EQ(done.size(), 1u) << "the halt's own report from the mixer is stale";
+
+    for (int bad : {0, -1, ch, audio->channels() + 1}) EXPECT_FALSE(audio->stop(bad)) << bad;
+}
+
+TEST_F(AudioFixture, ReplacingAChannelStopsWhatPlayedThereAndKeepsTheNewPlay) {
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    std::vector<std::pair<int, bool>> done; // which play, completed
+    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) { done.push_back({1, c.completed}); }});
+    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) { done.push_back({2, c.completed}); }});
+    audio->pump();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], std::make_pair(1, false));
+    EXPECT_TRUE(audio->isPlaying(5));
+    audio->stopAll();
+    audio->pump();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1], std::make_pair(2, false));
+}
+
+TEST_F(AudioFixture, ASoundThatEndsIsDeliveredOnTheGameThreadFromPump) {
+    engine::Sound put = audio->loadSound(path("put.wav"));
+    std::vector<engine::AudioCompletion> done;
+    std::thread::id game = std::this_thread::get_id();
+    int ch = audio->play(put, {.onComplete = [&](const auto& c) {
+        EXPECT_EQ(std::this_thread::get_id(), game);
+        done.push_back(c);
+        // A listener may start the next sound at once, even on the same channel.
+        audio->play(put, {.channel = c.channel});
+    }});
+    ASSERT_NE(ch, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !done.empty(); }));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].completed);
+    EXPECT_EQ(done[0].channel, ch);
+    EXPECT_TRUE(audio->isPlaying(ch)) << "the listener's new play holds the channel";
+    ASSERT_TRUE(pumpUntil([&] { return !audio->isPlaying(ch); }));
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_EQ(audio->played().size(), 2u);
+}
+
+TEST_F(AudioFixture, AStreamOccupiesItsChannelAndOnlyOneStreamPlays) {
+    engine::Sound home = audio->loadStream(path("loop.mp3"));
+    engine::Sound fever = audio->loadStream(path("loop.wav"));
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(fever);
+    EXPECT_FALSE(audio->loadStream(path("missing.mp3")));
+    std::vector<std::pair<int, bool>> done;
+    int a = audio->play(home, {.loops = -1, .onComplete = [&](const auto& c) { done.push_back({c.channel, c.completed}); }});
+    int b = audio->play(fever, {.loops = -1});
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_NE(a, b) << "the stream's channel is not free";
+    EXPECT_FALSE(audio->isPlaying(a));
+    EXPECT_TRUE(audio->isPlaying(b));
+    audio->pump();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], std::make_pair(a, false));
+    audio->pump();
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_TRUE(audio->isPlaying(b));
+}
+
+TEST_F(AudioFixture, UnloadStopsItsPlaysAndLeavesAnEmptyHandleBehind) {
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    engine::Sound put = audio->loadSound(path("put.wav"));
+    int a = audio->play(loop, {.loops = -1});
+    int b = audio->play(put, {.loops = -1});
+    audio->unload(loop);
+    audio->unload(loop);
+    EXPECT_FALSE(audio->isPlaying(a));
+    EXPECT_TRUE(audio->isPlaying(b));
+    EXPECT_EQ(audio->play(loop), 0);
+}
+
+TEST_F(AudioFixture, PauseResumeAndVolumesStayOnTheirChannel) {
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    int ch = audio->play(loop, {.loops = -1});
+    audio->pause(ch);
+    EXPECT_TRUE(audio->isPaused(ch));
+    EXPECT_TRUE(audio->isPlaying(ch));
+    audio->resumeAll();
+    EXPECT_FALSE(audio->isPaused(ch));
+    audio->pauseAll();
+    audio->stop(ch);
+    EXPECT_FALSE(audio->isPaused(ch)) << "a stopped channel is not paused";
+
+    audio->setVolume(ch, 0.25);
+    audio->setVolume(ch + 1, 7);
+    audio->setMasterVolume(-1);
+    audio->play(loop, {.channel = ch});
+    EXPECT_EQ(audio->volume(ch), 0.25);
+    EXPECT_EQ(audio->volume(ch + 1), 1);
+    EXPECT_EQ(audio->masterVolume(), 0);
+    EXPECT_EQ(audio->volume(0), 0);
+}
+
+TEST_F(AudioFixture, KeepsOnlyTheNewestPlaysInItsRecord) {
+    audio.reset();
+    audio.emplace(clock, engine::AudioConfig{.recordLimit = 3});
+    engine::Sound put = audio->loadSound(path("put.wav"));
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(100);
+        audio->play(put, {.loops = -1});
+    }
+    ASSERT_EQ(audio->played().size(), 3u);
+    EXPECT_EQ(audio->played().front().atMs, 300);
+    EXPECT_EQ(audio->played().back().atMs, 500);
+    audio->clearRecord();
+    EXPECT_TRUE(audio->played().empty());
+}
+
+// The device is one per process: a second engine keeps the books without sound.
+TEST_F(AudioFixture, ASecondEngineRunsSilentButKeepsTheBookkeeping) {
+    engine::Audio silent(clock, engine::AudioConfig{});
+    EXPECT_FALSE(silent.hasDevice());
+    EXPECT_FALSE(silent.loadSound(path("missing.mp3")));
+    engine::Sound put = silent.loadSound(path("put.mp3"));
+    ASSERT_TRUE(put);
+    std::vector<bool> done;
+    int once = silent.play(put, {.onComplete = [&](const auto& c) { done.push_back(c.completed); }});
+    int forever = silent.play(put, {.loops = -1});
+    EXPECT_TRUE(silent.isPlaying(once));
+    silent.pump();
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_FALSE(silent.isPlaying(once));
+    EXPECT_TRUE(silent.isPlaying(forever));
+    EXPECT_EQ(silent.played().size(), 2u);
+
+    // The engine that holds the device is untouched by the silent one.
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    EXPECT_NE(audio->play(loop, {.loops = -1}), 0);
+}
+
+} // namespace

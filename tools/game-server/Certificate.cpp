@@ -1,0 +1,82 @@
+#include "tools/game-server/Certificate.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace gameserver {
+
+namespace {
+
+template <auto Free> struct Deleter {
+    template <class T> void operator()(T* p) const { Free(p); }
+};
+template <class T, auto Free> using Owned = std::unique_ptr<T, Deleter<Free>>;
+
+bool addExtension(X509* cert, int nid, const char* value) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    if (!ext) return false;
+    bool ok = X509_add_ext(cert, ext, -1) == 1;
+    X509_EXTENSION_free(ext);
+    return ok;
+}
+
+bool fail(std::string* error, const char* why) {
+    if (error) *error = why;
+    return false;
+}
+
+} // namespace
+
+bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
+                                std::string* error, const std::string& names) {
+    Owned<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
+    if (!key) return fail(error, "no key");
+    Owned<X509, X509_free> cert(X509_new());
+    if (!cert) return fail(error, "no certificate");
+    X509_set_version(cert.get(), 2);
+    // A random serial, so two certificates made in a row never look like one.
+    Owned<BIGNUM, BN_free> serial(BN_new());
+    if (!serial || BN_rand(serial.get(), 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
+        !BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())))
+        return fail(error, "no serial");
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") ||
+        !addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign") ||
+        !addExtension(cert.get(), NID_subject_key_identifier, "hash") ||
+        !addExtension(cert.get(), NID_subject_alt_name, names.c_str()))
+        return fail(error, "no extensions");
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) return fail(error, "not signed");
+
+    int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(error, "can't write the key file");
+    FILE* kf = ::fdopen(fd, "w");
+    if (!kf) {
+        ::close(fd);
+        return fail(error, "can't write the key file");
+    }
+    bool ok = PEM_write_PrivateKey(kf, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    ok = std::fclose(kf) == 0 && ok;
+    if (!ok) return fail(error, "can't write the key file");
+    FILE* cf = std::fopen(certFile.c_str(), "w");
+    if (!cf) return fail(error, "can't write the certificate file");
+    ok = PEM_write_X509(cf, cert.get()) == 1;
+    ok = std::fclose(cf) == 0 && ok;
+    return ok ? true : fail(error, "can't write the certificate file");
+}
+
+} // namespace gameserver

@@ -1,0 +1,157 @@
+// The stand-in game server: a real HTTP (or HTTPS) server on loopback that answers every path the
+// game uses under its base path, keeps its players in the data folder, and can be scripted per
+// path (status, body, delay, a dropped or held connection). It logs every request it receives,
+// with its form fields, so tests can check what the game sent. Its threads are its own.
+#pragma once
+
+#include "tools/game-server/FormData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace gameserver {
+
+class Players;
+
+struct GameServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 0;                        // 0: any free port
+    std::filesystem::path dataDir;       // where players.json lives; empty: players in memory only
+    std::string basePath = "/side/pawstack/";
+    std::filesystem::path certFile;      // both set: serve https with this certificate (PEM)
+    std::filesystem::path keyFile;
+};
+
+// A scripted answer for one path. Scripts of a path queue up; each answers `times` requests
+// (0 or less: every request from then on), then the next one takes over, and with none left the
+// path gives its own answer again. Made with the helpers below:
+//   server.script("user/init.php", Script::withStatus(500).forTimes(9));
+//   server.script("ads/init.php", Script::reply(200, "{}").afterMs(300));
+//   server.script("x.php", Script::dropped().always());
+struct Script {
+    int status = 200;
+    std::optional<std::string> body;     // none: the path's own answer, sent with `status`
+    std::string contentType = "application/json";
+    int delayMs = 0;                     // real milliseconds before answering (or dropping)
+    bool drop = false;                   // close the connection without any answer
+    bool hold = false;                   // never answer; let go when the client leaves or at stop()
+    int times = 1;
+
+    static Script reply(int status, std::string body, std::string contentType = "application/json") {
+        Script s;
+        s.status = status;
+        s.body = std::move(body);
+        s.contentType = std::move(contentType);
+        return s;
+    }
+    static Script withStatus(int status) { // the path's own answer with another status
+        Script s;
+        s.status = status;
+        return s;
+    }
+    static Script dropped() {
+        Script s;
+        s.drop = true;
+        return s;
+    }
+    static Script held() {
+        Script s;
+        s.hold = true;
+        return s;
+    }
+    Script& forTimes(int n) { times = n; return *this; }
+    Script& always() { times = 0; return *this; }
+    Script& afterMs(int ms) { delayMs = ms; return *this; }
+};
+
+// One request as the server received it.
+struct LoggedRequest {
+    uint64_t seq = 0;                    // 1, 2, ... in order of arrival
+    std::string method;
+    std::string path;                    // without the query; runs of '/' folded into one
+    std::map<std::string, std::string> query;
+    std::map<std::string, std::string> fields; // form fields of the body (multipart or urlencoded)
+    std::vector<FormPart> parts;         // the multipart parts in order, files included
+    bool multipart = false;              // the body was sent as multipart/form-data
+    bool formValid = true;               // false: a multipart body that did not parse
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;                    // the raw body
+};
+
+class GameServer {
+public:
+    explicit GameServer(GameServerConfig config = {});
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Binds and starts serving; false when the address can't be had (see error()).
+    bool start();
+    void stop();
+    bool running() const { return thread_.joinable(); }
+    const std::string& error() const { return error_; }
+
+    int port() const { return port_; }
+    std::string address() const;         // "127.0.0.1:PORT", the game's server_host
+    std::string baseUrl() const;         // "http://127.0.0.1:PORT/side/pawstack/"
+    std::string url(const std::string& path) const; // baseUrl() + a relative path
+    bool tls() const;
+
+    // Paths are relative to the base path ("user/init.php") or absolute ("/elsewhere").
+    void script(const std::string& path, Script s);
+    void clearScripts();
+
+    size_t count(const std::string& path) const;
+    std::vector<LoggedRequest> requests(const std::string& path) const;
+    std::vector<LoggedRequest> allRequests() const;
+    void clearLog();
+
+    Players& players() { return *players_; }
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void route(const std::string& path, const LoggedRequest& in, httplib::Response& res);
+    std::string key(const std::string& path) const;
+    std::optional<Script> takeScript(const std::string& path);
+    // Waits up to ms, or until stop(); false when stopping.
+    bool pause(int ms);
+    void drop(const httplib::Request& req);
+    void hold(const httplib::Request& req);
+    std::string picture(const std::string& name); // drawn once per name, then kept
+
+    GameServerConfig config_;
+    std::unique_ptr<Players> players_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string error_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::map<std::string, std::deque<Script>> scripts_;
+    std::vector<LoggedRequest> log_;
+    uint64_t seq_ = 0;
+
+    std::mutex pictureMutex_; // the encoders are not safe to run twice at once
+    std::map<std::string, std::string> pictures_;
+};
+
+} // namespace gameserver

@@ -1,0 +1,184 @@
+#include "tools/game-server/Players.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace gameserver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+int64_t epochSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Whole-file write that never leaves a torn file: temporary file, fsync, rename. Owner-only,
+// since the file ties devices to players.
+bool writeAtomically(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path temp = file;
+    temp += ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bool ok = done == text.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        fs::rename(temp, file, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+} // namespace
+
+std::string randomHex(size_t bytes) {
+    std::string buf(bytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("no randomness available");
+    return hex(reinterpret_cast<const unsigned char*>(buf.data()), bytes);
+}
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char d[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), d);
+    return hex(d, sizeof d);
+}
+
+Players::Players(fs::path dataDir) {
+    if (!dataDir.empty()) file_ = dataDir / "players.json";
+    load();
+}
+
+void Players::load() {
+    if (file_.empty()) return;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (j.is_object() && j.contains("players") && j["players"].is_object()) {
+        for (auto& [uid, rec] : j["players"].items())
+            if (rec.is_object() && rec.contains("token_sha256") && rec["token_sha256"].is_string())
+                players_[uid] = rec;
+        return;
+    }
+    // Unreadable: keep it for a look later and start afresh, rather than overwrite it.
+    fs::path aside = file_;
+    aside += ".corrupt-" + std::to_string(epochSeconds());
+    std::error_code ec;
+    fs::rename(file_, aside, ec);
+    if (!ec) keptAside_ = aside.filename().string();
+}
+
+void Players::save() const {
+    if (file_.empty()) return;
+    nlohmann::json doc = {{"players", players_}};
+    writeAtomically(file_, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+NewPlayer Players::add(const nlohmann::json& device) {
+    NewPlayer p;
+    std::lock_guard lock(mutex_);
+    do {
+        p.uid = randomHex(8);
+    } while (players_.contains(p.uid));
+    p.token = randomHex(32);
+    nlohmann::json rec = device.is_object() ? device : nlohmann::json::object();
+    rec["token_sha256"] = sha256Hex(p.token);
+    rec["created"] = epochSeconds();
+    rec["last_seen"] = epochSeconds();
+    rec["name"] = "ねこ" + p.uid.substr(0, 4);
+    players_[p.uid] = rec;
+    save();
+    return p;
+}
+
+bool Players::check(const std::string& uid, const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end() || !it->contains("token_sha256")) return false;
+    const std::string& want = it->at("token_sha256").get_ref<const std::string&>();
+    std::string got = sha256Hex(token);
+    return want.size() == got.size() && CRYPTO_memcmp(want.data(), got.data(), want.size()) == 0;
+}
+
+bool Players::touch(const std::string& uid, const nlohmann::json& device) {
+    std::lock_guard lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end()) return false;
+    if (device.is_object())
+        for (auto& [k, v] : device.items()) (*it)[k] = v;
+    (*it)["last_seen"] = epochSeconds();
+    save();
+    return true;
+}
+
+bool Players::postScore(const std::string& uid, double score) {
+    std::lock_guard lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end()) return false;
+    auto old = it->find("best_score");
+    if (old == it->end() || !old->is_number() || score > old->get<double>()) (*it)["best_score"] = score;
+    save();
+    return true;
+}
+
+std::optional<nlohmann::json> Players::find(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end()) return std::nullopt;
+    nlohmann::json rec = *it;
+    rec.erase("token_sha256");
+    rec["uid"] = uid;
+    return rec;
+}
+
+nlohmann::json Players::ranking() const {
+    std::lock_guard lock(mutex_);
+    nlohmann::json rows = nlohmann::json::array();
+    for (auto& [uid, rec] : players_.items())
+        if (rec.contains("best_score") && rec.at("best_score").is_number())
+            rows.push_back({{"uid", uid},
+                            {"name", rec.contains("name") && rec.at("name").is_string() ? rec.at("name") : nlohmann::json(uid)},
+                            {"score", rec.at("best_score")}});
+    std::stable_sort(rows.begin(), rows.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["score"].get<double>() > b["score"].get<double>();
+    });
+    return rows;
+}
+
+size_t Players::size() const {
+    std::lock_guard lock(mutex_);
+    return players_.size();
+}
+
+} // namespace gameserver

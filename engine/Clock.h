@@ -3,6 +3,7 @@
 // Headless runs keep both virtual and advance them by hand; the window backend feeds real time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -14,7 +15,9 @@ public:
     // Wall clock, seconds since the epoch (fractional).
     double wallSeconds() const { return wallSeconds_; }
     // Whole epoch seconds, as the game stores them.
-    int64_t wallEpoch() const { return static_cast<int64_t>(wallSeconds_); }
+    // Frames of 1000/60 ms add up a hair short of whole seconds; a microsecond of slack keeps
+    // 60 frames from reading as the second before.
+    int64_t wallEpoch() const { return static_cast<int64_t>(std::floor(wallSeconds_ + 1e-6)); }
 
     // Advance both clocks by ms (a frame of play).
     void advance(double ms) {

@@ -64,6 +64,8 @@ void Engine::frame(double dtMs) {
     if (signals_ && SignalWatch::take()) exit();
     if (exited_ || suspended_) return;
     http.pump();
+    audio.pump();
+    native.pump();
     timers.update();
     FrameEvent fe;
     fe.timeMs = clock.nowMs();
@@ -163,12 +165,14 @@ void Engine::suspend() {
     suspended_ = true;
     input.cancelAll();
     system("applicationSuspend");
+    audio.pauseAll(); // a minimised game is silent
 }
 
 void Engine::resume() {
     start();
     if (!suspended_ || exited_) return;
     suspended_ = false;
+    audio.resumeAll();
     system("applicationResume");
 }
 

@@ -23,8 +23,10 @@
 #include "engine/Folders.h"
 #include "engine/Runtime.h"
 #include "engine/Timers.h"
+#include "engine/audio/Audio.h"
 #include "engine/display/Display.h"
 #include "engine/input/Input.h"
+#include "engine/native/Native.h"
 #include "engine/net/Http.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Scenes.h"
@@ -90,6 +92,10 @@ public:
     Timers timers{clock};
     Folders folders;
     Http http;
+    // Sound and music on SDL_mixer channels (the dummy driver when headless).
+    Audio audio{clock, AudioConfig{.headless = config_.headless}};
+    // Opening URLs in the browser (recorded only when headless).
+    Native native{NativeConfig{.headless = config_.headless}};
     Runtime runtime;
     Display display;
     Input input{display, runtime};

@@ -17,10 +17,10 @@ struct SourceRect {
 };
 
 struct ImageDef {
-    std::string path;              // file path as the filesystem takes it
+    std::string path{};            // file path as the filesystem takes it
     double left = 0, top = 0;      // top-left corner in the parent's coordinates
     double width = 0, height = 0;  // 0: the picture's own size
-    std::optional<SourceRect> source;
+    std::optional<SourceRect> source{};
 };
 
 class Image : public DisplayObject {

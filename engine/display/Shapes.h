@@ -29,7 +29,7 @@ struct CircleDef {
 };
 
 struct LineDef {
-    std::vector<std::pair<double, double>> points; // in the parent's coordinates, 2 or more
+    std::vector<std::pair<double, double>> points{}; // in the parent's coordinates, 2 or more
     Color color{255, 255, 255, 255};
     double width = 1;
 };

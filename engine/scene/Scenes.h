@@ -19,12 +19,15 @@ class Display;
 class Rect;
 
 struct SceneOptions {
-    std::string effect;     // "" (none), "fade" (out, then in), "crossFade"; others fade
+    std::string effect{};   // "" (none), "fade" (out, then in), "crossFade"; others fade
     double timeMs = 0;
     bool isModal = false;   // overlays: the scene beneath gets no touches or taps
-    nlohmann::json params;
+    nlohmann::json params{};
 };
 
+// Called once, at the first goto or showOverlay of its name (again after removeScene). A
+// module that is itself the scene may hand out a non-owning pointer to itself:
+//     [&mod] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &mod); }
 using SceneFactory = std::function<std::shared_ptr<Scene>()>;
 
 class Scenes {

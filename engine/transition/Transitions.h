@@ -20,9 +20,9 @@ class Clock;
 struct TransitionDef {
     double timeMs = 500;
     double delayMs = 0;
-    std::optional<double> x, y, alpha, xScale, yScale, rotation, width, height;
+    std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{}, rotation{}, width{}, height{};
     EasingFn easing = easing::linear;
-    std::function<void()> onComplete;
+    std::function<void()> onComplete{};
     int iterations = 1;  // 0 or less: forever (onComplete never comes)
     bool delta = false;  // values are added to the start values
 };

@@ -55,7 +55,15 @@ void Alerts::build(Entry& e) {
     const double titleH = e.info.title.empty() ? 0 : display_.measureText(title).height;
     const double msgH = e.info.message.empty() ? 0 : display_.measureText(msg).height;
     const size_t n = e.info.buttons.size();
-    const bool sideBySide = n <= 2;
+    // Two buttons side by side when both labels fit on one line; else one under the other.
+    bool sideBySide = n <= 2;
+    TextDef probe;
+    probe.size = 28;
+    probe.bold = true;
+    for (auto& b : e.info.buttons) {
+        probe.text = b;
+        if (display_.measureText(probe).width > (innerW - (n - 1) * kGap) / n - 16) sideBySide = false;
+    }
     const double buttonsH = sideBySide ? kButtonH : n * kButtonH + (n - 1) * kGap;
     double panelH = kPad + titleH + (titleH > 0 && msgH > 0 ? kGap : 0) + msgH + kPad + buttonsH + kPad;
     const double left = (W - kPanelW) / 2, top = std::max(0.0, (H - panelH) / 2);
@@ -105,10 +113,8 @@ void Alerts::build(Entry& e) {
             press(id, index);
             return true;
         });
-        TextDef label;
+        TextDef label = probe;
         label.text = e.info.buttons[i];
-        label.size = 28;
-        label.bold = true;
         label.color = kButtonInk;
         label.align = TextAlign::Center;
         label.width = b.width - 8;

@@ -18,10 +18,10 @@ class Display;
 using AlertId = uint64_t; // 0 is never an alert
 
 struct AlertDef {
-    std::string title;
-    std::string message;
-    std::vector<std::string> buttons;        // none: one "OK"
-    std::function<void(int index)> onComplete; // 1-based button index
+    std::string title{};
+    std::string message{};
+    std::vector<std::string> buttons{};        // none: one "OK"
+    std::function<void(int index)> onComplete{}; // 1-based button index
 };
 
 struct AlertInfo {

@@ -1,4 +1,4 @@
-// The game's one sound bank: every piece of music, every effect and the 19 cat voices, loaded
+// The game's one sound bank: all the music, every effect and the 19 cat voices, loaded
 // whole from the resource folder when the bank is first required, kept for the whole run.
 // Plays, loops and stops on the engine's audio channels; it saves nothing and chooses no music.
 #pragma once
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 class App;
 

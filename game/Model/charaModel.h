@@ -40,8 +40,9 @@ public:
     // The price of the cat's next level (0 for an unknown id).
     double getLevelupCost(int id);
 
-    // Each reports in its event: "chara-levelup" {cost, nextLevel, result "success"|"fail"},
-    // "chara-open" {cost, data, result "success"|"fail", reason "point"|"chara"},
+    // Each reports in its event: "chara-levelup" {cost, nextLevel, result "success"|"fail"; reason
+    // "chara" for a locked or unknown cat}, "chara-open" {cost, data, result "success"|"fail",
+    // reason "point"|"chara" (also for a cat already unlocked or unknown: nothing is charged)},
     // "chara-buyItem" {cost, id, item, result "success"|"failuar", reason "chara"|"opened"|"level"|"item"}.
     void levelUp(double score, int id);
     void open(double score, int id);

@@ -283,7 +283,7 @@ void scoreModel::saveForFile() {
 
 // --- statistic events ---
 
-void scoreModel::setMaxScore() { dispatchEvent(Event("score-setMax", {{"maxScore", statistics().maxScore}})); }
+void scoreModel::setMaxScore() { send(setMaxEvent_, "score-setMax", {{"maxScore", statistics().maxScore}}); }
 void scoreModel::setTotalScore() { dispatchEvent(Event("score-setTotal", {{"totalScore", statistics().totalScore}})); }
 void scoreModel::setStartedDate() {
     dispatchEvent(Event("score-setStartedDate", {{"startedDate", statistics().startedDate}}));

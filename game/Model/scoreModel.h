@@ -148,7 +148,7 @@ private:
     bool dirty_ = false; // changed since the file was last written
 
     engine::TimerId tickTimer_ = 0, bonusTimer_ = 0, autosaveTimer_ = 0;
-    refilled setScoreEvent_, setTotalEvent_, setTotalTapEvent_;
+    refilled setScoreEvent_, setMaxEvent_, setTotalEvent_, setTotalTapEvent_;
 };
 
 } // namespace Model

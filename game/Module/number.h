@@ -1,17 +1,53 @@
 // Numbers the Japanese way: groups of four digits with 万, 億, 兆, 京 and 垓 (or the letters m, o,
 // c, k, d for digit images), comma grouping with fixed decimals, and rounding half up.
-// Pure text: it saves nothing; digit-image rows are drawn by the display layer, not here.
+// Also draws a text as a row of digit pictures, one picture per character, kept centred on its
+// position. It saves nothing; the rows belong to the groups that hold them.
 #pragma once
 
+#include "engine/display/Display.h"
+
+#include <memory>
 #include <string>
 
 class App;
 
 namespace Module {
 
+// A row of digit pictures, made by number::newImage. Its group's origin is the row's centre:
+// moving the group moves the centre, and a longer value grows to both sides.
+class numberRow {
+public:
+    static constexpr double gap = 2; // content units between two pictures
+
+    numberRow(App& app, std::shared_ptr<engine::Group> group, std::string dir);
+
+    std::shared_ptr<engine::Group> group; // the row (`newImage`'s result in the game's words)
+    std::string dir;                      // folder of the character pictures, in the resources
+    std::shared_ptr<engine::Group> inner; // the current pictures, left to right
+
+    // Redraws the row for a new text, one picture dir + "/" + character + ".png" per byte: the
+    // first left edge at 0, each next 2 units after the previous right edge, tops at 0 but a
+    // "," bottom-aligned with the row drawn so far; then the row is centred on the origin.
+    // A character without a picture is skipped (a debug line says which).
+    void text(const std::string& value);
+    void text(double value); // its text form (%.14g, integers in full)
+
+private:
+    App& app_;
+};
+
 class number {
 public:
     explicit number(App& app);
+
+    // A digit-picture row showing value, in parent (none: the engine's stage), its centre at
+    // x, y (0, 0 when not given). An empty folder is a programming error:
+    // "ERROR : number.newImage needs a folder".
+    std::shared_ptr<numberRow> newImage(engine::Group& parent, const std::string& value, const std::string& folder);
+    std::shared_ptr<numberRow> newImage(engine::Group& parent, const std::string& value, const std::string& folder,
+                                        double x, double y);
+    std::shared_ptr<numberRow> newImage(const std::string& value, const std::string& folder);
+    std::shared_ptr<numberRow> newImage(const std::string& value, const std::string& folder, double x, double y);
 
     // What every formatter returns for NaN and the infinities, at once.
     static constexpr const char* notFinite = "---";
@@ -34,6 +70,10 @@ public:
 
 private:
     static std::string groups(double value, int decimals, bool letters, bool mayCarry);
+    std::shared_ptr<numberRow> make(engine::Group& parent, const std::string& value, const std::string& folder,
+                                    double x, double y);
+
+    App& app_;
 };
 
 } // namespace Module

@@ -113,6 +113,12 @@ TEST_F(EngineTest, FocusSendsAFingersEventsToOneObject) {
     log.lines.clear();
     e.touch(TouchPhase::Began, 250, 50, 3);
     EXPECT_EQ(log.str(), "other:began");
+    // Released by hand, the finger reaches what lies under it again.
+    e.setFocus(button.get(), 3);
+    e.touch(TouchPhase::Moved, 250, 60, 3);
+    e.setFocus(nullptr, 3);
+    e.touch(TouchPhase::Ended, 250, 60, 3);
+    EXPECT_EQ(log.str(), "other:began button:moved other:ended");
 }
 
 TEST_F(EngineTest, FingersAreSeparate) {

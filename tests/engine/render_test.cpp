@@ -27,6 +27,11 @@ TEST_F(EngineTest, ScreenshotsHoldWhatWasDrawn) {
     c.strokeWidth = 6;
     c.stroke = {255, 0, 255, 255};
     stage.newCircle(c);
+    LineDef line;
+    line.points = {{10, 400}, {300, 400}};
+    line.width = 4;
+    line.color = {0, 255, 0, 255};
+    stage.newLine(line);
 
     const std::string path = (dir / "shot.png").string();
     ASSERT_TRUE(e.screenshot(path));
@@ -42,6 +47,8 @@ TEST_F(EngineTest, ScreenshotsHoldWhatWasDrawn) {
     EXPECT_TRUE(near(p.at(400, 250), {0, 255, 255, 255}));
     EXPECT_TRUE(near(p.at(400, 200), {255, 0, 255, 255})); // the outline on the edge
     EXPECT_TRUE(near(p.at(350 + 4, 200 + 4), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(p.at(150, 400), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(p.at(150, 405), {0, 0, 0, 255}));
 }
 
 TEST_F(EngineTest, ImagesDrawScaledMirroredAndTinted) {

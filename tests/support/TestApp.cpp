@@ -40,7 +40,10 @@ void TestApp::build() {
 
     AppConfig config;
     config.engine.headless = true;
-    config.engine.folders = {dir_ / "documents", dir_ / "resource", dir_ / "temporary"};
+    config.engine.folders = {dir_ / "documents",
+                             options_.builtAssets ? std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets"
+                                                  : dir_ / "resource",
+                             dir_ / "temporary"};
     config.engine.wallStart = options_.wallStart;
     config.settings = std::move(settings);
     app_ = std::make_unique<App>(std::move(config));

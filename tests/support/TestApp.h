@@ -22,6 +22,7 @@ struct TestAppOptions {
     bool https = false;          // serve https with a self-signed certificate the engine trusts
     bool server = true;          // start the stand-in server (server_host points at it)
     double wallStart = 1700000000;
+    bool builtAssets = false;    // the resource folder is the build's generated assets (screens)
 };
 
 class TestApp {

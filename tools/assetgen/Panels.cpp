@@ -116,22 +116,29 @@ void button(cairo_t* cr, const Fonts& fonts, const nlohmann::json& l) {
     roundedRect(cr, {face.x + face.h * 0.2, face.y + 5, face.w - face.h * 0.4, face.h * 0.28}, face.h * 0.14);
     setColor(cr, {1, 1, 1, 0.35});
     cairo_fill(cr);
-    Rect label = face.inset(6);
-    if (l.contains("icon")) {
-        double s = std::min(face.h * 0.7, face.w * 0.3);
-        std::string text = l.value("text", "");
-        double tw = text.empty() ? 0 : textWidth(cr, fonts, text, l.value("size", face.h * 0.42)) + 10;
-        double x0 = face.cx() - (s + tw) / 2;
-        drawIcon(cr, l["icon"], {x0, face.cy() - s / 2, s, s}, colorOf(l, "iconColor", {1, 1, 1}), L());
-        label = {x0 + s + 6, face.y + 4, tw, face.h - 8};
+    TextStyle st = textStyleOf(l, face.h * 0.42, {1, 1, 1});
+    if (!l.contains("outline")) {
+        st.outline = bc.edge.shade(0.7);
+        st.outlineWidth = st.size * 0.12;
     }
-    if (l.contains("text")) {
-        TextStyle st = textStyleOf(l, face.h * 0.42, {1, 1, 1});
-        if (!l.contains("outline")) {
-            st.outline = bc.edge.shade(0.7);
-            st.outlineWidth = st.size * 0.12;
-        }
-        drawTextBox(cr, fonts, l["text"], label, st);
+    const std::string label = l.value("text", "");
+    const double avail = face.w - std::max(20.0, face.h * 0.35);
+    double iconSide = l.contains("icon") ? std::min(face.h * 0.66, face.w * 0.3) : 0;
+    double gap = iconSide > 0 && !label.empty() ? 8 : 0;
+    double tw = label.empty() ? 0 : textWidth(cr, fonts, label, st.size) + 2 * st.outlineWidth + st.size * 0.07;
+    if (iconSide + gap + tw > avail && tw > 0) {
+        // Shrink the label (and its outline) until icon and label fit the face.
+        double k = std::max(0.3, (avail - iconSide - gap) / tw);
+        st.size *= k;
+        st.outlineWidth *= k;
+        tw *= k;
+    }
+    double x0 = face.cx() - (iconSide + gap + tw) / 2;
+    if (iconSide > 0)
+        drawIcon(cr, l["icon"], {x0, face.cy() - iconSide / 2, iconSide, iconSide}, colorOf(l, "iconColor", {1, 1, 1}), L());
+    if (!label.empty()) {
+        st.align = -1;
+        drawText(cr, fonts, label, x0 + iconSide + gap + st.outlineWidth, face.cy() + st.size * 0.36, st);
     }
 }
 

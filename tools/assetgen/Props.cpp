@@ -243,18 +243,31 @@ void drawBook(cairo_t* cr, const Rect& r, const Color& cover, const Fonts& fonts
 }
 
 void foxtail(cairo_t* cr, double x, double y, double angle, double scale, const Color& tuft) {
+    // A foxtail tuft: fine hairs all round a fat spike, light at the tip.
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, angle);
     cairo_scale(cr, scale, scale);
-    for (int i = -9; i <= 9; ++i) {
-        double t = i / 9.0;
-        cairo_move_to(cr, t * 13, 0);
-        cairo_line_to(cr, t * 15 + (t > 0 ? 2 : -2), (i % 2 ? -1 : 1) * (9 - std::fabs(t) * 5));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i <= 36; ++i) {
+            double a = 2 * M_PI * i / 36;
+            double ex = std::cos(a) * 15, ey = std::sin(a) * 7;
+            double len = 5 + 2 * ((i * 7) % 3);
+            cairo_move_to(cr, ex * 0.8, ey * 0.8);
+            cairo_line_to(cr, ex + std::cos(a) * len, ey + std::sin(a) * len * 0.8);
+        }
+        if (pass == 0)
+            strokeOnly(cr, L(), 2.6);
+        else
+            strokeOnly(cr, tuft.lighten(0.35), 1.3);
     }
-    strokeOnly(cr, tuft.shade(0.75), 1.3);
     ellipse(cr, 0, 0, 15, 7);
     fillStroke(cr, tuft, L(), 2);
+    for (int i = -3; i <= 3; ++i) {
+        cairo_move_to(cr, i * 4 - 2, -4);
+        cairo_line_to(cr, i * 4 + 2, 4);
+    }
+    strokeOnly(cr, tuft.shade(0.8), 1.1);
     ellipse(cr, -4, -2.5, 6, 2);
     setColor(cr, {1, 1, 1, 0.5});
     cairo_fill(cr);

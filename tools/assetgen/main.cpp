@@ -182,7 +182,7 @@ void drawSheet(const Options& o, const Manifest& m, const Fonts& fonts) {
                 setColor(cr, ((cx + cy) / 12) % 2 ? Color{0.8, 0.8, 0.82} : Color{0.97, 0.97, 0.97});
                 cairo_fill(cr);
             }
-        double scale = std::min(1.0, std::min(static_cast<double>(cell) / a.width, static_cast<double>(cell) / a.height));
+        double scale = std::min(4.0, std::min(static_cast<double>(cell) / a.width, static_cast<double>(cell) / a.height));
         cairo_save(cr);
         cairo_translate(cr, x + (cell - a.width * scale) / 2, y + (cell - a.height * scale) / 2);
         cairo_scale(cr, scale, scale);

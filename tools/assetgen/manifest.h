@@ -28,6 +28,27 @@ struct Asset {
     nlohmann::json entry; // the whole manifest line, parameters included
 };
 
+// A named rectangle of a picture (pixels, top-left origin) where a screen puts a text, digits
+// or a hit area: the entry's "regions" and every layer that carries a "region" name.
+struct Region {
+    double x = 0, y = 0, w = 0, h = 0;
+    double cx() const { return x + w / 2; }
+    double cy() const { return y + h / 2; }
+};
+
+inline std::map<std::string, Region> regionsOf(const Asset& a) {
+    std::map<std::string, Region> out;
+    auto add = [&](const std::string& name, const nlohmann::json& r) {
+        out[name] = {r.at(0).get<double>(), r.at(1).get<double>(), r.at(2).get<double>(), r.at(3).get<double>()};
+    };
+    if (a.entry.contains("layers"))
+        for (const auto& l : a.entry["layers"])
+            if (l.contains("region")) add(l["region"].get<std::string>(), l.at("rect"));
+    if (a.entry.contains("regions"))
+        for (auto it = a.entry["regions"].begin(); it != a.entry["regions"].end(); ++it) add(it.key(), it.value());
+    return out;
+}
+
 class Manifest {
 public:
     // Throws std::runtime_error naming the file and the fault.

@@ -1,12 +1,11 @@
-// A fresh game for the models' tests: a real App on a headless engine with a virtual clock in a
-// temporary folder, the debug log collected, time played frame by frame, and a restart that
-// builds a new App over the same documents folder (as the next launch of the game would).
+// The models' view of the game fixture: a real App on the headless engine and its virtual clock
+// in a temporary folder (no server), time played frame by frame, the documents folder's files at
+// hand, and a restart that builds a new App over the same folder (the next launch of the game).
 #pragma once
 
 #include "App.h"
 #include "Module/object.h"
-#include "support/Frames.h"
-#include "support/TempDir.h"
+#include "support/TestApp.h"
 
 #include <filesystem>
 #include <memory>
@@ -16,27 +15,25 @@
 struct ModelApp {
     static constexpr double kWall = 1700000000; // 2023-11-14, epoch seconds
 
-    testsupport::TempDir dir{"model"};
-    nlohmann::json settings;
-    std::unique_ptr<App> app;
-    std::vector<std::string> log; // the debug log's lines
+    testsupport::TestApp t;
+    App* app;
+    std::vector<std::string>& log; // the debug log's lines
 
-    explicit ModelApp(nlohmann::json s = {{"debug", true}, {"seed", 7}}) : settings(std::move(s)) {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        start();
-    }
+    // The models talk to no server; the seed makes the falling cats' draws repeatable.
+    explicit ModelApp(nlohmann::json settings = {{"seed", 7}})
+        : t(options(std::move(settings))), app(&t.app()), log(t.log) {}
     // The next launch: everything in memory is gone, the files stay.
     void restart() {
-        const double wall = app->engine().clock.wallSeconds();
-        app.reset();
-        start(wall);
+        t.relaunch();
+        app = &t.app();
     }
     template <class T> T& get() { return app->require<T>(); }
-    void play(double ms) { testsupport::advance(app->engine(), ms); }
+    // Plays ms of engine time frame by frame, landing on it exactly.
+    void play(double ms) { app->engine().advance(ms); }
 
-    std::filesystem::path documents() const { return dir / "documents"; }
-    std::string file(const std::string& name) const { return dir.read("documents/" + name); }
-    void write(const std::string& name, const std::string& text) const { dir.write("documents/" + name, text); }
+    std::filesystem::path documents() const { return t.documents(); }
+    std::string file(const std::string& name) const { return t.dir().read("documents/" + name); }
+    void write(const std::string& name, const std::string& text) const { t.dir().write("documents/" + name, text); }
     bool exists(const std::string& name) const { return std::filesystem::exists(documents() / name); }
     // Names of the documents folder's entries that start with prefix.
     std::vector<std::string> filesStartingWith(const std::string& prefix) const {
@@ -52,14 +49,12 @@ struct ModelApp {
     }
 
 private:
-    void start(double wall = kWall) {
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.engine.wallStart = wall;
-        config.settings = Settings(settings);
-        app = std::make_unique<App>(std::move(config));
-        app->require<Module::print>().out = [this](const std::string& line) { log.push_back(line); };
+    static testsupport::TestAppOptions options(nlohmann::json settings) {
+        testsupport::TestAppOptions o;
+        o.settings = std::move(settings);
+        o.server = false;
+        o.wallStart = kWall;
+        return o;
     }
 };
 

@@ -110,8 +110,8 @@ TEST(ScoreFile, StartAndResumeBringBackTheSavedScoreAndStatistics) {
         started = score.statistics().startedDate;
         score.onSuspend();
     }
-    m.app->engine().clock.advanceWall(3600);
     m.restart();
+    m.app->engine().clock.advanceWall(3600); // an hour away
     auto& score = m.get<scoreModel>();
     score.onStart();
     EXPECT_EQ(score.get(), 0.1 + 0.2);

@@ -1,6 +1,9 @@
 #include "HeadlessHost.h"
 
 #include "App.h"
+#include "Controller/chara.h"
+#include "Controller/game.h"
+#include "Model/enemyModel.h"
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Model/tutorialModel.h"
@@ -24,6 +27,12 @@ nlohmann::ordered_json gameState(App& app) {
     s["wall"] = e.clock.wallEpoch();
     s["developed"] = app.g.isDeveloped;
     s["registered"] = app.g.userInfoData.contains("uid");
+    // The play field: the fever, the music chosen last, the falling cats and the visitor.
+    const auto* scene = Controller::game::find(app);
+    s["fever"] = scene && scene->feverRunning();
+    s["music"] = scene ? scene->music() : "";
+    s["cats"] = app.loaded<Controller::chara>() ? app.require<Controller::chara>().live().size() : 0;
+    s["visitor"] = app.loaded<Model::enemyModel>() && app.require<Model::enemyModel>().present() != nullptr;
     return s;
 }
 

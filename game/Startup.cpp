@@ -1,7 +1,9 @@
 #include "Startup.h"
 
 #include "App.h"
+#include "Controller/ads.h"
 #include "Controller/game.h"
+#include "Controller/review.h"
 #include "Controller/sound.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
@@ -10,7 +12,12 @@
 #include "Module/library.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
+#include "Module/lua.h"
 #include "Module/number.h"
+#include "Plugin/ads.h"
+#include "Plugin/analytics.h"
+#include "Plugin/share.h"
+#include "View/headerView.h"
 
 namespace Startup {
 
@@ -39,22 +46,56 @@ void listenToSystem(App& app) {
     app.keepAlive(listener);
 }
 
+// The ad configuration's answer: the developed flag and the share templates.
+void listenToAdConfiguration(App& app, Plugin::ads& ads) {
+    auto listener = makeListener([&app, &ads](Event& e) {
+        if (e.name != "hidden_wall") return;
+        const bool developed = e.has("result") && lua::truthy(e.at("result"));
+        app.g.isDeveloped = developed;
+        if (developed) ads.show("interstitial");
+        app.g.share_data = e.has("share") ? nlohmann::json(e.at("share")) : nlohmann::json();
+    });
+    ads.addEventListener(listener);
+    app.keepAlive(listener);
+}
+
+// The own ad network's full-screen ad takes the home screen's slots down while it shows.
+void listenToOwnInterstitial(App& app, Plugin::ads& ads) {
+    auto listener = makeListener([&app](Event& e) {
+        app.print({"ads:", e.name});
+        if (e.name != "interstitial" || !e.has("type") || lua::tostring(e.at("type")) != "vorelAds") return;
+        const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+        if (phase == "showed") app.require<Controller::ads>().remove();
+        else if (phase == "closed") app.require<Controller::ads>().live();
+    });
+    ads.addEventListener(listener);
+    app.keepAlive(listener);
+}
+
 } // namespace
 
 void main(App& app) {
     auto& g = app.g;
     loadFramework(app);                        // 1. framework modules
     g.isDeveloped = true;                      // 3.
-    app.require<Controller::sound>();          // 8. sound bank, then the player model
+    auto& ads = app.require<Plugin::ads>();    // 4. the ad dispatcher
+    listenToAdConfiguration(app, ads);         // 5. listening before the request goes out
+    ads.init();
+    app.require<Plugin::analytics>();          // 6.
+    app.require<Plugin::share>();              // 8. sharing, the sound bank, the player model
+    app.require<Controller::sound>();
     auto& users = app.require<Model::userModel>();
     users.restore();                           // 9. restore the player or register anew
+    app.require<View::headerView>().create();  // 11. the score header, above every scene
     app.require<Model::charaModel>();          // 12.
     app.require<Model::scoreModel>();
     listenToSystem(app);
     app.require<Model::tutorialModel>().init(); // 13.
+    app.require<Controller::review>().prepare(); // 17. the review picture
     app.engine().physics.start();              // 18. the physics world runs until the end
     Controller::game::registerScene(app);      // 19. enter the game scene, no effect
     app.engine().scenes.gotoScene(Controller::game::sceneName);
+    listenToOwnInterstitial(app, ads);         // 20.
 }
 
 } // namespace Startup

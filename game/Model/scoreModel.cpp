@@ -3,7 +3,9 @@
 #include "App.h"
 #include "Model/charaModel.h"
 #include "Model/saveFile.h"
+#include "Model/spModel.h"
 #include "Model/stageModel.h"
+#include "Plugin/notification/localNotification.h"
 
 #include <cmath>
 #include <ctime>
@@ -32,7 +34,8 @@ std::optional<double> statistic(const nlohmann::ordered_json& saved, const char*
 } // namespace
 
 scoreModel::scoreModel(App& app)
-    : app_(app), chara_(app.require<charaModel>()), stage_(app.require<stageModel>()) {
+    : app_(app), chara_(app.require<charaModel>()), stage_(app.require<stageModel>()), sp_(app.require<spModel>()),
+      notification_(app.require<Plugin::localNotification>()) {
     // A crash between two suspends must not cost the player more than half a minute of play.
     autosaveTimer_ = app_.engine().timers.after(
         autosaveMs,
@@ -47,6 +50,7 @@ scoreModel::~scoreModel() {
     timers.cancel(tickTimer_);
     timers.cancel(bonusTimer_);
     timers.cancel(autosaveTimer_);
+    for (auto id : visitTimers_) timers.cancel(id);
 }
 
 // --- the score ---
@@ -316,16 +320,6 @@ void scoreModel::onSuspend() {
 void scoreModel::onExit() {
     setSchedule();
     saveForFile();
-}
-
-void scoreModel::setSchedule() {
-    // Planning of the visits while the game is closed belongs here, before the file is written.
-}
-
-void scoreModel::openApplication() {
-    // Settling the visits that passed while the game was closed belongs here. Time away earns
-    // nothing; the score is loaded so the screens see it from the start.
-    get();
 }
 
 // --- events refilled in place ---

@@ -1,8 +1,11 @@
 // The score ledger: the cats the player holds (also the only currency), the production tick every
-// 333 ms, the timed bonuses and the play statistics. Saves "scoreData.json" on suspend and exit,
-// after every deduction, on a grant, and every 30 s of play while it changed. Decides no purchase.
+// 333 ms, the timed bonuses and the play statistics, and the mischievous cat's visits while the
+// game is closed (planned on suspend and exit, settled on start and resume; see scoreSchedule.h).
+// Saves "scoreData.json" on suspend and exit, after every deduction, on a grant, and every 30 s
+// of play while it changed; "schedule.json" at every planning. Decides no purchase.
 #pragma once
 
+#include "Model/scoreSchedule.h"
 #include "Module/object.h"
 
 #include "engine/Timers.h"
@@ -14,12 +17,18 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class App;
+
+namespace Plugin {
+class localNotification;
+}
 
 namespace Model {
 
 class charaModel;
+class spModel;
 class stageModel;
 
 // What a fever bell or a friend hands to `bonus`: the multipliers it names, for duration ms.
@@ -48,7 +57,8 @@ public:
     static constexpr double autosaveMs = 30000;
     static constexpr double reviewThreshold = 10000; // the best score passing it asks for a review
 
-    // Loads the cat and tool models with it and starts the 30 s save check.
+    // Loads the cat, tool and teaser models and the local notifications with it and starts the
+    // 30 s save check.
     explicit scoreModel(App& app);
     ~scoreModel() override;
 
@@ -110,9 +120,16 @@ public:
     void onSuspend(); // plans the visits, then writes the file
     void onExit();    // the same
 
-    // The mischievous cat's visits while the game is closed: planning (before every write on
-    // suspend and exit) and settlement (on start and resume). The visit schedule fills these in.
+    // The mischievous cat's visits while the game is closed (scoreSchedule.cpp).
+    // The planned visits, earliest first; read from schedule.json on first use.
+    std::vector<schedule>& getSchedule();
+    // Plans: drops the visits passed or brought into the game, tops up to five, 7200 s apart and
+    // never in the past, gives each new one a local notification, writes schedule.json.
     void setSchedule();
+    void saveSchedule();
+    // Settles the visits that passed, earliest first (a teaser used, a fifth of the cats lost, or
+    // the visitor 800 ms later for one newer than 600 s), tells it in one alert 1000 ms later,
+    // then plans.
     void openApplication();
 
     // The review prompt's show, asked for once: the first time the best score passes 10000.
@@ -137,6 +154,8 @@ private:
     App& app_;
     charaModel& chara_;
     stageModel& stage_;
+    spModel& sp_;
+    Plugin::localNotification& notification_;
 
     bool loaded_ = false;
     double score_ = 0;
@@ -148,6 +167,10 @@ private:
     bool dirty_ = false; // changed since the file was last written
 
     engine::TimerId tickTimer_ = 0, bonusTimer_ = 0, autosaveTimer_ = 0;
+    bool scheduleLoaded_ = false;
+    std::vector<schedule> schedule_;
+    std::vector<engine::TimerId> visitTimers_; // the settlement's visitor and alert, still to come
+    void later(double ms, std::function<void()> fn);
     refilled setScoreEvent_, setMaxEvent_, setTotalEvent_, setTotalTapEvent_;
 };
 

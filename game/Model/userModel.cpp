@@ -5,6 +5,7 @@
 #include "Module/lua.h"
 #include "Module/network.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace Model {
@@ -15,9 +16,10 @@ using ojson = nlohmann::ordered_json;
 
 bool present(const ojson& o, const char* key) { return o.contains(key) && !o[key].is_null(); }
 
-// uid and token go into forms as text, whether the file holds them as text or number.
+// uid and token go into forms as text, whether the file holds them as text or number (a number
+// that JSON can't write back, such as an overflowing 1e400, is no identity).
 bool identityValue(const ojson& v) {
-    return (v.is_string() && !v.get<std::string>().empty()) || v.is_number();
+    return (v.is_string() && !v.get<std::string>().empty()) || (v.is_number() && std::isfinite(v.get<double>()));
 }
 
 std::string text(const ojson& v) { return lua::tostring(v); }

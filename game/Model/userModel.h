@@ -35,7 +35,7 @@ public:
     // "user_model-initListener" {type, data}; anything else changes nothing.
     void initListener(const std::string& response);
 
-    // A JSON object whose uid and token are non-empty texts or numbers.
+    // A JSON object whose uid and token are non-empty texts or finite numbers.
     static bool usable(const nlohmann::ordered_json& profile);
 
 private:

@@ -25,6 +25,9 @@ class display;
 // A colour as the screens write it, {r, g, b[, a]}, components 0 to 255. A component left out is
 // 0 (alpha: 255), except where an option says otherwise.
 struct btnColor {
+    btnColor(std::optional<int> red = {}, std::optional<int> green = {}, std::optional<int> blue = {},
+             std::optional<int> alpha = {})
+        : r(red), g(green), b(blue), a(alpha) {}
     std::optional<int> r, g, b, a;
     engine::Color color() const; // clamped to 0..255
 };

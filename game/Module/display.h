@@ -67,8 +67,9 @@ public:
     void checkDownload(const std::string& url, std::function<void()> done = {});
 
     // The cache file's name for url: the URL's base name when it is a plain file name (letters,
-    // digits, ".", "_", "-"; not "." or ".."; at most 128 bytes; a trailing ".dds" dropped), else
-    // the SHA-1 of the whole URL in hex plus the extension of its path when that is plain.
+    // digits, ".", "_", "-"; not starting with "."; at most 128 bytes; a trailing ".dds" dropped;
+    // no query or fragment in the URL), else the SHA-1 of the whole URL in hex plus the
+    // extension of its path when that is plain.
     // Empty for a path that is not http(s).
     static std::string cacheName(const std::string& url);
     // Whether url names an http or https picture (the exact lower-case prefixes).

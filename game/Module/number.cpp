@@ -1,9 +1,13 @@
 #include "Module/number.h"
 
+#include "App.h"
+#include "Module/display.h"
 #include "Module/lua.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace Module {
 
@@ -14,7 +18,7 @@ constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are e
 
 } // namespace
 
-number::number(App&) {}
+number::number(App& app) : app_(app) {}
 
 double number::round(double value, int decimals) {
     if (decimals <= 0) return std::floor(value + 0.5);
@@ -88,6 +92,67 @@ std::string number::groups(double value, int decimals, bool letters, bool mayCar
     std::string text = format_org(leading, decimals) + unit(k, letters) + format_org(lower, decimals);
     if (k >= 2) text += unit(k - 1, letters);
     return text;
+}
+
+// --- digit-picture rows ---------------------------------------------------------------------
+
+numberRow::numberRow(App& app, std::shared_ptr<engine::Group> g, std::string folder)
+    : group(std::move(g)), dir(std::move(folder)), app_(app) {}
+
+void numberRow::text(double value) { text(lua::tostring(value)); }
+
+void numberRow::text(const std::string& value) {
+    if (inner) inner->removeSelf();
+    inner = group->newGroup();
+    auto& images = app_.require<display>();
+    double right = 0, bottom = 0; // of the row drawn so far, in the inner group
+    bool first = true;
+    for (char c : value) {
+        const std::string name = dir + "/" + std::string(1, c) + ".png";
+        auto picture = images.newImage(*inner, name);
+        if (!picture) {
+            app_.print({"number.text: no picture for", std::string(1, c), dir});
+            continue;
+        }
+        const double left = first ? 0 : right + gap;
+        // A comma sits on the row's baseline: its bottom lines up with the row's so far.
+        const double top = c == ',' ? std::max(0.0, bottom - picture->height()) : 0;
+        picture->setTopLeft(left, top);
+        right = left + picture->width();
+        bottom = std::max(bottom, top + picture->height());
+        first = false;
+    }
+    // Centre the row on the group's origin, so it grows to both sides.
+    const engine::Bounds box = inner->childBounds();
+    inner->x = -(box.xMin + box.xMax) / 2;
+    inner->y = -(box.yMin + box.yMax) / 2;
+}
+
+std::shared_ptr<numberRow> number::make(engine::Group& parent, const std::string& value, const std::string& folder,
+                                        double x, double y) {
+    if (folder.empty()) throw std::logic_error("ERROR : number.newImage needs a folder");
+    auto row = std::make_shared<numberRow>(app_, parent.newGroup(), folder);
+    row->group->x = x;
+    row->group->y = y;
+    row->text(value);
+    return row;
+}
+
+std::shared_ptr<numberRow> number::newImage(engine::Group& parent, const std::string& value, const std::string& folder) {
+    return make(parent, value, folder, 0, 0);
+}
+
+std::shared_ptr<numberRow> number::newImage(engine::Group& parent, const std::string& value, const std::string& folder,
+                                            double x, double y) {
+    return make(parent, value, folder, x, y);
+}
+
+std::shared_ptr<numberRow> number::newImage(const std::string& value, const std::string& folder) {
+    return make(app_.engine().stage(), value, folder, 0, 0);
+}
+
+std::shared_ptr<numberRow> number::newImage(const std::string& value, const std::string& folder, double x, double y) {
+    return make(app_.engine().stage(), value, folder, x, y);
 }
 
 } // namespace Module

@@ -169,7 +169,7 @@ void paintBadge(const PaintContext& c) {
         fillStroke(cr, palette::gold, L(), 2.5);
         drawIcon(cr, "paw", {w * 0.34, h * 0.46, w * 0.32, w * 0.32}, {1, 0.95, 0.7}, palette::gold.shade(0.6));
     } else {
-        throw std::runtime_error(c.asset.path + ": unknown badge style " + style);
+        throw std::runtime_error("unknown badge style " + style);
     }
 }
 

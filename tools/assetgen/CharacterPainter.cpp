@@ -49,7 +49,7 @@ void sack(cairo_t* cr, double x, double y) {
     // A bulging sack of stolen cats over the shoulder.
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    cairo_scale(cr, 0.78, 0.78);
+    cairo_scale(cr, 0.62, 0.62);
     cairo_translate(cr, -x, -y);
     cairo_new_path(cr);
     cairo_move_to(cr, x - 4, y - 2);
@@ -343,7 +343,7 @@ void drawCharacter(cairo_t* cr, const Rect& box, const CharacterLook& look, Char
     outlineOval(cr, torso, false, 2 * kOuter);
     outlineHead(cr, f, cat, 2 * kOuter);
 
-    if (attack) sack(cr, cx + 14, ground - 72);
+    if (attack) sack(cr, cx + 26, ground - 30);
     paintTailPart(cr, tail, cat);
     for (const Capsule& c : {legL, legR}) {
         clothCapsule(cr, c, look.cloth.shade(0.8), cat.socks ? cat.white : cat.fur, true);

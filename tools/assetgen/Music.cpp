@@ -169,7 +169,7 @@ Samples renderMusic(const nlohmann::json& e) {
     const double sixteenth = 60.0 / bpm / 4;
     const size_t loop = static_cast<size_t>(std::llround(bars * 16 * sixteenth * s.rate));
     const std::vector<Chord> halves = chordsOf(e, bars);
-    const double swing = e.value("swing", 0.0); // delay of the off sixteenths, in sixteenths
+    const double swing = e.value("swing", 0.0); // delay of the off-beat eighths, in sixteenths
 
     std::vector<float> mix(loop, 0.0f);
     uint64_t seed = 1;
@@ -189,7 +189,7 @@ Samples renderMusic(const nlohmann::json& e) {
         const double legato = part.value("legato", 0.9);
         for (const Event& ev : events) {
             double step = ev.step;
-            if (swing > 0 && std::fmod(step, 2.0) == 1.0) step += swing;
+            if (swing > 0 && std::fmod(step, 4.0) == 2.0) step += swing;
             Note n;
             n.freq = synth::midiToFreq(ev.midi + transpose);
             n.seconds = ev.length * sixteenth * legato;

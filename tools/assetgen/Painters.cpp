@@ -22,7 +22,7 @@ const std::map<std::string, Painter>& table() {
 
 void paintImage(const PaintContext& ctx) {
     auto it = table().find(ctx.asset.kind);
-    if (it == table().end()) throw std::runtime_error(ctx.asset.path + ": no painter for kind " + ctx.asset.kind);
+    if (it == table().end()) throw std::runtime_error("no painter for kind " + ctx.asset.kind);
     it->second(ctx);
 }
 

@@ -15,6 +15,7 @@ struct PaintContext {
     const Asset& asset;
     const nlohmann::json& root; // the whole manifest (looks, palette)
     const Fonts& fonts;
+    int depth = 0; // pictures drawn inside pictures
     double w() const { return asset.width; }
     double h() const { return asset.height; }
     const nlohmann::json& e() const { return asset.entry; }

@@ -230,6 +230,46 @@ void confetti(cairo_t* cr, const nlohmann::json& l) {
     }
 }
 
+// Another listed picture, drawn whole into the layer's rectangle (or at its own size at "at").
+void picture(const PaintContext& c, const nlohmann::json& l, int depth) {
+    if (depth > 4) throw std::runtime_error("pictures nest too deep");
+    const std::string path = l.at("path");
+    const nlohmann::json* found = nullptr;
+    for (const auto& e : c.root.at("images"))
+        if (e.value("path", "") == path) found = &e;
+    if (!found) throw std::runtime_error("no picture " + path + " to draw inside");
+    Asset a;
+    a.path = path;
+    a.entry = *found;
+    a.kind = found->at("kind");
+    a.width = found->at("size").at(0);
+    a.height = found->at("size").at(1);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, a.width, a.height);
+    cairo_t* inner = cairo_create(s);
+    try {
+        paintImage({inner, a, c.root, c.fonts, depth + 1});
+    } catch (...) {
+        cairo_destroy(inner);
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_destroy(inner);
+    Rect r = l.contains("rect") ? Rect::of(l["rect"])
+                                : Rect{l.at("at").at(0).get<double>(), l.at("at").at(1).get<double>(), double(a.width), double(a.height)};
+    cairo_save(c.cr);
+    cairo_translate(c.cr, r.x, r.y);
+    if (l.value("mirror", false)) {
+        cairo_translate(c.cr, r.w, 0);
+        cairo_scale(c.cr, -1, 1);
+    }
+    cairo_scale(c.cr, r.w / a.width, r.h / a.height);
+    cairo_set_source_surface(c.cr, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(c.cr), CAIRO_FILTER_GOOD);
+    cairo_paint(c.cr);
+    cairo_restore(c.cr);
+    cairo_surface_destroy(s);
+}
+
 void layer(const PaintContext& c, const nlohmann::json& l) {
     cairo_t* cr = c.cr;
     const std::string op = l.at("op");
@@ -279,10 +319,12 @@ void layer(const PaintContext& c, const nlohmann::json& l) {
         confetti(cr, l);
     } else if (op == "header") {
         drawHeaderBand(cr, c.w(), l.value("height", 104.0), c.fonts);
+    } else if (op == "image") {
+        picture(c, l, c.depth);
     } else if (op == "region") {
         // Only a named place for the screens.
     } else {
-        throw std::runtime_error(c.asset.path + ": unknown layer " + op);
+        throw std::runtime_error("unknown layer " + op);
     }
     if (l.contains("alpha")) {
         cairo_pop_group_to_source(cr);

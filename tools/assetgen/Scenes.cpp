@@ -284,7 +284,7 @@ void paintScene(const PaintContext& c) {
         }
         drawVeranda(cr, W, H * 0.62, H * 0.38, 0);
     } else {
-        throw std::runtime_error(c.asset.path + ": unknown scene " + scene);
+        throw std::runtime_error("unknown scene " + scene);
     }
 }
 

@@ -13,7 +13,7 @@ Samples synthesize(const Asset& a) {
     if (a.kind == "music") return renderMusic(a.entry);
     if (a.kind == "effect") return renderEffect(a.entry);
     if (a.kind == "meow") return renderMeow(a.entry);
-    throw std::runtime_error(a.path + ": no synthesiser for kind " + a.kind);
+    throw std::runtime_error("no synthesiser for kind " + a.kind);
 }
 
 void writeWav(const Samples& s, const std::string& path) {

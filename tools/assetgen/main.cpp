@@ -98,17 +98,17 @@ cairo_surface_t* render(const Asset& a, const nlohmann::json& root, const Fonts&
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
-        throw std::runtime_error(a.path + ": cairo: " + cairo_status_to_string(status));
+        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
     }
     return s;
 }
 
-void produce(const Asset& a, const nlohmann::json& root, const Fonts& fonts, const fs::path& out) {
+void produceOne(const Asset& a, const nlohmann::json& root, const Fonts& fonts, const fs::path& out) {
     const std::string target = (out / a.file).string();
     if (a.isSound) {
         Samples s = synthesize(a);
         if (a.seconds > 0 && std::fabs(s.seconds() - a.seconds) > 0.05)
-            throw std::runtime_error(a.path + ": renders " + std::to_string(s.seconds()) + " s, manifest says " +
+            throw std::runtime_error("renders " + std::to_string(s.seconds()) + " s, manifest says " +
                                      std::to_string(a.seconds));
         writeWav(s, target);
         return;
@@ -124,6 +124,23 @@ void produce(const Asset& a, const nlohmann::json& root, const Fonts& fonts, con
         throw;
     }
     cairo_surface_destroy(s);
+}
+
+// Every fault names the asset it belongs to.
+void produce(const Asset& a, const nlohmann::json& root, const Fonts& fonts, const fs::path& out) {
+    try {
+        produceOne(a, root, fonts, out);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(a.path + ": " + e.what());
+    }
+}
+
+cairo_surface_t* renderNamed(const Asset& a, const nlohmann::json& root, const Fonts& fonts) {
+    try {
+        return render(a, root, fonts);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(a.path + ": " + e.what());
+    }
 }
 
 // Runs fn(i) for i in [0, n) on a few threads; the first error is rethrown after all finish.
@@ -162,7 +179,13 @@ void drawSheet(const Options& o, const Manifest& m, const Fonts& fonts) {
         if (!a.isSound && selected(o, a)) images.push_back(&a);
     if (images.empty()) throw std::runtime_error("no pictures selected for the sheet");
     std::vector<cairo_surface_t*> surfaces(images.size(), nullptr);
-    parallel(images.size(), o.jobs, [&](size_t i) { surfaces[i] = render(*images[i], m.root(), fonts); });
+    try {
+        parallel(images.size(), o.jobs, [&](size_t i) { surfaces[i] = renderNamed(*images[i], m.root(), fonts); });
+    } catch (...) {
+        for (auto* s : surfaces)
+            if (s) cairo_surface_destroy(s);
+        throw;
+    }
 
     const int cell = o.cell, label = 30, pad = 8;
     const int cols = std::max(1, std::min<int>(static_cast<int>(images.size()), 2400 / (cell + pad)));

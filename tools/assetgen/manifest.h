@@ -74,20 +74,27 @@ public:
                 Asset a;
                 a.entry = e;
                 a.isSound = sound;
-                a.path = e.value("path", "");
-                a.kind = e.value("kind", "");
-                a.shows = e.value("shows", "");
+                if (!e.is_object()) throw std::runtime_error(where + ": an entry that is not an object: " + e.dump());
+                a.path = e.contains("path") && e["path"].is_string() ? e["path"].get<std::string>() : "";
+                a.kind = e.contains("kind") && e["kind"].is_string() ? e["kind"].get<std::string>() : "";
+                a.shows = e.contains("shows") && e["shows"].is_string() ? e["shows"].get<std::string>() : "";
                 if (a.path.empty() || a.kind.empty())
                     throw std::runtime_error(where + ": an entry without path or kind: " + e.dump());
-                a.file = e.value("file", sound ? withExtension(a.path, ".wav") : a.path);
-                if (sound) {
-                    a.seconds = e.value("seconds", 0.0);
-                } else {
-                    const auto& size = e.at("size");
-                    a.width = size.at(0).get<int>();
-                    a.height = size.at(1).get<int>();
-                    if (a.width <= 0 || a.height <= 0) throw std::runtime_error(where + ": bad size for " + a.path);
+                a.file = e.contains("file") && e["file"].is_string() ? e["file"].get<std::string>()
+                         : sound                                     ? withExtension(a.path, ".wav")
+                                                                     : a.path;
+                try {
+                    if (sound) {
+                        a.seconds = e.value("seconds", 0.0);
+                    } else {
+                        const auto& size = e.at("size");
+                        a.width = size.at(0).get<int>();
+                        a.height = size.at(1).get<int>();
+                    }
+                } catch (const nlohmann::json::exception& ex) {
+                    throw std::runtime_error(where + ": " + a.path + ": " + ex.what());
                 }
+                if (!sound && (a.width <= 0 || a.height <= 0)) throw std::runtime_error(where + ": bad size for " + a.path);
                 if (m.index_.count(a.path)) throw std::runtime_error(where + ": listed twice: " + a.path);
                 m.index_[a.path] = m.assets_.size();
                 m.assets_.push_back(std::move(a));

@@ -1,0 +1,16 @@
+// The ad slot layout of each screen (game, cat list, store, status).
+// Stand-in until the layout exists: it places and removes nothing.
+#pragma once
+
+class App;
+
+namespace Controller {
+
+class ads {
+public:
+    explicit ads(App&) {}
+    void live() {}    // the home screen's slots, from tutorial step 4 on
+    void remove() {}  // every slot down
+};
+
+} // namespace Controller

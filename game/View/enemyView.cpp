@@ -1,0 +1,247 @@
+#include "View/enemyView.h"
+
+#include "App.h"
+#include "Controller/sound.h"
+#include "Module/display.h"
+#include "Module/displayutil.h"
+#include "Module/seeded.h"
+
+#include <algorithm>
+
+namespace View {
+
+namespace {
+
+// A frame or pose picture with its bottom centre at the group's origin.
+engine::DisplayObjectRef standing(Module::display& display, engine::Group& g, const std::string& path) {
+    auto img = display.newImage(g, path);
+    if (img) {
+        img->x = 0;
+        img->y = -img->height() / 2;
+    }
+    return img;
+}
+
+} // namespace
+
+enemyView::enemyView(App& app)
+    : app_(app),
+      model_(app.require<Model::enemyModel>()),
+      sound_(app.require<Controller::sound>()),
+      random_(Module::seeded(app, 0x656e656d7956ULL /* "enemyV" */)) {}
+
+enemyView::~enemyView() {
+    const auto sprites = live_;
+    for (const auto& s : sprites) s->finish();
+}
+
+enemyView::spriteRef enemyView::create(const nlohmann::ordered_json& record, engine::Group& parent) {
+    auto e = Model::enemyFromJson(record);
+    return e ? create(*e, parent) : nullptr;
+}
+
+enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group& parent) {
+    auto s = std::make_shared<sprite>();
+    s->owner_ = this;
+    s->record = record;
+    auto& display = app_.require<Module::display>();
+    auto g = parent.newGroup();
+    g->name = "enemyView";
+    s->group = g;
+    s->frame1 = standing(display, *g, record.image);
+    s->frame2 = standing(display, *g, record.image2);
+
+    std::weak_ptr<sprite> weak = s;
+    g->on("tap", [weak](engine::TouchEvent&) {
+        if (auto self = weak.lock()) self->tap();
+        return true;
+    });
+    g->on("touch", Module::returnTrue);
+    s->modelListener_ = makeListener([weak](Event& e) {
+        if (e.name != "enemy-atack") return;
+        if (auto self = weak.lock()) self->onAtack();
+    });
+    model_.addEventListener(s->modelListener_);
+
+    live_.push_back(s);
+    while (list_.size() >= limit) {
+        auto old = list_.front();
+        list_.erase(list_.begin());
+        old->remove();
+    }
+    list_.push_back(s);
+
+    s->move();
+    s->anim1();
+    return s;
+}
+
+// --- one sprite ---
+
+engine::Engine& enemyView::sprite::eng() const { return owner_->app_.engine(); }
+
+bool enemyView::sprite::gone() const {
+    auto g = group.lock();
+    return finished_ || !g || g->removed();
+}
+
+void enemyView::sprite::anim1() {
+    if (stopped || gone()) return;
+    if (auto f = frame1.lock()) f->isVisible = false;
+    if (auto f = frame2.lock()) f->isVisible = true;
+    std::weak_ptr<sprite> weak = shared_from_this();
+    eng().timers.cancel(frameTimer_);
+    frameTimer_ = eng().timers.after(frameMs, [weak](engine::TimerEvent&) {
+        if (auto self = weak.lock()) {
+            self->frameTimer_ = 0;
+            self->anim2();
+        }
+    });
+}
+
+void enemyView::sprite::anim2() {
+    if (stopped || gone()) return;
+    if (auto f = frame1.lock()) f->isVisible = true;
+    if (auto f = frame2.lock()) f->isVisible = false;
+    std::weak_ptr<sprite> weak = shared_from_this();
+    eng().timers.cancel(frameTimer_);
+    frameTimer_ = eng().timers.after(frameMs, [weak](engine::TimerEvent&) {
+        if (auto self = weak.lock()) {
+            self->frameTimer_ = 0;
+            self->anim1();
+        }
+    });
+}
+
+void enemyView::sprite::move() {
+    if (stopped || gone()) return;
+    auto& random = owner_->random_;
+    const int sign = Module::randomInt(random, 0, 1) ? 1 : -1;
+    const double to = 300 + sign * Module::randomInt(random, 0, 300);
+    const double ms = Module::randomInt(random, 3000, 5000);
+    const double delay = Module::randomInt(random, 0, 100);
+    std::weak_ptr<sprite> weak = shared_from_this();
+    eng().transitions.cancel(moveTransition_);
+    moveTransition_ = eng().transitions.to(group.lock(), {.timeMs = ms, .delayMs = delay, .x = to,
+                                                             .easing = engine::easing::inOutSine, .onComplete = [weak] {
+        if (auto self = weak.lock()) {
+            self->moveTransition_ = 0;
+            self->move();
+        }
+    }});
+}
+
+void enemyView::sprite::stand() {
+    stopped = true;
+    eng().timers.cancel(frameTimer_);
+    eng().transitions.cancel(moveTransition_);
+    frameTimer_ = 0;
+    moveTransition_ = 0;
+}
+
+void enemyView::sprite::onAtack() {
+    // A sprite already on its way out belongs to a visit that is over.
+    if (leaving()) return;
+    owner_->sound_.play(owner_->sound_.atack);
+    auto g = group.lock();
+    atackImage = standing(owner_->app_.require<Module::display>(), *g, record.image3);
+    if (auto f = frame1.lock()) f->isVisible = false;
+    if (auto f = frame2.lock()) f->isVisible = false;
+    stand();
+}
+
+void enemyView::sprite::remove() {
+    if (leaving()) return;
+    leaving_ = true;
+    // Its visit is over: later attacks are another visitor's.
+    owner_->model_.removeEventListener(modelListener_);
+    std::weak_ptr<sprite> weak = shared_from_this();
+    leaveTimer_ = eng().timers.after(leaveDelayMs, [weak](engine::TimerEvent&) {
+        auto self = weak.lock();
+        if (!self || self->gone()) return;
+        self->leaveTimer_ = 0;
+        auto g = self->group.lock();
+        self->eng().transitions.to(g, {.timeMs = leaveMs, .alpha = 0, .xScale = g->xScale * leaveScale,
+                                          .yScale = g->yScale * leaveScale, .onComplete = [weak] {
+            if (auto me = weak.lock()) me->finish();
+        }});
+    });
+}
+
+void enemyView::sprite::atack() {
+    if (leaving()) return;
+    stand();
+    auto g = group.lock();
+    auto& display = owner_->app_.require<Module::display>();
+    auto p = display.newImage(*g, owner_->app_.g.ImgDir + "enemy/panch.png");
+    std::weak_ptr<sprite> weak = shared_from_this();
+    auto landed = [weak] {
+        auto self = weak.lock();
+        if (!self || self->gone()) return;
+        auto grp = self->group.lock();
+        self->punchedImage = standing(self->owner_->app_.require<Module::display>(), *grp, self->record.image4);
+        if (auto f = self->frame1.lock()) f->isVisible = false;
+        if (auto f = self->frame2.lock()) f->isVisible = false;
+        if (auto pn = self->punch.lock()) {
+            pn->toFront();
+            self->eng().transitions.to(pn, {.timeMs = punchFadeMs, .alpha = 0, .onComplete = [weak] {
+                auto me = weak.lock();
+                if (!me) return;
+                if (auto q = me->punch.lock()) q->removeSelf();
+                me->remove();
+            }});
+        } else {
+            self->remove();
+        }
+    };
+    if (!p) {
+        landed();
+        return;
+    }
+    punch = p;
+    // Comes up from below the sprite, small, and lands on walking frame 1's middle.
+    p->x -= 80;
+    p->y += 300;
+    p->xScale = p->yScale = 0.1;
+    auto f1 = frame1.lock();
+    const double middle = f1 ? f1->y : -150;
+    auto& tr = eng().transitions;
+    tr.to(p, {.timeMs = punchMs, .x = p->x + 60});
+    tr.to(p, {.timeMs = punchRiseMs, .y = middle - 80, .xScale = 1.0, .yScale = 1.0, .easing = engine::easing::outQuad,
+              .onComplete = [weak, landed] {
+        auto self = weak.lock();
+        if (!self || self->gone()) return;
+        auto pn = self->punch.lock();
+        if (!pn) return;
+        auto f = self->frame1.lock();
+        self->eng().transitions.to(pn, {.timeMs = punchDropMs, .y = f ? f->y : -150, .xScale = 0.6, .yScale = 0.6,
+                                           .easing = engine::easing::inQuad, .onComplete = landed});
+    }});
+}
+
+void enemyView::sprite::tap() {
+    if (gone()) return;
+    owner_->dispatchEvent(Event("enemy-tap"));
+}
+
+void enemyView::sprite::finish() {
+    if (finished_) return;
+    finished_ = true;
+    auto self = shared_from_this();
+    leaving_ = true;
+    owner_->model_.removeEventListener(modelListener_);
+    auto& e = eng();
+    e.timers.cancel(frameTimer_);
+    e.timers.cancel(leaveTimer_);
+    frameTimer_ = leaveTimer_ = 0;
+    if (auto g = group.lock()) {
+        for (const auto& child : g->children()) e.transitions.cancel(child.get());
+        e.transitions.cancel(g.get());
+        g->removeSelf();
+    }
+    moveTransition_ = 0;
+    for (auto* v : {&owner_->list_, &owner_->live_})
+        if (auto it = std::find(v->begin(), v->end(), self); it != v->end()) v->erase(it);
+}
+
+} // namespace View

@@ -1,0 +1,82 @@
+// The phone's local notifications, in our own form: texts planned some seconds ahead, kept in a
+// small JSON record (the planned ones and the last few shown) in a folder of its own, so a later
+// launch sees what was planned. Shows nothing itself: one due while the app is in the foreground
+// goes to a callback; one due while it is away counts as shown by the system.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using NotificationId = uint64_t; // 0 is never a notification
+
+struct LocalNotification {
+    NotificationId id = 0;
+    std::string text;
+    double fireAt = 0; // wall clock, epoch seconds
+    nlohmann::json payload = nlohmann::json::object();
+    std::string shown; // once shown: "foreground" or "away"
+};
+
+struct LocalNotificationsSetup {
+    std::filesystem::path folder;                         // the record lives here (created when needed)
+    std::string fileName = "local_notifications.json";
+    std::function<double()> wallNow;                      // epoch seconds; the system clock when empty
+    std::function<void(const std::string&)> log;          // one line, no secrets; optional
+    size_t keepShown = 20;                                // shown notifications kept in the record
+};
+
+class LocalNotifications {
+public:
+    // Reads the record; what fell due while the app was not running counts as shown away.
+    explicit LocalNotifications(LocalNotificationsSetup setup);
+    LocalNotifications(const LocalNotifications&) = delete;
+    LocalNotifications& operator=(const LocalNotifications&) = delete;
+
+    // Plans a notification delaySeconds from now (below 0 or not finite: at once); returns its id.
+    NotificationId schedule(const std::string& text, double delaySeconds,
+                            nlohmann::json payload = nlohmann::json::object());
+    // False when no planned notification has the id.
+    bool cancel(NotificationId id);
+    void cancelAll();
+
+    // Called with each notification that falls due while the app is in the foreground.
+    std::function<void(const LocalNotification&)> onDue;
+    // Reports (foreground) or books as shown away every planned notification now due.
+    void update();
+    // Going away: later due ones are the system's to show. Coming back: the ones that fell due
+    // meanwhile were shown by the system, not reported again.
+    void setForeground(bool foreground);
+    bool foreground() const { return foreground_; }
+
+    // Planned, earliest first (then in order of planning).
+    const std::vector<LocalNotification>& planned() const { return planned_; }
+    // The last shown, oldest first.
+    const std::deque<LocalNotification>& shown() const { return shown_; }
+    // The wall time of the next due notification.
+    std::optional<double> nextDue() const;
+    double now() const;
+    std::filesystem::path recordPath() const { return setup_.folder / setup_.fileName; }
+
+private:
+    void load();
+    bool save();
+    void say(const std::string& line) const;
+    void sweep(bool report);
+
+    LocalNotificationsSetup setup_;
+    std::vector<LocalNotification> planned_;
+    std::deque<LocalNotification> shown_;
+    NotificationId next_ = 1;
+    bool foreground_ = true;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+// Fuzz target: any bytes as a status-200 answer of the game server, through the request layer's
+// reply keys and the player model's reply handler. Nothing may crash, and whatever is stored as
+// the player's profile must be a usable one.
+#include "App.h"
+#include "Model/userModel.h"
+#include "Module/library.h"
+#include "Module/network.h"
+#include "support/TempDir.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Harness {
+    testsupport::TempDir dir{"fuzz-reply"};
+    std::unique_ptr<App> app;
+    Harness() {
+        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
+        AppConfig config;
+        config.engine.headless = true;
+        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
+        config.settings = Settings(nlohmann::json{{"debug", false}, {"device_id", "fuzz"}});
+        app = std::make_unique<App>(std::move(config));
+        app->require<Module::network>().showRemotePopup = [](const std::string&) {};
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness h; // one game for the whole run; each input is one more reply to it
+    std::string reply(reinterpret_cast<const char*>(data), size);
+    h.app->require<Module::network>().applyReplyKeys(reply);
+    h.app->require<Model::userModel>().initListener(reply);
+    if (auto stored = h.app->require<Module::library>().readText(h.app->g.userInfoDataFile)) {
+        auto profile = nlohmann::ordered_json::parse(*stored, nullptr, false);
+        if (!Model::userModel::usable(profile)) std::abort();
+    }
+    return 0;
+}

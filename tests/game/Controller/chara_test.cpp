@@ -1,0 +1,303 @@
+// The falling cats on the headless engine with the generated pictures: a cat's whole life (out
+// of the tool, falling to its depth's line, landing with the tool's sound, walking off, ending
+// once and leaving nothing), the four tool slots, the sprite cap, the poses a visitor's attack
+// brings, a newly bought tool, and the floor strip as the physics world's one body.
+#include "Controller/chara.h"
+#include "Controller/lane.h"
+#include "Model/charaData.h"
+#include "Model/enemyModel.h"
+#include "Model/stageModel.h"
+#include "View/charaView.h"
+
+#include "App.h"
+#include "support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using Controller::chara;
+using View::charaView;
+
+// A game on the generated assets with five depth layers on the stage, as the play field has them.
+struct Cats : ::testing::Test {
+    testsupport::TestApp t{options()};
+    App& app = t.app();
+    engine::Engine& engine = t.engine();
+    std::shared_ptr<engine::Group> field = engine.stage().newGroup();
+    std::vector<std::shared_ptr<engine::Group>> layers;
+    chara::layerFn layerOf = [this](int num) -> engine::Group& { return *layers.at(num - 1); };
+
+    Cats() {
+        for (int i = 0; i < 5; ++i) layers.push_back(field->newGroup());
+    }
+    static testsupport::TestAppOptions options() {
+        testsupport::TestAppOptions o;
+        o.server = false;
+        o.builtAssets = true;
+        o.settings = {{"seed", 5}};
+        return o;
+    }
+    chara& cats() { return app.require<chara>(); }
+    Model::enemyModel& enemy() { return app.require<Model::enemyModel>(); }
+    const Model::chara& record(int id) { return *app.require<Model::charaData>().at(id); }
+    void play(double ms) { engine.advance(ms); }
+
+    static std::string pathOf(const engine::Handle<engine::DisplayObject>& h) {
+        auto img = std::dynamic_pointer_cast<engine::Image>(h.lock());
+        return img ? img->path() : "";
+    }
+    int puts() const {
+        int n = 0;
+        for (const auto& p : t.app().engine().audio.played()) n += p.path.find("SE/put") != std::string::npos;
+        return n;
+    }
+    size_t objectsInLayers() const {
+        size_t n = 0;
+        for (const auto& l : layers) n += l->numChildren();
+        return n;
+    }
+};
+
+TEST_F(Cats, ACatComesOutOfTheToolFallsToItsLineLandsWalksOffAndLeavesNothing) {
+    const size_t enemyListeners = enemy().listnersTable.size();
+    cats(); // the module's own timers and transitions are none; take the baseline with it loaded
+    const size_t timers = engine.timers.size(), transitions = engine.transitions.size();
+    const auto& tool = cats().currentStage();
+    ASSERT_EQ(tool.id, 1);
+
+    auto cat = cats().create(record(2), layerOf);
+    ASSERT_TRUE(cat);
+    auto box = cat->container.lock();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parent(), layers[cat->num - 1].get());
+    EXPECT_DOUBLE_EQ(box->y, 64); // made at 100, 36 up at once
+    auto sprite = cat->sprite->group.lock();
+    ASSERT_TRUE(sprite);
+    EXPECT_DOUBLE_EQ(std::abs(sprite->xScale), 0.3);
+    EXPECT_DOUBLE_EQ(sprite->yScale, 0.3);
+    EXPECT_EQ(cat->sprite->pose(), charaView::move);
+    EXPECT_EQ(cat->sprite->picture(), "local://Images/chara/move/02.png");
+    // The tool holds it, its top at the container's origin, centred on the sprite.
+    auto holding = cat->image.lock(), open = cat->image2.lock();
+    ASSERT_TRUE(holding && open);
+    EXPECT_NE(pathOf(cat->image).find("stages/background/1-1.png"), std::string::npos);
+    EXPECT_NE(pathOf(cat->image2).find("stages/background/1-2.png"), std::string::npos);
+    EXPECT_TRUE(holding->isVisible);
+    EXPECT_FALSE(open->isVisible);
+    EXPECT_NEAR(holding->contentBounds().yMin, box->contentBounds().yMin + 60, 1e-6);
+    EXPECT_NEAR((holding->contentBounds().xMin + holding->contentBounds().xMax) / 2,
+                (sprite->contentBounds().xMin + sprite->contentBounds().xMax) / 2, 1e-6);
+    EXPECT_TRUE(cat->showsTool);
+    EXPECT_EQ(cats().toolsShown(), 1);
+    EXPECT_EQ(enemy().listnersTable.size(), enemyListeners + 1);
+
+    play(400); // dropped in: the tool lets go and the cat falls
+    EXPECT_DOUBLE_EQ(box->y, 104);
+    EXPECT_FALSE(holding->isVisible);
+    EXPECT_TRUE(open->isVisible);
+    EXPECT_TRUE(cat->sprite->pose() == charaView::normal || cat->sprite->pose() == charaView::surprised);
+    play(300); // the tool leaves, fading upwards
+    EXPECT_TRUE(holding->isVisible);
+    EXPECT_FALSE(open->isVisible);
+    play(300);
+    EXPECT_TRUE(holding->removed());
+    EXPECT_TRUE(open->removed());
+    EXPECT_EQ(cats().toolsShown(), 0);
+    EXPECT_FALSE(cat->landed());
+
+    play(1000); // 2000 ms in: landed on its depth's line, with the tool's sound
+    ASSERT_TRUE(cat->landed());
+    EXPECT_EQ(cat->sprite->pose(), charaView::normal);
+    EXPECT_NEAR(sprite->y, 104 + 250 + 30.0 * cat->num, 1e-6);
+    EXPECT_EQ(puts(), 1);
+    const double landedX = sprite->x;
+
+    play(2700); // half its walk: 400 to the right
+    EXPECT_NEAR(sprite->x, landedX + 400, 1.0);
+    EXPECT_FALSE(cat->finished());
+    play(2700); // 7400 ms: the walk is over and so is the cat
+    EXPECT_TRUE(cat->finished());
+    EXPECT_TRUE(cat->sprite->removed());
+    EXPECT_TRUE(box->removed());
+    EXPECT_EQ(objectsInLayers(), 0u);
+    EXPECT_TRUE(cats().live().empty());
+    EXPECT_TRUE(app.require<charaView>().list().empty());
+    EXPECT_EQ(enemy().listnersTable.size(), enemyListeners);
+    EXPECT_EQ(engine.timers.size(), timers);
+    EXPECT_EQ(engine.transitions.size(), transitions);
+    EXPECT_EQ(puts(), 1);
+}
+
+TEST_F(Cats, FourCatsShowTheirToolAndOnlyTheyLandWithTheSound) {
+    std::vector<chara::catRef> five;
+    for (int i = 0; i < 5; ++i) {
+        five.push_back(cats().create(record(1), layerOf));
+        play(200); // five taps within one second
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(five[i]->showsTool) << i;
+    EXPECT_FALSE(five[4]->showsTool);
+    EXPECT_EQ(cats().toolsShown(), 4);
+    play(8000);
+    EXPECT_EQ(puts(), 4);
+    EXPECT_EQ(cats().toolsShown(), 0);
+    EXPECT_EQ(objectsInLayers(), 0u);
+
+    // Once the first tool has left, a slot is free again.
+    auto first = cats().create(record(1), layerOf);
+    EXPECT_TRUE(first->showsTool);
+}
+
+TEST_F(Cats, TheCapTakesTheOldestCatWhichEndsOnceAndFreesItsToolSlot) {
+    const size_t enemyListeners = enemy().listnersTable.size();
+    std::vector<chara::catRef> made;
+    for (int i = 0; i < 51; ++i) made.push_back(cats().create(record(3), layerOf));
+    EXPECT_EQ(app.require<charaView>().list().size(), 51u);
+    EXPECT_EQ(cats().toolsShown(), 4);
+    EXPECT_FALSE(made[0]->finished());
+
+    made.push_back(cats().create(record(3), layerOf)); // the 52nd: the oldest goes at once
+    EXPECT_TRUE(made[0]->finished());
+    EXPECT_TRUE(made[0]->container.expired() || made[0]->container.lock()->removed());
+    EXPECT_EQ(app.require<charaView>().list().size(), 51u);
+    EXPECT_EQ(cats().live().size(), 51u);
+    // Its slot went to the newest cat.
+    EXPECT_TRUE(made.back()->showsTool);
+    EXPECT_EQ(cats().toolsShown(), 4);
+    EXPECT_EQ(enemy().listnersTable.size(), enemyListeners + 51);
+
+    play(8000);
+    EXPECT_EQ(cats().toolsShown(), 0); // never freed twice
+    EXPECT_TRUE(cats().live().empty());
+    EXPECT_EQ(objectsInLayers(), 0u);
+    EXPECT_EQ(enemy().listnersTable.size(), enemyListeners);
+    EXPECT_EQ(puts(), 4); // the cat taken before it landed made no sound
+}
+
+TEST_F(Cats, AVisitorsAttackSurprisesEveryCatThenHitsItAndTheyKeepMoving) {
+    auto falling = cats().create(record(4), layerOf);
+    play(2500);
+    auto walking = cats().create(record(5), layerOf); // taken first: it lands later
+    std::swap(falling, walking);
+    play(1000); // `falling` (made at 2500) falls, `walking` walks
+    ASSERT_FALSE(falling->landed());
+    ASSERT_TRUE(walking->landed());
+    const double fallY = falling->sprite->group.lock()->y, walkX = walking->sprite->group.lock()->x;
+
+    enemy().show();
+    enemy().atack();
+    for (auto& c : {falling, walking}) EXPECT_EQ(c->sprite->pose(), charaView::surprised);
+    EXPECT_NE(falling->sprite->picture().find("chara/surprised/"), std::string::npos);
+    play(799);
+    for (auto& c : {falling, walking}) EXPECT_EQ(c->sprite->pose(), charaView::surprised);
+    play(1);
+    for (auto& c : {falling, walking}) EXPECT_EQ(c->sprite->pose(), charaView::hit);
+    EXPECT_NE(walking->sprite->picture().find("chara/hit/"), std::string::npos);
+    EXPECT_GT(falling->sprite->group.lock()->y, fallY);
+    EXPECT_GT(walking->sprite->group.lock()->x, walkX);
+
+    // An attack just before a cat's end leaves no timer behind it.
+    const size_t timersBefore = engine.timers.size();
+    play(7400 - 3500 - 800 - 100);
+    ASSERT_FALSE(walking->finished());
+    enemy().show();
+    enemy().atack();
+    play(200);
+    EXPECT_TRUE(walking->finished());
+    play(7400);
+    EXPECT_TRUE(falling->finished());
+    EXPECT_LE(engine.timers.size(), timersBefore);
+    EXPECT_EQ(objectsInLayers(), 0u);
+}
+
+TEST_F(Cats, PoseSetsAreDrawnFromTheRecordAndANewToolDropsTheNextCat) {
+    std::set<std::string> one, three;
+    for (int i = 0; i < 30; ++i) {
+        one.insert(cats().create(record(2), layerOf)->sprite->imageoutline);
+        three.insert(cats().create(record(1), layerOf)->sprite->imageoutline);
+    }
+    EXPECT_EQ(one, (std::set<std::string>{"local://Images/chara/normal/02.png"}));
+    EXPECT_EQ(three.size(), 3u);
+
+    app.require<Model::stageModel>().buy(2, 1e12);
+    EXPECT_EQ(cats().currentStage().id, 2);
+    auto cat = cats().create(Model::toJson(record(2)), layerOf); // as "chara-appear" carries it
+    ASSERT_TRUE(cat);
+    EXPECT_NE(pathOf(cat->image).find("stages/background/2-1.png"), std::string::npos);
+    EXPECT_FALSE(cats().create(nlohmann::ordered_json{{"id", 99}}, layerOf));
+}
+
+TEST_F(Cats, ASoakOfFastTapsAndAttacksLeavesNothingBehind) {
+    const size_t enemyListeners = enemy().listnersTable.size();
+    cats();
+    const size_t timers = engine.timers.size(), transitions = engine.transitions.size();
+    for (int i = 0; i < 600; ++i) {
+        cats().create(record(1 + i % 3), layerOf);
+        if (i % 97 == 0) {
+            enemy().show();
+            enemy().atack();
+        }
+        play(50); // 20 taps a second for 30 s
+        ASSERT_LE(app.require<charaView>().list().size(), 51u);
+        ASSERT_LE(cats().toolsShown(), 4);
+        ASSERT_GE(cats().toolsShown(), 0);
+    }
+    play(10000);
+    EXPECT_TRUE(cats().live().empty());
+    EXPECT_TRUE(app.require<charaView>().list().empty());
+    EXPECT_EQ(cats().toolsShown(), 0);
+    EXPECT_EQ(objectsInLayers(), 0u);
+    EXPECT_EQ(enemy().listnersTable.size(), enemyListeners);
+    EXPECT_EQ(engine.timers.size(), timers);
+    EXPECT_EQ(engine.transitions.size(), transitions);
+}
+
+TEST_F(Cats, AContainerMadeWithoutLayersWaitsOnTheStageForItsLayer) {
+    auto cat = cats().create(record(2));
+    auto box = cat->container.lock();
+    EXPECT_EQ(box->parent(), &engine.stage());
+    layers[cat->num - 1]->insert(box);
+    box->x = 300;
+    play(7400);
+    EXPECT_TRUE(cat->finished());
+    EXPECT_EQ(objectsInLayers(), 0u);
+}
+
+TEST_F(Cats, TheFloorStripIsThePhysicsWorldsOneStaticBody) {
+    auto& physics = engine.physics;
+    physics.start();
+    const size_t before = physics.bodyCount();
+    auto strip = app.require<Controller::lane>().create(*layers[0]);
+    auto group = strip->group.lock();
+    group->y = app.g.H - 480;
+    auto rect = strip->rect.lock();
+    ASSERT_TRUE(rect);
+    EXPECT_FALSE(rect->isVisible);
+    EXPECT_DOUBLE_EQ(rect->width(), app.g.W);
+    EXPECT_DOUBLE_EQ(rect->height(), 90);
+    EXPECT_EQ(physics.bodyCount(), before + 1);
+    ASSERT_TRUE(physics.hasBody(strip->body));
+    double x = 0, y = 0, r = 0;
+    ASSERT_TRUE(physics.position(strip->body, x, y, r));
+    EXPECT_DOUBLE_EQ(x, app.g.W / 2);
+    EXPECT_DOUBLE_EQ(y, 45);
+
+    // Cats fall through the world untouched: the strip's body stays put and stays the only one.
+    for (int i = 0; i < 10; ++i) cats().create(record(1), layerOf);
+    play(3000);
+    EXPECT_EQ(physics.bodyCount(), before + 1);
+    ASSERT_TRUE(physics.position(strip->body, x, y, r));
+    EXPECT_DOUBLE_EQ(y, 45);
+    strip->setGlavity(*rect); // once only
+    EXPECT_EQ(physics.bodyCount(), before + 1);
+
+    // The body goes with the strip's group.
+    group->removeSelf();
+    play(100);
+    EXPECT_FALSE(physics.hasBody(strip->body));
+    EXPECT_EQ(physics.bodyCount(), before);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// Rows of digit pictures: one picture per character, gaps of 2, the comma on the row's bottom,
+// the row centred on its position; a new text replaces every picture; a character without a
+// picture is skipped. Glyphs of known sizes are drawn into the test's resource folder; the
+// last case checks the build's own digit art.
+#include "Module/number.h"
+
+#include "App.h"
+#include "support/TestApp.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::TestApp;
+using testsupport::TestAppOptions;
+
+namespace {
+
+void writePng(const fs::path& path, int w, int h) {
+    fs::create_directories(path.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+struct DigitRows : ::testing::Test {
+    TestApp t{TestAppOptions{.server = false}};
+    const std::string folder = "Images/digits";
+
+    void SetUp() override {
+        struct Glyph {
+            const char* file;
+            int w, h;
+        };
+        for (auto [file, w, h] : {Glyph{"1", 10, 30}, {"5", 14, 30}, {"0", 12, 30}, {"m", 20, 30}, {",", 6, 8}})
+            writePng(t.dir() / "resource" / folder / (std::string(file) + ".png"), w, h);
+    }
+    Module::number& number() { return t.app().require<Module::number>(); }
+    // The pictures of a row in content coordinates, left to right.
+    static std::vector<engine::Bounds> boxes(const Module::numberRow& row) {
+        std::vector<engine::Bounds> out;
+        for (auto& c : row.inner->children()) out.push_back(c->contentBounds());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(DigitRows, OnePicturePerCharacterTwoApartTheCommaOnTheBottomTheRowCentred) {
+    auto row = number().newImage(t.engine().stage(), "1m5,000", folder, 200, 100);
+    const auto got = boxes(*row);
+    // Row: 1 (10) m (20) 5 (14) , (6) 0 (12) 0 0, with 2 between: 98 wide, 30 high.
+    struct Place {
+        double left, top, width;
+    };
+    const std::vector<Place> want = {{0, 0, 10},   {12, 0, 20}, {34, 0, 14}, {50, 22, 6},
+                                     {58, 0, 12}, {72, 0, 12}, {86, 0, 12}};
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(got[i].xMin, 200 - 49 + want[i].left);
+        EXPECT_DOUBLE_EQ(got[i].yMin, 100 - 15 + want[i].top);
+        EXPECT_DOUBLE_EQ(got[i].width(), want[i].width);
+    }
+    EXPECT_DOUBLE_EQ(got[3].yMax, got[2].yMax); // the comma's bottom on the digits' bottom
+    const engine::Bounds all = row->group->contentBounds();
+    EXPECT_DOUBLE_EQ((all.xMin + all.xMax) / 2, 200);
+    EXPECT_DOUBLE_EQ((all.yMin + all.yMax) / 2, 100);
+    EXPECT_EQ(row->dir, folder);
+}
+
+TEST_F(DigitRows, ANewTextReplacesEveryPictureAndGrowsToBothSides) {
+    auto row = number().newImage("10", folder, 300, 50);
+    std::vector<engine::DisplayObjectRef> old(row->inner->children().begin(), row->inner->children().end());
+    row->text("1,000,000");
+    for (auto& o : old) EXPECT_TRUE(o->removed());
+    EXPECT_EQ(row->inner->numChildren(), 9u);
+    EXPECT_EQ(row->group->numChildren(), 1u); // only the current row
+    const engine::Bounds all = row->group->contentBounds();
+    EXPECT_DOUBLE_EQ((all.xMin + all.xMax) / 2, 300);
+    row->text(5.0); // a number is drawn in its text form
+    ASSERT_EQ(row->inner->numChildren(), 1u);
+    EXPECT_DOUBLE_EQ(row->inner->child(0)->contentBounds().xMin, 300 - 7);
+}
+
+TEST_F(DigitRows, ACharacterWithoutAPictureIsSkippedWithADebugLine) {
+    auto row = number().newImage("1万0", folder);
+    const auto got = boxes(*row);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_DOUBLE_EQ(got[1].xMin - got[0].xMax, 2); // the gap closes over the skipped bytes
+    bool logged = false;
+    for (auto& line : t.log) logged = logged || line.find("no picture") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(DigitRows, ARowNeedsAFolder) {
+    EXPECT_THROW(number().newImage("1", ""), std::logic_error);
+}
+
+TEST(DigitArt, TheBuildsDigitFolderHasAPictureForEveryCharacterOfTheLetterForm) {
+    TestApp t{TestAppOptions{.server = false, .builtAssets = true}};
+    auto& number = t.app().require<Module::number>();
+    const std::string text = Module::number::format(-1.5, 1) + "0123456789" + Module::number::format(1e24, 0, true) +
+                             Module::number::format(1.5e12, 0, true) + Module::number::format(1.5e17, 0, true);
+    auto row = number.newImage(text, t.app().g.ImgDir + "number1");
+    EXPECT_EQ(row->inner->numChildren(), text.size());
+    for (auto& line : t.log) EXPECT_EQ(line.find("no picture"), std::string::npos) << line;
+}

@@ -26,7 +26,7 @@ nlohmann::ordered_json gameState(App& app) {
     s["engineMs"] = e.clock.nowMs();
     s["wall"] = e.clock.wallEpoch();
     s["developed"] = app.g.isDeveloped;
-    s["registered"] = app.g.userInfoData.contains("uid");
+    s["registered"] = app.g.userInfoData.contains("id");
     // The play field: the fever, the music chosen last, the falling cats and the visitor.
     const auto* scene = Controller::game::find(app);
     s["fever"] = scene && scene->feverRunning();
@@ -36,7 +36,19 @@ nlohmann::ordered_json gameState(App& app) {
     return s;
 }
 
-void HeadlessHost::wait(double ms) { app_.engine().advance(ms); }
+void HeadlessHost::wait(double ms) {
+    // Frame by frame, so answers of a real server (another process) get a moment of real time
+    // to arrive between virtual frames while transfers run; an idle game runs at full speed.
+    auto& e = app_.engine();
+    const double frameMs = 1000.0 / 60;
+    double left = ms;
+    do {
+        if (e.http.running() > 0) e.http.wait(10);
+        const double step = left < frameMs ? left : frameMs;
+        e.advance(step);
+        left -= step;
+    } while (left > 1e-9 && !e.exited());
+}
 
 void HeadlessHost::away(double seconds) {
     auto& e = app_.engine();

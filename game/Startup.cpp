@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Controller/ads.h"
 #include "Controller/game.h"
+#include "Controller/level.h"
 #include "Controller/review.h"
 #include "Controller/sound.h"
 #include "Model/charaModel.h"
@@ -93,6 +94,7 @@ void main(App& app) {
     app.require<Model::tutorialModel>().init(); // 13.
     app.require<Controller::review>().prepare(); // 17. the review picture
     app.engine().physics.start();              // 18. the physics world runs until the end
+    Controller::level::registerScene(app);     // the cat list, an overlay the tab bar opens
     Controller::game::registerScene(app);      // 19. enter the game scene, no effect
     app.engine().scenes.gotoScene(Controller::game::sceneName);
     listenToOwnInterstitial(app, ads);         // 20.

@@ -122,7 +122,7 @@ void LocalNotifications::setForeground(bool foreground) {
 }
 
 void LocalNotifications::sweep(bool report) {
-    const double t = now();
+    const double t = now() + std::max(0.0, setup_.dueSlackSeconds);
     std::vector<LocalNotification> due;
     while (!planned_.empty() && planned_.front().fireAt <= t) {
         due.push_back(std::move(planned_.front()));

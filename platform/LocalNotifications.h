@@ -32,6 +32,8 @@ struct LocalNotificationsSetup {
     std::function<double()> wallNow;                      // epoch seconds; the system clock when empty
     std::function<void(const std::string&)> log;          // one line, no secrets; optional
     size_t keepShown = 20;                                // shown notifications kept in the record
+    // A wall clock summed from frames runs a hair behind; this much early still counts as due.
+    double dueSlackSeconds = 0.05;
 };
 
 class LocalNotifications {

@@ -9,8 +9,12 @@ namespace Controller {
 class ads {
 public:
     explicit ads(App&) {}
-    void live() {}    // the home screen's slots, from tutorial step 4 on
-    void remove() {}  // every slot down
+    void live() {}         // the home screen's slots, from tutorial step 4 on
+    void idol() {}         // the cat list's
+    void shop() {}         // the store's
+    void status() {}       // the status screen's
+    void remove() {}       // every slot down
+    void interstitial() {} // a full-screen ad at once
 };
 
 } // namespace Controller

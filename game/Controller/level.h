@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Module/object.h"
+#include "Plugin/share.h"
 #include "View/levelView.h"
 
 #include "engine/scene/Scene.h"
@@ -34,6 +35,10 @@ public:
     void destroy(engine::SceneEvent& event) override;
 
     std::shared_ptr<View::levelView::page> pageView; // the list page, from create on
+
+    // What the share of cat id sends: its share picture, the score without its fraction, the
+    // download link; no listener, no fever bell.
+    Plugin::share_option charaShareOption(int id) const;
 
     // The two listeners, registered only while the list is shown.
     const Listener& viewListener() const { return view_; }

@@ -150,6 +150,7 @@ private:
     void load();
     void changed() { dirty_ = true; }
     void send(refilled& slot, const char* name, std::initializer_list<std::pair<const char*, double>> fields);
+    void later(double ms, std::function<void()> fn); // one of the settlement's timers
 
     App& app_;
     charaModel& chara_;
@@ -170,7 +171,6 @@ private:
     bool scheduleLoaded_ = false;
     std::vector<schedule> schedule_;
     std::vector<engine::TimerId> visitTimers_; // the settlement's visitor and alert, still to come
-    void later(double ms, std::function<void()> fn);
     refilled setScoreEvent_, setMaxEvent_, setTotalEvent_, setTotalTapEvent_;
 };
 

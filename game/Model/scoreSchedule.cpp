@@ -123,11 +123,13 @@ void scoreModel::setSchedule() {
         }
     }
 
-    // A notification for each new visit; those planned before keep theirs.
+    // A notification for each new visit, at the visit's own second (never sooner than 1 s from
+    // now); those planned before keep theirs.
+    const double exactNow = app_.engine().clock.wallSeconds();
     for (auto& s : list) {
         if (s.set) continue;
         s.set = true;
-        const double ahead = std::max(rules::minNotificationSeconds, static_cast<double>(s.datetime - now));
+        const double ahead = std::max(rules::minNotificationSeconds, static_cast<double>(s.datetime) - exactNow);
         notification_.schedule(ahead, {{"alert", s.alert}});
     }
     saveSchedule();

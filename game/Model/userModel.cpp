@@ -85,7 +85,8 @@ void userModel::init(const std::string& uid, const std::string& token) {
     ojson params = ojson::object();
     params["token"] = token;
     params["uid"] = uid;
-    for (auto& [k, v] : deviceFields().items()) params[k] = v;
+    const ojson device = deviceFields();
+    for (auto& [k, v] : device.items()) params[k] = v;
     if (!app_.g.device_id.empty()) params["device_id"] = app_.g.device_id;
     app_.require<Module::network>().request(
         app_.g.urlBase + "user/init.php", "POST",

@@ -53,6 +53,8 @@ void apply(App& app) {
                                : urlBaseFrom(s.text("server_scheme", "http"), s.text("server_host"),
                                              s.text("server_path", "/side/pawstack/"));
     g.device_id = s.has("device_id") ? s.text("device_id") : deviceId(cfg.folders.documents);
+    // https to a server whose certificate the system does not know (a local stand-in with --tls).
+    if (!s.text("server_ca_file").empty()) app.engine().http.setCaFile(s.text("server_ca_file"));
 }
 
 } // namespace Module::main_config

@@ -400,7 +400,7 @@ void charaPopupView::popup::onItemTap(int itemId) {
 }
 
 void charaPopupView::popup::onLevelupTap(bool fromUnlockButton) {
-    if (closing_ || closed_) return; // a second tap while it fades must not buy a level
+    if (closed_) return;
     auto* r = owner_.app_.require<Model::charaModel>().getFromId(id);
     if (!r) return;
     if (fromUnlockButton) close(true);

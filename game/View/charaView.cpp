@@ -68,7 +68,8 @@ charaView::spriteRef charaView::create(const Model::chara& record, engine::Group
     return s;
 }
 
-void charaView::remove(const spriteRef& s) {
+void charaView::remove(const spriteRef& which) {
+    const spriteRef s = which; // which may be the list's own entry, erased below
     if (!s || s->removed_) return;
     s->removed_ = true;
     if (auto g = s->group.lock()) {

@@ -381,7 +381,9 @@ void gameView::removeBonusTimeTitle() {
 void gameView::bonusCountDown(double seconds) {
     stopBonusCountDown(); // a countdown that runs gives way to the new one
     auto& e = app_.engine();
-    countdownStart_ = std::floor(e.clock.wallEpoch());
+    // Counted on the engine's clock, as the fever's own timers are: a fever stands still while
+    // the game is suspended, and so does its countdown.
+    countdownStart_ = e.clock.nowMs();
     countdownSeconds_ = seconds;
     if (feverCountBg_) feverCountBg_->isVisible = true;
     if (feverCountTime_) {
@@ -391,8 +393,8 @@ void gameView::bonusCountDown(double seconds) {
     countdownTimer_ = e.timers.after(
         countdownMs,
         [this](engine::TimerEvent&) {
-            const double now = std::floor(app_.engine().clock.wallEpoch());
-            const double left = countdownSeconds_ - (now - countdownStart_);
+            const double elapsed = std::floor((app_.engine().clock.nowMs() - countdownStart_) / 1000 + 1e-6);
+            const double left = countdownSeconds_ - elapsed;
             if (left >= 0) {
                 if (feverCountTime_) feverCountTime_->setText(lua::tostring(left) + "秒");
             } else {

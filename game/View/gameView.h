@@ -47,7 +47,7 @@ public:
     static constexpr double popupMs = 3000;       // a point pop-up rises and fades this long
     static constexpr double popupRise = 90;
     static constexpr double popupScale = 1.5;
-    static constexpr double popupY = 330;         // the pop-up's centre when it appears
+    static constexpr double popupY = 400;         // the pop-up's centre when it appears
     static constexpr double titleGrowMs = 300, titleHoldMs = 2000, titleShrinkMs = 300;
     static constexpr double bannerSwapMs = 800;
     static constexpr double bannerTop = 152;      // the fever banners, just under the header
@@ -152,7 +152,7 @@ private:
     engine::TimerId titleTimer_ = 0, bannerTimer_ = 0;
     // The countdown.
     engine::TimerId countdownTimer_ = 0;
-    double countdownStart_ = 0, countdownSeconds_ = 0;
+    double countdownStart_ = 0, countdownSeconds_ = 0; // engine ms, seconds
 
     engine::TimerId engawaTimer_ = 0, autoCharaTimer_ = 0;
     engine::Handle<engine::Group> popup_;

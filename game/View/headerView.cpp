@@ -16,6 +16,7 @@ namespace {
 constexpr double kUnitRight = 620;  // the unit picture's right edge
 constexpr double kUnitGap = 4;      // between the score's right edge and the unit picture
 constexpr double kScoreY = 34;      // centre line of the score row
+constexpr double kScoreLeft = 148;  // the score never reaches over the title on the left
 constexpr double kRateRight = 616;  // the rate text's right edge
 constexpr double kRateY = 74;       // its centre line
 constexpr double kRateSize = 28;
@@ -89,7 +90,12 @@ void headerView::setScore(double value) {
     const double unitWidth = unit_ ? unit_->width() : 0;
     const double unitLeft = kUnitRight - unitWidth;
     const double rowWidth = score_->inner ? score_->inner->childBounds().width() : 0;
-    score_->group->x = unitLeft - kUnitGap - rowWidth / 2;
+    // The longest scores (twelve characters and more) are drawn smaller to stay in the band.
+    const double room = unitLeft - kUnitGap - kScoreLeft;
+    const double scale = rowWidth > room ? room / rowWidth : 1;
+    score_->group->xScale = scale;
+    score_->group->yScale = scale;
+    score_->group->x = unitLeft - kUnitGap - rowWidth * scale / 2;
     score_->group->y = kScoreY;
     if (unit_) unit_->setTopLeft(unitLeft, kScoreY - unit_->height() / 2);
 }

@@ -36,7 +36,7 @@ public:
     std::shared_ptr<engine::Group> create();
 
     // Redraws the score row from format(value, 0, letters), its right edge fixed, the unit
-    // picture just after it.
+    // picture just after it; a row too long for the band is scaled down to fit.
     void setScore(double value);
     // The rate text for a rate: 1 decimal below 100, 0 from 100 on, then "匹/秒".
     static std::string rateText(double rate);

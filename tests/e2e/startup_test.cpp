@@ -3,6 +3,7 @@
 #include "Startup.h"
 #include "support/TestApp.h"
 #include "support/TempDir.h"
+#include "tools/game-server/GameServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,26 +43,34 @@ TEST(StartUp, ReachesTheGameSceneAndRegistersWithTheServer) {
     EXPECT_EQ(t.engine().scenes.current(), "Controller.game");
     EXPECT_TRUE(t.app().g.isDeveloped);
     // The first start registers the player over a real connection and keeps the profile.
-    ASSERT_TRUE(t.pumpUntil([&] { return t.app().g.userInfoData.contains("uid"); }, 600))
-        << ::testing::PrintToString(t.log);
+    ASSERT_TRUE(t.pumpUntil([&] { return t.app().g.userInfoData.contains("id"); }, 600))
+        << "register.php requests: " << t.server().count("user/register.php") << " running "
+        << t.engine().http.running();
     EXPECT_TRUE(std::filesystem::exists(t.documents() / "userInfo.text"));
 }
 
 TEST(CommandLine, AScriptPlaysTheGameAndWritesItsState) {
     testsupport::TempDir dir("cli");
+    std::filesystem::create_directories(dir / "server");
+    gameserver::GameServerConfig config;
+    config.dataDir = dir / "server";
+    gameserver::GameServer server(config);
+    ASSERT_TRUE(server.start()) << server.error();
     std::string err;
     int rc = runGame(dir,
                      "# a short game\nwait 1000\ntap 320 600\nshot " + (dir / "a.png").string() +
                          "\nstate " + (dir / "s.json").string() + "\nexit\n",
-                     err);
+                     err, "--set server_host=" + server.address());
     ASSERT_EQ(rc, 0) << err;
     auto state = nlohmann::json::parse(slurp(dir / "s.json"));
     for (const char* key : {"score", "rate", "tutorial", "bells", "scene", "overlay", "alerts", "engineMs", "wall"})
         EXPECT_TRUE(state.contains(key)) << key;
     EXPECT_EQ(state["scene"], "Controller.game");
-    EXPECT_GE(state["engineMs"].get<double>(), 1000);
+    EXPECT_NEAR(state["engineMs"].get<double>(), 1000, 1e-6);
     EXPECT_EQ(state["wall"].get<long long>(), 1700000001);
     EXPECT_TRUE(state["alerts"].is_array());
+    EXPECT_TRUE(state["registered"].get<bool>()) << "the first start registers with the server";
+    EXPECT_EQ(server.count("user/register.php"), 1u);
     // The screenshot is a real PNG.
     EXPECT_EQ(slurp(dir / "a.png").substr(1, 3), "PNG");
     // Exit saved the score file.

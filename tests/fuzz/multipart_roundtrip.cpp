@@ -11,19 +11,19 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> pieces(1);
+    std::vector<std::string> chunks(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0xFF) pieces.emplace_back();
-        else pieces.back() += static_cast<char>(data[i]);
+        if (data[i] == 0xFF) chunks.emplace_back();
+        else chunks.back() += static_cast<char>(data[i]);
     }
     std::vector<std::pair<std::string, std::string>> fields;
-    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        std::string name = pieces[i];
+    for (size_t i = 0; i + 1 < chunks.size(); i += 2) {
+        std::string name = chunks[i];
         // A literal "%22" in a name reads back as '"' (percent-encoding does not escape '%'),
         // so names keep away from '%'; the game's names are plain words.
         for (char& c : name)
             if (c == '%') c = '_';
-        fields.emplace_back(name, pieces[i + 1]);
+        fields.emplace_back(name, chunks[i + 1]);
     }
     Module::class_MultipartFormData form;
     for (const auto& [n, v] : fields) form.addField(n, v);

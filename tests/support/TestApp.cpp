@@ -35,6 +35,7 @@ void TestApp::build() {
     if (options_.server) {
         settings.set("server_host", server_->address());
         settings.set("server_scheme", options_.https ? "https" : "http");
+        if (options_.https) settings.set("server_ca_file", (dir_ / "server" / "cert.pem").string());
     }
     for (auto& [k, v] : options_.settings.items()) settings.set(k, v);
 
@@ -47,7 +48,6 @@ void TestApp::build() {
     config.engine.wallStart = options_.wallStart;
     config.settings = std::move(settings);
     app_ = std::make_unique<App>(std::move(config));
-    if (options_.https) app_->engine().http.setCaFile(dir_ / "server" / "cert.pem");
     log.clear();
     app_->require<Module::print>().out = [this](const std::string& line) { log.push_back(line); };
 }

@@ -35,7 +35,7 @@ localNotification::localNotification(App& app) : app_(app), service_(setup(app))
             app_.engine().timers.cancel(timer_);
             timer_ = 0;
         } else if (e.type == "applicationResume" || e.type == "applicationStart") {
-            service_.setForeground(true);
+            service_.setForeground(true); // what fell due while away was the system's to show
             arm();
         }
     });

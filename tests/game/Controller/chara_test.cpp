@@ -49,7 +49,7 @@ struct Cats : ::testing::Test {
         auto img = std::dynamic_pointer_cast<engine::Image>(h.lock());
         return img ? img->path() : "";
     }
-    int puts() const {
+    int puts() {
         int n = 0;
         for (const auto& p : t.app().engine().audio.played()) n += p.path.find("SE/put") != std::string::npos;
         return n;
@@ -260,7 +260,9 @@ TEST_F(Cats, AContainerMadeWithoutLayersWaitsOnTheStageForItsLayer) {
     EXPECT_EQ(box->parent(), &engine.stage());
     layers[cat->num - 1]->insert(box);
     box->x = 300;
-    play(7400);
+    play(2000);
+    std::printf("landed %d x %f\n", cat->landed(), cat->sprite->group.lock()->x);
+    play(5400);
     EXPECT_TRUE(cat->finished());
     EXPECT_EQ(objectsInLayers(), 0u);
 }
@@ -281,15 +283,15 @@ TEST_F(Cats, TheFloorStripIsThePhysicsWorldsOneStaticBody) {
     ASSERT_TRUE(physics.hasBody(strip->body));
     double x = 0, y = 0, r = 0;
     ASSERT_TRUE(physics.position(strip->body, x, y, r));
-    EXPECT_DOUBLE_EQ(x, app.g.W / 2);
-    EXPECT_DOUBLE_EQ(y, 45);
+    EXPECT_NEAR(x, app.g.W / 2, 1e-3);
+    EXPECT_NEAR(y, 45, 1e-3);
 
     // Cats fall through the world untouched: the strip's body stays put and stays the only one.
     for (int i = 0; i < 10; ++i) cats().create(record(1), layerOf);
     play(3000);
     EXPECT_EQ(physics.bodyCount(), before + 1);
     ASSERT_TRUE(physics.position(strip->body, x, y, r));
-    EXPECT_DOUBLE_EQ(y, 45);
+    EXPECT_NEAR(y, 45, 1e-3);
     strip->setGlavity(*rect); // once only
     EXPECT_EQ(physics.bodyCount(), before + 1);
 

@@ -65,6 +65,12 @@ TEST_F(Header, TheScoreIsRedrawnInTheLetterFormWithItsRightEdgeFixed) {
         EXPECT_NEAR(scoreRight(), right, 1e-9);
         EXPECT_NEAR(header().unit()->contentBounds().xMin, unitLeft, 1e-9);
     }
+    // The longest scores shrink to stay clear of the title on the left of the band.
+    score().set(9999.9999e16);
+    EXPECT_EQ(shown(), Module::number::format(9999.9999e16, 0, true));
+    EXPECT_EQ(shown().size(), 12u);
+    EXPECT_NEAR(scoreRight(), right, 1e-9);
+    EXPECT_GE(header().score()->group->contentBounds().xMin, 140);
 }
 
 TEST_F(Header, TheRateReadsInJapaneseUnitsWithOneDecimalBelowAHundred) {
@@ -119,9 +125,10 @@ TEST_F(Header, AFeverShowsTheBoostedRateInYellowPulsingUntilItEnds) {
 }
 
 TEST_F(Header, ABonusOnTapsOnlyLeavesTheRateButItsEndResetsColourAndScale) {
-    score().dispatchEvent(Event("score-autoIncrementRate", {{"rate", 45}}));
+    const double rate = score().getAutoIncrementRate();
     score().bonus(Model::bonusOption{.tap = 10, .increment = std::nullopt, .duration = 5000});
-    EXPECT_EQ(header().rate()->text(), "45.0匹/秒");
+    EXPECT_EQ(header().rate()->text(), headerView::rateText(rate));
+    EXPECT_EQ(header().rate()->color(), headerView::white);
     EXPECT_FALSE(header().pulsing());
     EXPECT_DOUBLE_EQ(header().rate()->xScale, headerView::startNarrow);
     score().bonusFinish();

@@ -1,0 +1,160 @@
+// The cat list scene: the page, the popup's requests and the cat model's answers.
+#include "Controller/level.h"
+
+#include "App.h"
+#include "Controller/ads.h"
+#include "Controller/sound.h"
+#include "Model/charaModel.h"
+#include "Model/scoreModel.h"
+#include "Module/lua.h"
+#include "Plugin/share.h"
+#include "View/charaPopupView.h"
+
+#include <cmath>
+
+namespace Controller {
+
+namespace {
+
+std::string textField(const Event& e, const char* key) {
+    return e.fields.contains(key) && e.fields[key].is_string() ? e.fields[key].get<std::string>() : std::string();
+}
+
+double numberField(const nlohmann::ordered_json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key)) return 0;
+    return lua::tonumber(j[key]).value_or(0);
+}
+
+} // namespace
+
+level::level(App& app) : app_(app) {
+    // Everything it talks to is loaded first, so it goes before them at the end of the run.
+    app_.require<Model::charaModel>();
+    app_.require<Model::scoreModel>();
+    app_.require<Controller::sound>();
+    app_.require<Controller::ads>();
+    app_.require<Plugin::share>();
+    app_.require<View::charaPopupView>();
+    app_.require<View::levelView>();
+    view_ = makeListener([this](Event& e) { onView(e); });
+    model_ = makeListener([this](Event& e) { onModel(e); });
+}
+
+level::~level() {
+    app_.require<View::levelView>().removeEventListener(view_);
+    app_.require<View::charaPopupView>().removeEventListener(view_);
+    app_.require<Model::charaModel>().removeEventListener(model_);
+    if (pageView) pageView->remove();
+}
+
+void level::registerScene(App& app) {
+    auto& scenes = app.engine().scenes;
+    if (scenes.has(sceneName)) return;
+    // The module is the scene, loaded when the list first opens; the manager only borrows it.
+    scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<level>()); });
+}
+
+void level::create(engine::SceneEvent&) {
+    if (pageView) pageView->remove(); // a scene made anew builds a new page
+    pageView = app_.require<View::levelView>().newPage(*view);
+}
+
+void level::show(engine::SceneEvent&) {
+    // Both phases come here; the second registration is refused (-1) and adds nothing.
+    app_.require<View::levelView>().addEventListener(view_);
+    app_.require<View::charaPopupView>().addEventListener(view_);
+    app_.require<Model::charaModel>().addEventListener(model_);
+}
+
+void level::hide(engine::SceneEvent&) {
+    // Removing what is not registered changes nothing, so a second hide is harmless.
+    app_.require<View::levelView>().removeEventListener(view_);
+    app_.require<View::charaPopupView>().removeEventListener(view_);
+    app_.require<Model::charaModel>().removeEventListener(model_);
+}
+
+void level::destroy(engine::SceneEvent&) {
+    // The page goes with the scene, and its cells stop listening with it.
+    if (pageView) pageView->remove();
+    pageView.reset();
+}
+
+void level::alert(const std::string& message) { app_.engine().showAlert({"", message, {"OK"}, {}}); }
+
+void level::onView(Event& e) {
+    auto& model = app_.require<Model::charaModel>();
+    if (e.name == "level_up") {
+        const int id = static_cast<int>(numberField(e.fields, "id"));
+        const double gold = app_.require<Model::scoreModel>().get();
+        if (e.has("opened") && lua::truthy(e.fields["opened"])) model.levelUp(gold, id);
+        else model.open(gold, id);
+    } else if (e.name == "item_buy") {
+        const auto& it = e.fields.contains("item") ? e.fields["item"] : nlohmann::ordered_json();
+        if (!it.is_object()) return;
+        const double gold = app_.require<Model::scoreModel>().get();
+        // The model does not look at the score for items: the price is tested here.
+        if (gold >= numberField(it, "cost"))
+            model.buyItem(static_cast<int>(numberField(it, "charaId")), static_cast<int>(numberField(it, "id")));
+        else alert("お金が足りません");
+    } else if (e.name == "charaPopup-share") {
+        shareChara(textField(e, "type"), static_cast<int>(numberField(e.fields, "id")));
+    } else if (e.name == "charaPopup") {
+        const std::string phase = textField(e, "phase");
+        auto& ads = app_.require<Controller::ads>();
+        if (phase == "showed") ads.remove();
+        else if (phase == "close" && !(e.has("open") && lua::truthy(e.fields["open"]))) ads.idol();
+        // Closed by an unlock: the list stays without slots until the next placement.
+    }
+}
+
+void level::onModel(Event& e) {
+    const bool success = textField(e, "result") == "success";
+    const std::string reason = textField(e, "reason");
+    auto& score = app_.require<Model::scoreModel>();
+    auto pay = [&] {
+        score.add(-numberField(e.fields, "cost"));
+        score.getAutoIncrementRate();
+    };
+    if (e.name == "chara-levelup") {
+        if (success) pay();
+        else alert("お金が足りません");
+    } else if (e.name == "chara-open") {
+        if (success) {
+            pay();
+            auto& s = app_.require<Controller::sound>();
+            s.play(s.open);
+        } else if (reason == "chara") {
+            alert("ねこを順番に開放していきましょう！");
+        } else {
+            alert("お金が足りません");
+        }
+    } else if (e.name == "chara-buyItem") {
+        if (success) {
+            pay();
+            alert("アイテムを開放しました！");
+        } else if (reason == "cost") alert("お金が足りません");
+        else if (reason == "chara") alert("まずはねこを開放しましょう！");
+        else if (reason == "level") alert("レベルが足りません");
+        else alert("既に解放済みです");
+    }
+}
+
+Plugin::share_option level::charaShareOption(int id) const {
+    Plugin::share_option option;
+    option.image = app_.g.ImgDir + "share/chara/" + std::to_string(id) + ".jpg";
+    option.message = "【" + lua::tostring(std::floor(app_.g.score)) + "匹】匹のねこが生まれました！「" + app_.g.appTitle +
+                     "」 #ころりんみけだま";
+    option.url = app_.settings().text("download_page");
+    option.type = "chara";
+    return option;
+}
+
+void level::shareChara(const std::string& type, int id) {
+    if (!app_.require<Model::charaModel>().getFromId(id)) return;
+    const Plugin::share_option option = charaShareOption(id);
+    auto& share = app_.require<Plugin::share>();
+    if (type == "twitter") share.twitter(option);
+    else if (type == "line") share.line(option);
+}
+
+} // namespace Controller

@@ -72,7 +72,7 @@ void userModel::register_() {
         params);
 }
 
-void userModel::init(const std::string& uid, const std::string& token) {
+void userModel::init(std::string uid, std::string token) {
     auto& lib = app_.require<Module::library>();
     if (auto content = lib.readText(file())) {
         ojson stored = ojson::parse(*content, nullptr, false);

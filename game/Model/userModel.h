@@ -24,7 +24,7 @@ public:
     // `register`: posts "user/register.php" (a C++ keyword, hence the underscore).
     void register_();
     // Replays the stored profile at once, then posts "user/init.php" with uid and token.
-    void init(const std::string& uid, const std::string& token);
+    void init(std::string uid, std::string token); // by value: the replay may replace what the caller handed in
     // Writes the profile to the file, then "user_model-setCache" {data}. A null profile is a
     // programming error: "Fatal Error : not found data".
     void setCache(const nlohmann::ordered_json& profile);

@@ -45,6 +45,10 @@ constexpr Box kLine{310, 602, 230, 60};
 constexpr Box kClose{20, 670, 190, 110};
 constexpr Box kLevelup{270, 670, 310, 110};
 constexpr double kValueRight = 284;             // values end here, inside their plates
+// Room for a value right of its plate's label ("レベル", "ひつようなねこ", "生産スピード").
+constexpr double kLevelRoom = 180, kCostRoom = 128, kProductionRoom = 146;
+constexpr double kDetailRoom = 88;              // the description plate's inner height
+constexpr double kDetailMinSize = 20;
 constexpr double kItemLeft = 324, kItemTop = 128; // item 1's cell
 constexpr double kItemPitchX = 126, kItemPitchY = 148;
 constexpr double kItemSize = 120;
@@ -61,6 +65,14 @@ constexpr Box kItemClose{20, 478, 180, 100};
 constexpr Box kItemGet{205, 478, 340, 100};
 
 std::string levelText(int level) { return "Lv. " + lua::tostring(static_cast<double>(level)); }
+
+// A value too long for the room beside its label is drawn smaller, never over the label.
+void fitWidth(engine::Text& t, double room) {
+    t.xScale = 1;
+    t.yScale = 1;
+    const double w = t.width();
+    if (w > room && w > 0) t.xScale = t.yScale = room / w;
+}
 
 void scaleToWidth(engine::DisplayObject& o, double width) {
     const double w = o.width();
@@ -210,6 +222,9 @@ void charaPopupView::build(popup& p) {
 
     p.detail = text(card, record ? record->detail : "", 27, kInk, 480);
     p.detail->name = "detail";
+    // A description of more lines than the plate holds is set a little smaller.
+    while (p.detail->height() > kDetailRoom && p.detail->fontSize() > kDetailMinSize)
+        p.detail->setFontSize(p.detail->fontSize() - 1);
     p.detail->x = cardX(kDetail.cx());
     p.detail->y = cardY(kDetail.cy());
 
@@ -348,6 +363,10 @@ void charaPopupView::popup::redraw() {
     levelupCost->setText(Module::number::format(model.getLevelupCost(id), 0) + " 匹");
     unlockCost->setText(Module::number::format(r->unlockPoint, 0) + " 匹");
     production->setText(Module::number::format(model.getIncrement(id), id <= 2 ? 1 : 0) + " 匹 / 秒");
+    fitWidth(*level, kLevelRoom);
+    fitWidth(*levelupCost, kCostRoom);
+    fitWidth(*unlockCost, kCostRoom);
+    fitWidth(*production, kProductionRoom);
     const bool opened = r->opened;
     if (picture) picture->isVisible = opened;
     if (lockPicture) lockPicture->isVisible = !opened;
@@ -400,7 +419,7 @@ void charaPopupView::popup::onItemTap(int itemId) {
 }
 
 void charaPopupView::popup::onLevelupTap(bool fromUnlockButton) {
-    if (closed_) return;
+    if (closing_ || closed_) return; // a second tap while it fades must not buy a level
     auto* r = owner_.app_.require<Model::charaModel>().getFromId(id);
     if (!r) return;
     if (fromUnlockButton) close(true);

@@ -64,6 +64,10 @@ std::shared_ptr<levelView::page> levelView::newPage(engine::Group& parent) {
     p->grid->x = gridLeft;
     p->grid->y = gridTop;
 
+    // Frames lie under every cell. A frame is taller than the row pitch, so each one reaches
+    // under the next row's frame; the upper rows are drawn on top to keep their cushions whole.
+    auto frames = p->grid->newGroup();
+    frames->name = "frames";
     auto& list = app_.require<Model::charaModel>().get();
     const int count = static_cast<int>(list.size());
     for (int k = 1; k <= count; ++k) {
@@ -74,8 +78,9 @@ std::shared_ptr<levelView::page> levelView::newPage(engine::Group& parent) {
             // cat of an odd count.
             const bool pair = k < count;
             auto frame = app_.require<Module::display>().newImage(
-                *p->grid, g.ImgDir + (pair ? "level/frame.png" : "level/frame2.png"));
+                *frames, g.ImgDir + (pair ? "level/frame.png" : "level/frame2.png"));
             if (frame) {
+                frames->insert(0, frame);
                 frame->name = pair ? "frame" : "frame2";
                 frame->x = pair ? columnPitch / 2 + cellWidth / 2 : cellWidth / 2;
                 frame->y = top + frameDrop;

@@ -249,7 +249,8 @@ TEST_F(Play, TheMusicFollowsHomeFeverAndTheVisitor) {
 
 TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
     launch(2); // no cats of the timer while the baseline is taken
-    ASSERT_TRUE(t->pumpUntil([&] { return app->g.userInfoData.contains("uid"); }, 600)) << [&] { std::string s; for (auto& l : t->log) s += l + "\n"; return s; }();
+    // The registration's answer first: its transfer and the file it writes are not the game's play.
+    ASSERT_TRUE(t->pumpUntil([&] { return engine->http.running() == 0; }, 600));
     play(1000);
     auto listeners = [&] {
         return get<Model::enemyModel>().listnersTable.size() + get<Model::charaModel>().listnersTable.size() +
@@ -275,6 +276,10 @@ TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
     EXPECT_EQ(cats(), 0u);
     EXPECT_EQ(listeners(), baseListeners);
     EXPECT_EQ(onScreen(), baseObjects);
+    std::function<void(const engine::Group&, std::string)> dump = [&](const engine::Group& g, std::string pre) {
+        for (auto& c : g.children()) { printf("DBG %s/%s\n", pre.c_str(), c->name.c_str()); if (auto sg = std::dynamic_pointer_cast<engine::Group>(c)) dump(*sg, pre + "/" + c->name); }
+    };
+    dump(engine->display.sceneLayer(), "S"); dump(engine->stage(), "T");
     EXPECT_EQ(engine->timers.size(), baseTimers);
     EXPECT_EQ(engine->transitions.size(), baseTransitions);
 }

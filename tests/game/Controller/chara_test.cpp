@@ -261,7 +261,7 @@ TEST_F(Cats, AContainerMadeWithoutLayersWaitsOnTheStageForItsLayer) {
     layers[cat->num - 1]->insert(box);
     box->x = 300;
     play(2000);
-    std::printf("landed %d x %f\n", cat->landed(), cat->sprite->group.lock()->x);
+    EXPECT_TRUE(cat->landed());
     play(5400);
     EXPECT_TRUE(cat->finished());
     EXPECT_EQ(objectsInLayers(), 0u);

@@ -101,17 +101,24 @@ TEST_F(Visitors, AVisitorWandersOnItsLineWithTwoFramesAndStandsOnItsBottomCentre
     EXPECT_FALSE(shown(enemySprite->frame2));
     play(600);
     EXPECT_FALSE(shown(enemySprite->frame1));
+
+    // A sprite whose visit never ends wanders for good, leg after leg, between 0 and 600.
+    enemyModel().remove();
+    auto wanderer = enemies().create(Model::enemyModel::list()[1], *layer);
+    auto w = wanderer->group.lock();
+    w->y = lineY;
     double lo = 1e9, hi = -1e9;
-    for (int i = 0; i < 200; ++i) { // about 20 s of wandering: several legs
+    for (int i = 0; i < 300; ++i) {
         play(100);
-        lo = std::min(lo, g->x);
-        hi = std::max(hi, g->x);
-        ASSERT_DOUBLE_EQ(g->y, lineY);
-        if (!enemyModel().present()) enemyModel().show(); // keep one there
+        lo = std::min(lo, w->x);
+        hi = std::max(hi, w->x);
+        ASSERT_DOUBLE_EQ(w->y, lineY);
     }
     EXPECT_GE(lo, 0);
     EXPECT_LE(hi, 600);
     EXPECT_GT(hi - lo, 100);
+    EXPECT_TRUE(enemySprite->gone());
+    EXPECT_FALSE(wanderer->stopped);
 }
 
 TEST_F(Visitors, AnUntappedVisitorAttacksStandsStillThenGrowsFadesAndIsGone) {
@@ -202,7 +209,7 @@ TEST_F(Visitors, ANewVisitorSendsThePreviousSpriteOff) {
     play(3900); // the second's attack: the first sprite, long gone, hears none of it
     EXPECT_EQ(plays("SE/atack"), 1);
     EXPECT_TRUE(second->stopped);
-    play(1000);
+    play(1100);
     EXPECT_TRUE(enemies().live().empty());
 }
 

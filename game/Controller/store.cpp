@@ -1,0 +1,105 @@
+// The store scene: its page, the popup's purchase requests and the models' answers.
+#include "Controller/store.h"
+
+#include "App.h"
+#include "Model/scoreModel.h"
+#include "Model/spModel.h"
+#include "Model/stageModel.h"
+#include "Model/ticketModel.h"
+#include "Module/lua.h"
+
+namespace Controller {
+
+namespace {
+
+double numberField(const Event& e, const char* key) {
+    if (!e.fields.contains(key)) return 0;
+    return lua::tonumber(e.fields[key]).value_or(0);
+}
+
+bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
+
+} // namespace
+
+store::store(App& app) : app_(app) {
+    // Everything it talks to is loaded first, so it goes before them at the end of the run.
+    app_.require<Model::scoreModel>();
+    app_.require<Model::ticketModel>();
+    app_.require<Model::spModel>();
+    app_.require<Model::stageModel>();
+    app_.require<View::storeView>();
+    view_ = makeListener([this](Event& e) { onView(e); });
+    model_ = makeListener([this](Event& e) { onModel(e); });
+}
+
+store::~store() {
+    stopListening();
+    if (pageView) pageView->remove();
+}
+
+void store::registerScene(App& app) {
+    auto& scenes = app.engine().scenes;
+    if (scenes.has(sceneName)) return;
+    // The module is the scene, loaded when the store first opens; the manager only borrows it.
+    scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<store>()); });
+}
+
+void store::show(engine::SceneEvent& event) {
+    if (event.phase != engine::ScenePhase::Will) return;
+    if (pageView) pageView->remove(); // a page left from an opening that never hid
+    // The page listens to the models first; the controller registers after it.
+    pageView = app_.require<View::storeView>().newPage(*view);
+    auto& ticket = app_.require<Model::ticketModel>();
+    auto& sp = app_.require<Model::spModel>();
+    auto& stage = app_.require<Model::stageModel>();
+    sp.addEventListener(model_);
+    ticket.addEventListener(model_);
+    stage.addEventListener(model_);
+    // The promoted-app offer's model joins these listeners with its card.
+    app_.require<View::storeView>().addEventListener(view_);
+    ticket.get();
+    sp.getStoreInfo();
+    stage.get();
+}
+
+void store::hide(engine::SceneEvent& event) {
+    stopListening();
+    if (!pageView) return;
+    pageView->destroy(); // stops listening, takes its popup down
+    // The page stays while the overlay fades out, then goes.
+    if (event.phase == engine::ScenePhase::Did) {
+        pageView->remove();
+        pageView.reset();
+    }
+}
+
+void store::stopListening() {
+    // Removing what is not registered changes nothing, so a second hide is harmless.
+    app_.require<Model::spModel>().removeEventListener(model_);
+    app_.require<Model::ticketModel>().removeEventListener(model_);
+    app_.require<Model::stageModel>().removeEventListener(model_);
+    app_.require<View::storeView>().removeEventListener(view_);
+}
+
+void store::onView(Event& e) {
+    if (e.name != "store-pointBuy") return;
+    const std::string type = e.fields.contains("type") ? lua::tostring(e.fields["type"]) : "";
+    const int id = static_cast<int>(numberField(e, "id"));
+    const double gold = app_.require<Model::scoreModel>().get();
+    if (type == "spitem") app_.require<Model::spModel>().buy(gold); // always the next teaser
+    else if (type == "spbox") app_.require<Model::spModel>().buyBox(id, gold);
+    else if (type == "stage") app_.require<Model::stageModel>().buy(id, gold);
+}
+
+void store::onModel(Event& e) {
+    if (!isSuccess(e)) return;
+    auto& score = app_.require<Model::scoreModel>();
+    if (e.name == "sp-buy" || e.name == "spbox-buy") {
+        score.add(-numberField(e, "cost"));
+    } else if (e.name == "stage-buy") {
+        score.add(-numberField(e, "cost"));
+        score.setTapScore(); // the new tool's cats per tap
+    }
+}
+
+} // namespace Controller

@@ -6,6 +6,8 @@
 #include "Controller/level.h"
 #include "Controller/review.h"
 #include "Controller/sound.h"
+#include "Controller/status.h"
+#include "Controller/store.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
 #include "Model/tutorialModel.h"
@@ -19,6 +21,8 @@
 #include "Plugin/analytics.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
+#include "View/menuView.h"
+#include "View/tutorialView.h"
 
 namespace Startup {
 
@@ -73,6 +77,48 @@ void listenToOwnInterstitial(App& app, Plugin::ads& ads) {
     app.keepAlive(listener);
 }
 
+// Opens the tutorial overlay of the step saved; step 4 (or anything else) opens none.
+void resumeTutorial(App& app, View::tutorialView& view) {
+    switch (app.require<Model::tutorialModel>().get()) {
+    case 0: view.tuto1(); break;
+    case 1: view.tuto2(); break;
+    case 2: view.tuto3(); break;
+    case 3: view.tuto4(); break;
+    default: break;
+    }
+}
+
+// Moves the tutorial on. Registered before any screen exists, so it is the cat model's first
+// listener: a successful unlock at step 2 moves the step before the screens hear of it.
+void listenToTutorial(App& app, View::tutorialView& view) {
+    auto& step = app.require<Model::tutorialModel>();
+    auto& analytics = app.require<Plugin::analytics>();
+    auto listener = makeListener([&app, &view, &step, &analytics](Event& e) {
+        if (e.name == "tutorial-finish1") {
+            step.tutorial(1);
+            view.tuto2();
+            analytics.logEvent("tutorial1_finish");
+        } else if (e.name == "tutorial-finish2") {
+            step.tutorial(2);
+            view.tuto3();
+            app.require<Model::scoreModel>().addAndSave(100); // the second cat's price, kept at once
+            analytics.logEvent("tutorial2_finish");
+        } else if (e.name == "tutorial-finish3") {
+            step.tutorial(3);
+            analytics.logEvent("tutorial3_finish");
+        } else if (e.name == "tutorial-finish4") {
+            step.tutorial(4);
+            analytics.logEvent("tutorial4_finish");
+        } else if (e.name == "chara-open" && step.get() == 2 && e.has("result") && e.at("result") == "success") {
+            step.tutorial(3);
+            view.tuto4();
+        }
+    });
+    view.addEventListener(listener);
+    app.require<Model::charaModel>().addEventListener(listener);
+    app.keepAlive(listener);
+}
+
 } // namespace
 
 void main(App& app) {
@@ -87,14 +133,20 @@ void main(App& app) {
     app.require<Controller::sound>();
     auto& users = app.require<Model::userModel>();
     users.restore();                           // 9. restore the player or register anew
+    app.require<View::menuView>().create()->y = g.H - View::menuView::height; // 10. the tab bar
     app.require<View::headerView>().create();  // 11. the score header, above every scene
     app.require<Model::charaModel>();          // 12.
     app.require<Model::scoreModel>();
     listenToSystem(app);
-    app.require<Model::tutorialModel>().init(); // 13.
+    auto& tutorialView = app.require<View::tutorialView>(); // 13.
+    app.require<Model::tutorialModel>().init();
+    resumeTutorial(app, tutorialView);         // 14.
+    listenToTutorial(app, tutorialView);       // 15. first listener of the cat model
     app.require<Controller::review>().prepare(); // 17. the review picture
     app.engine().physics.start();              // 18. the physics world runs until the end
-    Controller::level::registerScene(app);     // the cat list, an overlay the tab bar opens
+    Controller::level::registerScene(app);     // the overlays the tab bar opens
+    Controller::store::registerScene(app);
+    Controller::status::registerScene(app);
     Controller::game::registerScene(app);      // 19. enter the game scene, no effect
     app.engine().scenes.gotoScene(Controller::game::sceneName);
     listenToOwnInterstitial(app, ads);         // 20.

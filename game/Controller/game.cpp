@@ -22,6 +22,7 @@
 #include "View/enemyView.h"
 #include "View/friendView.h"
 #include "View/gameView.h"
+#include "View/menuView.h"
 #include "View/shareView.h"
 
 #include <cmath>
@@ -77,8 +78,8 @@ void game::show(engine::SceneEvent& event) {
         return;
     }
     for (Module::object* v : std::initializer_list<Module::object*>{
-             &app_.require<View::gameView>(), &app_.require<View::enemyView>(), &app_.require<View::friendView>(),
-             &app_.require<View::shareView>(), &app_.require<View::adsView>()})
+             &app_.require<View::gameView>(), &app_.require<View::menuView>(), &app_.require<View::enemyView>(),
+             &app_.require<View::friendView>(), &app_.require<View::shareView>(), &app_.require<View::adsView>()})
         v->addEventListener(viewListener_);
     auto& score = app_.require<Model::scoreModel>();
     auto& ticket = app_.require<Model::ticketModel>();
@@ -106,8 +107,8 @@ void game::hide(engine::SceneEvent& event) {
         return;
     }
     for (Module::object* v : std::initializer_list<Module::object*>{
-             &app_.require<View::gameView>(), &app_.require<View::enemyView>(), &app_.require<View::friendView>(),
-             &app_.require<View::shareView>(), &app_.require<View::adsView>()})
+             &app_.require<View::gameView>(), &app_.require<View::menuView>(), &app_.require<View::enemyView>(),
+             &app_.require<View::friendView>(), &app_.require<View::shareView>(), &app_.require<View::adsView>()})
         v->removeEventListener(viewListener_);
     for (Module::object* m : std::initializer_list<Module::object*>{
              &app_.require<Model::stageModel>(), &app_.require<Model::enemyModel>(),

@@ -21,7 +21,6 @@ namespace {
 
 constexpr engine::Color kInk{74, 46, 35, 255};     // the cards' dark brown
 constexpr engine::Color kWhite{255, 255, 255, 255};
-constexpr engine::Color kFull{255, 255, 255, 255};
 
 // The cat card, in its own pixels; the card group's origin is the card's centre.
 constexpr double kCardW = 600, kCardH = 790;
@@ -47,7 +46,7 @@ constexpr Box kLevelup{270, 670, 310, 110};
 constexpr double kValueRight = 284;             // values end here, inside their plates
 // Room for a value right of its plate's label ("レベル", "ひつようなねこ", "生産スピード").
 constexpr double kLevelRoom = 180, kCostRoom = 128, kProductionRoom = 146;
-constexpr double kDetailRoom = 88;              // the description plate's inner height
+constexpr double kDetailRoom = 78;              // the description plate's inner height
 constexpr double kDetailMinSize = 20;
 constexpr double kItemLeft = 324, kItemTop = 128; // item 1's cell
 constexpr double kItemPitchX = 126, kItemPitchY = 148;
@@ -383,7 +382,7 @@ void charaPopupView::popup::openLook(itemCell& cell) {
     if (cell.filter) cell.filter->isVisible = false;
     if (cell.lock) cell.lock->isVisible = false;
     if (cell.badge) cell.badge->isVisible = true;
-    if (cell.picture && it && it->opened) cell.picture->setFillColor(kFull);
+    if (cell.picture && it && it->opened) cell.picture->setFillColor(kWhite);
 }
 
 void charaPopupView::popup::reloadLook(itemCell& cell) {

@@ -46,7 +46,7 @@ charaView::~charaView() {
 
 charaView::spriteRef charaView::create(const Model::chara& record, engine::Group& parent) {
     // The cap comes first, so the new sprite is never the one that goes.
-    if (list_.size() > limit) remove(list_.front());
+    if (list_.size() > cap) remove(list_.front());
 
     auto s = std::make_shared<sprite>();
     s->owner_ = this;

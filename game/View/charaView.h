@@ -25,6 +25,7 @@ namespace View {
 class charaView : public Module::object {
 public:
     static constexpr size_t limit = 50;        // more than this in the list: the oldest goes
+    size_t cap = limit;                        // the limit in force (a benchmark raises it)
     static constexpr double frameSize = 500;   // the invisible frame, content units
 
     // Poses: 1 dangling from the tool, 2 normal (falling, walking), 3 hit, 4 surprised.

@@ -77,7 +77,13 @@ struct Play : ::testing::Test {
             if (auto sub = std::dynamic_pointer_cast<engine::Group>(c)) n += objects(*sub);
         return n;
     }
-    size_t onScreen() { return objects(engine->display.sceneLayer()) + objects(engine->stage()); }
+    // Everything on screen but the header's score row, whose pictures follow the score's digits.
+    size_t onScreen() {
+        size_t n = objects(engine->display.sceneLayer()) + engine->stage().numChildren();
+        for (const auto& c : engine->stage().children())
+            if (auto g = std::dynamic_pointer_cast<engine::Group>(c); g && c->name != "header") n += objects(*g);
+        return n;
+    }
     // Taps the middle of the visitor's sprite as it stands now.
     void tapVisitor() {
         auto sprite = field().enemy();
@@ -123,15 +129,17 @@ TEST_F(Play, TapsUnderTheHeaderCountNothingAndEveryFingerCounts) {
 }
 
 TEST_F(Play, FourCatsShowTheirToolAndOnlyTheyLandWithTheSound) {
-    launch(2); // only the taps' cats
+    // Five taps in 600 ms, all before the timer's first cat (1000 ms at the earliest).
     for (int i = 0; i < 5; ++i) {
         engine->tap(320, 400);
         play(150);
     }
+    ASSERT_EQ(cats(), 5u);
     int withTool = 0;
     for (const auto& c : get<Controller::chara>().live()) withTool += c->showsTool;
     EXPECT_EQ(withTool, 4);
-    play(2500);
+    // The fourth lands at 2450 ms, the fifth (silent) at 2600; a timer cat not before 3000.
+    play(2700 - 750);
     EXPECT_EQ(plays("SE/put"), 4);
 }
 
@@ -248,10 +256,10 @@ TEST_F(Play, TheMusicFollowsHomeFeverAndTheVisitor) {
 }
 
 TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
-    launch(2); // no cats of the timer while the baseline is taken
-    // The registration's answer first: its transfer and the file it writes are not the game's play.
-    ASSERT_TRUE(t->pumpUntil([&] { return engine->http.running() == 0; }, 600));
-    play(1000);
+    // The registration's answer first (its transfer is not the game's play), then the baseline,
+    // before the timer's first cat.
+    ASSERT_TRUE(t->pumpUntil([&] { return engine->http.running() == 0; }, 50));
+    ASSERT_EQ(cats(), 0u);
     auto listeners = [&] {
         return get<Model::enemyModel>().listnersTable.size() + get<Model::charaModel>().listnersTable.size() +
                get<Model::stageModel>().listnersTable.size() + get<Model::scoreModel>().listnersTable.size() +
@@ -260,26 +268,22 @@ TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
     const size_t baseListeners = listeners(), baseObjects = onScreen();
     const size_t baseTimers = engine->timers.size(), baseTransitions = engine->transitions.size();
 
-    get<Model::tutorialModel>().tutorial(4);
     get<View::shareView>().dispatchEvent(Event("share")); // a bell for a fever on the way
     engine->pressAlert(1);
     std::mt19937 random(5);
     for (int i = 0; i < 3000; ++i) { // one tap every 200 ms, anywhere on the field
         engine->tap(random() % 640, 150 + random() % 440);
-        if (i == 1500) engine->tap(569, row);
+        if (i == 1500) engine->tap(569, row); // the fever
         if (i % 1200 == 610 && field().enemy() && !field().enemy()->leaving()) tapVisitor(); // every other visitor
         play(200);
     }
+    EXPECT_GE(get<Model::scoreModel>().statistics().totalTap, 3000);
     EXPECT_GT(get<Model::scoreModel>().statistics().totalEnemy, 3);
     get<Model::tutorialModel>().tutorial(2); // the timer's cats stop: everything settles
     play(10000);
     EXPECT_EQ(cats(), 0u);
     EXPECT_EQ(listeners(), baseListeners);
     EXPECT_EQ(onScreen(), baseObjects);
-    std::function<void(const engine::Group&, std::string)> dump = [&](const engine::Group& g, std::string pre) {
-        for (auto& c : g.children()) { printf("DBG %s/%s\n", pre.c_str(), c->name.c_str()); if (auto sg = std::dynamic_pointer_cast<engine::Group>(c)) dump(*sg, pre + "/" + c->name); }
-    };
-    dump(engine->display.sceneLayer(), "S"); dump(engine->stage(), "T");
     EXPECT_EQ(engine->timers.size(), baseTimers);
     EXPECT_EQ(engine->transitions.size(), baseTransitions);
 }

@@ -1,0 +1,342 @@
+// The store overlay on the whole game, headless: a fresh page at every opening filled from the
+// models, teasers, cases and tools bought in order with exactly their price deducted after the
+// model's success, every refusal's alert, the item popup's rules, and a page taken down with its
+// popup so the store never locks.
+#include "Controller/store.h"
+
+#include "App.h"
+#include "Model/scoreModel.h"
+#include "Model/spModel.h"
+#include "Model/stageModel.h"
+#include "Model/ticketModel.h"
+#include "Module/number.h"
+#include "Startup.h"
+#include "View/menuView.h"
+#include "View/storeView.h"
+#include "support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::TestApp;
+using testsupport::TestAppOptions;
+using Popup = View::storeView::popup;
+
+TestAppOptions storeOptions() {
+    TestAppOptions o;
+    o.builtAssets = true;
+    o.settings = {{"seed", 5}};
+    return o;
+}
+
+// A finished player (tutorial step 4) with the store open through its tab.
+struct Store : ::testing::Test {
+    TestApp t{storeOptions()};
+    Controller::store* scene = nullptr;
+
+    void SetUp() override { launch(); }
+
+    void launch(const std::string& spJson = "") {
+        std::filesystem::create_directories(t.documents());
+        std::ofstream(t.documents() / "tutorial.json") << "4";
+        if (!spJson.empty()) std::ofstream(t.documents() / "sp.json") << spJson;
+        Startup::main(t.app());
+        t.advance(0);
+        score().reviewShow = nullptr; // the review prompt is not this screen's business
+        openStore();
+        scene = &t.app().require<Controller::store>();
+        ASSERT_TRUE(scene->pageView);
+    }
+    void openStore() {
+        t.app().require<View::menuView>().tapBtn("store");
+        t.advance(200);
+        ASSERT_EQ(t.engine().scenes.overlay(), Controller::store::sceneName);
+    }
+
+    Model::scoreModel& score() { return t.app().require<Model::scoreModel>(); }
+    View::storeView& view() { return t.app().require<View::storeView>(); }
+    View::storeView::page& page() { return *scene->pageView; }
+
+    void tapOn(const engine::DisplayObject& o) {
+        const engine::Bounds b = o.contentBounds();
+        t.engine().tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+    // Scrolls the page so the object shows, then taps it.
+    void scrollAndTap(const engine::DisplayObject& o) {
+        auto& sv = *page().scrollView;
+        const engine::Bounds b = o.contentBounds();
+        const double window = sv.contentBounds().yMin + sv.viewHeight() / 2;
+        sv.scrollToY(sv.scrollY() - ((b.yMin + b.yMax) / 2 - window));
+        tapOn(o);
+    }
+    std::shared_ptr<Popup> openOffer(const engine::DisplayObject& buy) {
+        scrollAndTap(buy);
+        auto p = view().openItemPopup();
+        EXPECT_TRUE(p) << "the offer opened no popup";
+        return p;
+    }
+    // The messages of the alerts now open, oldest first; then presses them all away.
+    std::vector<std::string> takeAlerts() {
+        std::vector<std::string> out;
+        for (const auto& a : t.engine().alerts()) out.push_back(a.message);
+        while (!t.engine().alerts().empty()) t.engine().pressAlert(1);
+        return out;
+    }
+    // The text of a named child of the page's group tree.
+    static std::shared_ptr<engine::Text> textNamed(const engine::Group& g, const std::string& name) {
+        for (const auto& c : g.children()) {
+            if (c->name == name)
+                if (auto txt = std::dynamic_pointer_cast<engine::Text>(c)) return txt;
+            if (auto sub = std::dynamic_pointer_cast<engine::Group>(c))
+                if (auto found = textNamed(*sub, name)) return found;
+        }
+        return nullptr;
+    }
+    // What a digit row shows, read back from its pictures' names.
+    static std::string digits(const Module::numberRow& row) {
+        std::string s;
+        for (const auto& c : row.inner->children()) {
+            auto img = std::dynamic_pointer_cast<engine::Image>(c);
+            if (!img) continue;
+            const std::string file = std::filesystem::path(img->path()).stem().string();
+            s += file;
+        }
+        return s;
+    }
+    void shot(const std::string& name) {
+        ASSERT_TRUE(t.engine().screenshot((t.dir() / (name + ".png")).string()));
+        if (const char* dir = std::getenv("MIKEDAMA_SHOTS"))
+            t.engine().screenshot((std::filesystem::path(dir) / (name + ".png")).string());
+    }
+};
+
+TEST_F(Store, AFreshPageShowsTheBellsTheTeasersAndTheNextTool) {
+    auto& p = page();
+    ASSERT_TRUE(p.feverCount && p.spHeld && p.spLimit);
+    EXPECT_EQ(digits(*p.feverCount), "0");
+    EXPECT_EQ(digits(*p.spHeld), "0");
+    EXPECT_EQ(digits(*p.spLimit), "2");
+    ASSERT_TRUE(p.nextTeaserBuy);
+    for (const auto& b : p.caseBuys) EXPECT_TRUE(b);
+    EXPECT_EQ(p.offeredStage, 2);
+    ASSERT_TRUE(textNamed(*p.group, "stageName"));
+    EXPECT_EQ(textNamed(*p.group, "stageName")->text(), "ノーマルねこつまみ");
+    EXPECT_EQ(textNamed(*p.group, "nextTeaserPrice")->text(), "1,000");
+    // The three areas keep their reserved places, stacked from 70 + _SH.
+    const double sh = t.app().g.SH;
+    EXPECT_DOUBLE_EQ(p.feverTop, 70 + sh);
+    EXPECT_DOUBLE_EQ(p.spTop, 70 + sh + 320);
+    EXPECT_DOUBLE_EQ(p.stageTop, 70 + sh + 320 + 880);
+    shot("store_top");
+    p.scrollView->scrollToY(p.scrollView->minScrollY());
+    shot("store_bottom");
+    // The tool card's buy area scrolls clear of the tab bar.
+    const double barTop = t.app().require<View::menuView>().group()->contentBounds().yMin;
+    EXPECT_LT(p.stageBuy->contentBounds().yMax, barTop);
+
+    // Every opening builds a new page; the one before leaves the screen.
+    std::weak_ptr<View::storeView::page> first = scene->pageView;
+    auto firstGroup = page().group;
+    t.app().require<View::menuView>().tapBtn("game");
+    t.advance(200);
+    EXPECT_FALSE(scene->pageView);
+    EXPECT_TRUE(firstGroup->removed());
+    t.app().require<Model::ticketModel>().addNumber();
+    openStore();
+    EXPECT_NE(scene->pageView.get(), nullptr);
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(digits(*page().feverCount), "1") << "the bell count is read at the opening";
+}
+
+TEST_F(Store, TeasersCostTenfoldEachAndTheCaseLimitsThem) {
+    score().set(11000);
+    auto pop = openOffer(*page().nextTeaserBuy);
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->item.type, "spitem");
+    EXPECT_DOUBLE_EQ(pop->buyButton->contentWidth(), 490) << "a teaser's gold button spans the card";
+    EXPECT_EQ(pop->cost->text(), "1,000");
+    shot("store_popup_teaser");
+
+    struct Case { double before, after; const char* alert; const char* cost; };
+    // The popup shows the price the Japanese way (format with no decimals).
+    for (auto [before, after, message, cost] : {Case{11000, 10000, "ねこじゃらしを購入しました。", "1万0"},
+                                                {10000, 0, "ねこじゃらしを購入しました。", "10万0"},
+                                                {0, 0, "既に上限いっぱいです", "10万0"}}) {
+        SCOPED_TRACE(message);
+        EXPECT_DOUBLE_EQ(score().get(), before);
+        tapOn(*pop->buyButton);
+        EXPECT_DOUBLE_EQ(score().get(), after);
+        EXPECT_EQ(takeAlerts(), std::vector<std::string>{message});
+        EXPECT_FALSE(pop->removed()) << "the teaser popup stays open";
+        EXPECT_EQ(pop->cost->text(), cost);
+    }
+    EXPECT_EQ(digits(*page().spHeld), "2") << "the teaser area is redrawn after every attempt";
+}
+
+TEST_F(Store, APriceOneCatShortIsRefusedWithItsAlert) {
+    score().set(999);
+    auto pop = openOffer(*page().nextTeaserBuy);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_DOUBLE_EQ(score().get(), 999);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"お金が足りないよ〜"});
+    tapOn(*pop->closeArea);
+    EXPECT_TRUE(pop->removed());
+
+    score().set(49999);
+    pop = openOffer(*page().stageBuy);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_DOUBLE_EQ(score().get(), 49999);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"お金が足りないよ〜"});
+    EXPECT_FALSE(pop->removed());
+}
+
+TEST_F(Store, CasesAreBoughtInOrderAndCloseTheirPopup) {
+    score().set(200000);
+    auto pop = openOffer(*page().caseBuys[1]);
+    ASSERT_TRUE(pop);
+    EXPECT_DOUBLE_EQ(pop->buyButton->contentWidth(), 240) << "a case's gold button is the left half";
+    shot("store_popup_case");
+    tapOn(*pop->buyButton);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"順番にしか解放できません"});
+    EXPECT_DOUBLE_EQ(score().get(), 200000);
+    tapOn(*pop->closeArea);
+
+    pop = openOffer(*page().caseBuys[0]);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"ねこじゃらしの持てる上限が増えました"});
+    EXPECT_DOUBLE_EQ(score().get(), 199000);
+    EXPECT_TRUE(pop->removed()) << "a bought case closes its popup";
+    EXPECT_EQ(digits(*page().spLimit), "4");
+
+    pop = openOffer(*page().caseBuys[0]);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"既に購入済みです"});
+    tapOn(*pop->closeArea);
+    pop = openOffer(*page().caseBuys[1]);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"ねこじゃらしの持てる上限が増えました"});
+    EXPECT_DOUBLE_EQ(score().get(), 99000);
+    EXPECT_EQ(digits(*page().spLimit), "6");
+}
+
+TEST_F(Store, ToolsAreOfferedInOrderAndRaiseTheTap) {
+    score().set(600000000000);
+    struct Case { int offered; const char* name; double price; double tap; };
+    for (auto [offered, name, price, tap] : {Case{2, "ノーマルねこつまみ", 50000, 20}, {3, "レアねこつまみ", 500000, 400},
+                                             {4, "スーパーレアねこつまみ", 50000000, 10000},
+                                             {5, "ウルトラスーパーレアねこつまみ", 5000000000, 1000000},
+                                             {6, "レジェンドねこつまみ", 500000000000, 100000000}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(page().offeredStage, offered);
+        EXPECT_EQ(textNamed(*page().stageCard, "stageName")->text(), name);
+        auto pop = openOffer(*page().stageBuy);
+        ASSERT_TRUE(pop);
+        if (offered == 2) shot("store_popup_tool");
+        const double before = score().get();
+        tapOn(*pop->buyButton);
+        EXPECT_DOUBLE_EQ(score().get(), before - price);
+        EXPECT_TRUE(pop->removed());
+        EXPECT_EQ(takeAlerts(), std::vector<std::string>{"ねこつまみを増強したよ！"});
+        EXPECT_DOUBLE_EQ(score().getTapScore(), tap);
+    }
+    // Every tool owned: the card keeps the last one, and the model refuses it again.
+    EXPECT_EQ(page().offeredStage, 6);
+    score().set(600000000000);
+    auto pop = openOffer(*page().stageBuy);
+    ASSERT_TRUE(pop);
+    tapOn(*pop->buyButton);
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{"既に解放済みです"});
+    EXPECT_FALSE(pop->removed());
+}
+
+View::storeItem aCase() {
+    View::storeItem item;
+    item.type = "spbox";
+    item.id = 1;
+    return item;
+}
+
+TEST_F(Store, OnePopupAtATimeAndItsVeilCoversTheTabBar) {
+    auto pop = openOffer(*page().nextTeaserBuy);
+    ASSERT_TRUE(pop);
+    // A second offer under the veil opens nothing, and the tab bar can't be reached.
+    EXPECT_FALSE(view().openPopup(page(), aCase()));
+    t.engine().tap(80, t.app().g.H - 50);
+    t.advance(200);
+    EXPECT_EQ(t.engine().scenes.overlay(), Controller::store::sceneName);
+    tapOn(*pop->closeArea);
+    EXPECT_TRUE(pop->removed());
+    EXPECT_TRUE(view().openPopup(page(), aCase())) << "closing allows the next one";
+}
+
+TEST_F(Store, TakingThePageDownTakesItsPopupAndNeverLocksTheStore) {
+    auto pop = openOffer(*page().nextTeaserBuy);
+    ASSERT_TRUE(pop);
+    // Something else closes the overlay while the popup is up (an ad, a server popup).
+    t.engine().scenes.hideOverlay("fade", 100);
+    t.advance(200);
+    EXPECT_TRUE(pop->removed());
+    EXPECT_FALSE(view().openItemPopup());
+    openStore();
+    EXPECT_TRUE(openOffer(*page().nextTeaserBuy)) << "the store opened again is not locked";
+}
+
+TEST_F(Store, ListenersComeWithShowAndGoWithHideAndASecondHideIsHarmless) {
+    auto& sp = t.app().require<Model::spModel>();
+    auto& ticket = t.app().require<Model::ticketModel>();
+    auto& stage = t.app().require<Model::stageModel>();
+    for (Module::object* m : std::initializer_list<Module::object*>{&sp, &ticket, &stage})
+        EXPECT_TRUE(m->hasEventListener(scene->modelListener()));
+    EXPECT_TRUE(view().hasEventListener(scene->viewListener()));
+    t.app().require<View::menuView>().tapBtn("game");
+    t.advance(200);
+    const size_t spCount = sp.listnersTable.size(), ticketCount = ticket.listnersTable.size(),
+                 stageCount = stage.listnersTable.size();
+    for (Module::object* m : std::initializer_list<Module::object*>{&sp, &ticket, &stage})
+        EXPECT_FALSE(m->hasEventListener(scene->modelListener()));
+    EXPECT_FALSE(view().hasEventListener(scene->viewListener()));
+
+    // Open and close again: the counts come back to where they were.
+    openStore();
+    EXPECT_EQ(sp.listnersTable.size(), spCount + 2) << "the page's listener and the controller's";
+    t.app().require<View::menuView>().tapBtn("game");
+    t.advance(200);
+    EXPECT_EQ(sp.listnersTable.size(), spCount);
+    EXPECT_EQ(ticket.listnersTable.size(), ticketCount);
+    EXPECT_EQ(stage.listnersTable.size(), stageCount);
+
+    engine::SceneEvent hide;
+    hide.name = "hide";
+    for (auto phase : {engine::ScenePhase::Will, engine::ScenePhase::Did, engine::ScenePhase::Will,
+                       engine::ScenePhase::Did}) {
+        hide.phase = phase;
+        scene->hide(hide);
+    }
+    EXPECT_EQ(sp.listnersTable.size(), spCount);
+}
+
+// Ten teasers held with the largest case: no next teaser to sell; counts and cases as usual.
+struct FullStore : Store {
+    void SetUp() override { launch(R"({"number": 10, "box": 10, "opened": 4})"); }
+};
+
+TEST_F(FullStore, TenTeasersHeldLeaveNoNextTeaserCard) {
+    EXPECT_FALSE(page().nextTeaserBuy);
+    EXPECT_EQ(digits(*page().spHeld), "10");
+    EXPECT_EQ(digits(*page().spLimit), "10");
+    for (const auto& b : page().caseBuys) EXPECT_TRUE(b);
+}
+
+} // namespace

@@ -52,6 +52,7 @@ struct Audio::Entry {
     bool stream = false;
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
+    double durationMs = -1; // effects only: the length of one play
     ~Entry() {
         if (chunk) Mix_FreeChunk(chunk);
         if (music) Mix_FreeMusic(music);
@@ -147,6 +148,12 @@ Sound Audio::load(const std::string& path, bool stream) {
             // is unknown.
             e->chunk = Mix_LoadWAV_RW(rw, 0);
             SDL_RWclose(rw);
+            int frequency = 0, channels = 0;
+            Uint16 format = 0;
+            if (e->chunk && Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0) {
+                const double bytesPerFrame = channels * (SDL_AUDIO_BITSIZE(format) / 8.0);
+                e->durationMs = e->chunk->alen / bytesPerFrame / frequency * 1000.0;
+            }
         }
         if (e->music || e->chunk) {
             e->file = file;
@@ -220,6 +227,9 @@ int Audio::play(Sound sound, PlayOptions options) {
     c.loops = loops;
     c.serial = serial;
     c.onComplete = std::move(options.onComplete);
+    c.endsAtMs = config_.headless && loops >= 0 && e->durationMs >= 0
+                     ? clock_.nowMs() + e->durationMs * (loops + 1)
+                     : -1;
     if (e->stream) streamChannel_ = index;
 
     record_.push_back({e->path, e->file, channel, loops, clock_.nowMs()});
@@ -308,7 +318,23 @@ void Audio::setMasterVolume(double v) {
     for (int i = 0; i < config_.channels; ++i) applyVolume(i);
 }
 
+// Headless runs live on the virtual clock, which races ahead of the dummy driver's real time:
+// an effect ends when the engine clock says so, or channels would fill up with sounds long over.
+void Audio::finishOnTheClock() {
+    if (!config_.headless) return;
+    const double now = clock_.nowMs();
+    for (int i = 0; i < config_.channels; ++i) {
+        Channel& c = channels_[i];
+        if (!c.playing || c.paused || c.endsAtMs < 0 || c.endsAtMs > now) continue;
+        c.playing = false; // first: the audio thread's report of the halt is then stale
+        if (device_) Mix_HaltChannel(i);
+        calls_.emplace_back(std::move(c.onComplete), AudioCompletion{i + 1, c.sound, true});
+        c.onComplete = nullptr;
+    }
+}
+
 void Audio::pump() {
+    finishOnTheClock();
     {
         std::lock_guard lock(finishedMutex_);
         finished_.swap(finishedScratch_);

@@ -123,6 +123,7 @@ private:
         bool stream = false;
         int loops = 0;
         uint64_t serial = 0; // which play of this channel (matches the audio thread's reports)
+        double endsAtMs = -1; // headless: when a finite play ends on the engine clock (-1: never)
         double volume = 1;
         AudioCallback onComplete;
     };
@@ -132,6 +133,7 @@ private:
     };
 
     Sound load(const std::string& path, bool stream);
+    void finishOnTheClock();
     Entry* entry(Sound sound);
     bool valid(int channel) const { return channel >= 1 && channel <= config_.channels; }
     void halt(int index);

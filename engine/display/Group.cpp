@@ -70,11 +70,15 @@ void Group::onRemoved() {
     for (auto& c : children_) c->markRemoved();
 }
 
-Bounds Group::childBounds() const {
+namespace {
+
+// The box around every child's box as boxOf gives it; {0, 0, 0, 0} for no children.
+template <class BoxOf>
+Bounds unionOf(const std::vector<DisplayObjectRef>& children, BoxOf boxOf) {
     bool any = false;
     Bounds b{0, 0, 0, 0};
-    for (auto& c : children_) {
-        Bounds cb = c->boundsIn(c->localTransform());
+    for (auto& c : children) {
+        Bounds cb = boxOf(*c);
         if (!any) {
             b = cb;
             any = true;
@@ -86,6 +90,12 @@ Bounds Group::childBounds() const {
         }
     }
     return b;
+}
+
+} // namespace
+
+Bounds Group::childBounds() const {
+    return unionOf(children_, [](const DisplayObject& c) { return c.boundsIn(c.localTransform()); });
 }
 
 void Group::setAnchor(double ax, double ay) {
@@ -101,21 +111,7 @@ Bounds Group::boundsIn(const Transform& world) const {
         world.apply(0, 0, ox, oy);
         return {ox, oy, ox, oy};
     }
-    bool any = false;
-    Bounds b;
-    for (auto& c : children_) {
-        Bounds cb = c->boundsIn(world * c->localTransform());
-        if (!any) {
-            b = cb;
-            any = true;
-        } else {
-            b.xMin = std::min(b.xMin, cb.xMin);
-            b.yMin = std::min(b.yMin, cb.yMin);
-            b.xMax = std::max(b.xMax, cb.xMax);
-            b.yMax = std::max(b.yMax, cb.yMax);
-        }
-    }
-    return b;
+    return unionOf(children_, [&world](const DisplayObject& c) { return c.boundsIn(world * c.localTransform()); });
 }
 
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {

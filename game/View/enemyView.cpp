@@ -6,23 +6,7 @@
 #include "Module/displayutil.h"
 #include "Module/seeded.h"
 
-#include <algorithm>
-
 namespace View {
-
-namespace {
-
-// A frame or pose picture with its bottom centre at the group's origin.
-engine::DisplayObjectRef standing(Module::display& display, engine::Group& g, const std::string& path) {
-    auto img = display.newImage(g, path);
-    if (img) {
-        img->x = 0;
-        img->y = -img->height() / 2;
-    }
-    return img;
-}
-
-} // namespace
 
 enemyView::enemyView(App& app)
     : app_(app),
@@ -44,12 +28,7 @@ enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group
     auto s = std::make_shared<sprite>();
     s->owner_ = this;
     s->record = record;
-    auto& display = app_.require<Module::display>();
-    auto g = parent.newGroup();
-    g->name = "enemyView";
-    s->group = g;
-    s->frame1 = standing(display, *g, record.image);
-    s->frame2 = standing(display, *g, record.image2);
+    auto g = s->place(app_.require<Module::display>(), parent, "enemyView", record.image, record.image2);
 
     std::weak_ptr<sprite> weak = s;
     g->on("tap", [weak](engine::TouchEvent&) {
@@ -63,13 +42,7 @@ enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group
     });
     model_.addEventListener(s->modelListener_);
 
-    live_.push_back(s);
-    while (list_.size() >= limit) {
-        auto old = list_.front();
-        list_.erase(list_.begin());
-        old->remove();
-    }
-    list_.push_back(s);
+    sprite::admit(list_, live_, s, limit, [](const spriteRef& old) { old->remove(); });
 
     s->move();
     s->anim1();
@@ -80,55 +53,33 @@ enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group
 
 engine::Engine& enemyView::sprite::eng() const { return owner_->app_.engine(); }
 
-bool enemyView::sprite::gone() const {
-    auto g = group.lock();
-    return finished_ || !g || g->removed();
-}
+void enemyView::sprite::anim1() { walkFrame(false, &sprite::anim2); }
 
-void enemyView::sprite::anim1() {
+void enemyView::sprite::anim2() { walkFrame(true, &sprite::anim1); }
+
+void enemyView::sprite::walkFrame(bool first, void (sprite::*next)()) {
     if (stopped || gone()) return;
-    if (auto f = frame1.lock()) f->isVisible = false;
-    if (auto f = frame2.lock()) f->isVisible = true;
+    if (auto f = frame1.lock()) f->isVisible = first;
+    if (auto f = frame2.lock()) f->isVisible = !first;
     std::weak_ptr<sprite> weak = shared_from_this();
     eng().timers.cancel(frameTimer_);
-    frameTimer_ = eng().timers.after(frameMs, [weak](engine::TimerEvent&) {
+    frameTimer_ = eng().timers.after(frameMs, [weak, next](engine::TimerEvent&) {
         if (auto self = weak.lock()) {
             self->frameTimer_ = 0;
-            self->anim2();
-        }
-    });
-}
-
-void enemyView::sprite::anim2() {
-    if (stopped || gone()) return;
-    if (auto f = frame1.lock()) f->isVisible = true;
-    if (auto f = frame2.lock()) f->isVisible = false;
-    std::weak_ptr<sprite> weak = shared_from_this();
-    eng().timers.cancel(frameTimer_);
-    frameTimer_ = eng().timers.after(frameMs, [weak](engine::TimerEvent&) {
-        if (auto self = weak.lock()) {
-            self->frameTimer_ = 0;
-            self->anim1();
+            ((*self).*next)();
         }
     });
 }
 
 void enemyView::sprite::move() {
     if (stopped || gone()) return;
-    auto& random = owner_->random_;
-    const int sign = Module::randomInt(random, 0, 1) ? 1 : -1;
-    const double to = 300 + sign * Module::randomInt(random, 0, 300);
-    const double ms = Module::randomInt(random, 3000, 5000);
-    const double delay = Module::randomInt(random, 0, 100);
     std::weak_ptr<sprite> weak = shared_from_this();
-    eng().transitions.cancel(moveTransition_);
-    moveTransition_ = eng().transitions.to(group.lock(), {.timeMs = ms, .delayMs = delay, .x = to,
-                                                             .easing = engine::easing::inOutSine, .onComplete = [weak] {
+    wander(eng().transitions, owner_->random_, [weak] {
         if (auto self = weak.lock()) {
             self->moveTransition_ = 0;
             self->move();
         }
-    }});
+    });
 }
 
 void enemyView::sprite::stand() {
@@ -160,11 +111,9 @@ void enemyView::sprite::remove() {
         auto self = weak.lock();
         if (!self || self->gone()) return;
         self->leaveTimer_ = 0;
-        auto g = self->group.lock();
-        self->eng().transitions.to(g, {.timeMs = leaveMs, .alpha = 0, .xScale = g->xScale * leaveScale,
-                                          .yScale = g->yScale * leaveScale, .onComplete = [weak] {
+        growAndFade(self->eng().transitions, self->group.lock(), leaveMs, leaveScale, [weak] {
             if (auto me = weak.lock()) me->finish();
-        }});
+        });
     });
 }
 
@@ -240,8 +189,7 @@ void enemyView::sprite::finish() {
         g->removeSelf();
     }
     moveTransition_ = 0;
-    for (auto* v : {&owner_->list_, &owner_->live_})
-        if (auto it = std::find(v->begin(), v->end(), self); it != v->end()) v->erase(it);
+    forget(owner_->list_, owner_->live_, self);
 }
 
 } // namespace View

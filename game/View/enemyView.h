@@ -5,6 +5,7 @@
 
 #include "Model/enemyModel.h"
 #include "Module/object.h"
+#include "View/visitorSprite.h"
 
 #include "engine/Engine.h"
 #include "engine/Timers.h"
@@ -31,12 +32,9 @@ public:
     static constexpr double leaveScale = 1.4;
     static constexpr double punchMs = 1000, punchRiseMs = 600, punchDropMs = 400, punchFadeMs = 300;
 
-    class sprite : public std::enable_shared_from_this<sprite> {
+    class sprite : public visitorSprite, public std::enable_shared_from_this<sprite> {
     public:
         Model::enemy record;
-        // Its origin is the sprite's bottom centre; the display tree owns it.
-        engine::Handle<engine::Group> group;
-        engine::Handle<engine::DisplayObject> frame1, frame2;
         engine::Handle<engine::DisplayObject> atackImage, punchedImage, punch;
         bool stopped = false;
 
@@ -52,23 +50,17 @@ public:
         // Sends "enemy-tap" from the module.
         void tap();
 
-        // Off the screen for good (or never shown).
-        bool gone() const;
-        // Leaving (remove() called) or gone.
-        bool leaving() const { return leaving_ || gone(); }
-
     private:
         friend class enemyView;
         void onAtack();     // the model's "enemy-atack": the attacking pose, standing still
         void stand();       // frames and wander end
+        void walkFrame(bool first, void (sprite::*next)()); // shows frame 1 or 2; next comes 600 ms later
         void finish();      // off the screen, listener and timers dropped; once
         engine::Engine& eng() const;
 
         enemyView* owner_ = nullptr;
         Listener modelListener_;
         engine::TimerId frameTimer_ = 0, leaveTimer_ = 0;
-        engine::TransitionId moveTransition_ = 0;
-        bool leaving_ = false, finished_ = false;
     };
     using spriteRef = std::shared_ptr<sprite>;
 

@@ -5,22 +5,7 @@
 #include "Module/displayutil.h"
 #include "Module/seeded.h"
 
-#include <algorithm>
-
 namespace View {
-
-namespace {
-
-engine::DisplayObjectRef standing(Module::display& display, engine::Group& g, const std::string& path) {
-    auto img = display.newImage(g, path);
-    if (img) {
-        img->x = 0;
-        img->y = -img->height() / 2;
-    }
-    return img;
-}
-
-} // namespace
 
 friendView::friendView(App& app) : app_(app), random_(Module::seeded(app, 0x667269656e6456ULL /* "friendV" */)) {}
 
@@ -38,12 +23,7 @@ friendView::spriteRef friendView::create(const Model::friend_& record, engine::G
     auto s = std::make_shared<sprite>();
     s->owner_ = this;
     s->record = record;
-    auto& display = app_.require<Module::display>();
-    auto g = parent.newGroup();
-    g->name = "friendView";
-    s->group = g;
-    s->frame1 = standing(display, *g, record.image);
-    s->frame2 = standing(display, *g, record.image2);
+    auto g = s->place(app_.require<Module::display>(), parent, "friendView", record.image, record.image2);
     // Frame 2 first, then a swap every 1500 ms for as long as the sprite is there.
     if (auto f = s->frame1.lock()) f->isVisible = false;
     std::weak_ptr<sprite> weak = s;
@@ -60,13 +40,7 @@ friendView::spriteRef friendView::create(const Model::friend_& record, engine::G
     });
     g->on("touch", Module::returnTrue);
 
-    live_.push_back(s);
-    while (list_.size() >= limit) {
-        auto old = list_.front();
-        list_.erase(list_.begin());
-        remove(old);
-    }
-    list_.push_back(s);
+    sprite::admit(list_, live_, s, limit, [this](const spriteRef& old) { remove(old); });
     move(s);
     return s;
 }
@@ -79,27 +53,15 @@ void friendView::sprite::swapFrames() {
     if (b) b->isVisible = firstShown;
 }
 
-bool friendView::sprite::gone() const {
-    auto g = group.lock();
-    return finished_ || !g || g->removed();
-}
-
 void friendView::move(const spriteRef& s) {
     if (!s || s->leaving()) return;
-    const int sign = Module::randomInt(random_, 0, 1) ? 1 : -1;
-    const double to = 300 + sign * Module::randomInt(random_, 0, 300);
-    const double ms = Module::randomInt(random_, 3000, 5000);
-    const double delay = Module::randomInt(random_, 0, 100);
     std::weak_ptr<sprite> weak = s;
-    auto& tr = app_.engine().transitions;
-    tr.cancel(s->moveTransition_);
-    s->moveTransition_ = tr.to(s->group.lock(), {.timeMs = ms, .delayMs = delay, .x = to, .easing = engine::easing::inOutSine,
-                                                 .onComplete = [this, weak] {
+    s->wander(app_.engine().transitions, random_, [this, weak] {
         if (auto self = weak.lock()) {
             self->moveTransition_ = 0;
             move(self);
         }
-    }});
+    });
 }
 
 void friendView::remove(const spriteRef& s) {
@@ -108,12 +70,10 @@ void friendView::remove(const spriteRef& s) {
     auto& tr = app_.engine().transitions;
     tr.cancel(s->moveTransition_);
     s->moveTransition_ = 0;
-    auto g = s->group.lock();
     std::weak_ptr<sprite> weak = s;
-    tr.to(g, {.timeMs = leaveMs, .alpha = 0, .xScale = g->xScale * leaveScale, .yScale = g->yScale * leaveScale,
-              .onComplete = [weak] {
+    sprite::growAndFade(tr, s->group.lock(), leaveMs, leaveScale, [weak] {
         if (auto self = weak.lock()) self->finish();
-    }});
+    });
 }
 
 void friendView::tap(const spriteRef& s) {
@@ -138,8 +98,7 @@ void friendView::sprite::finish() {
         e.transitions.cancel(g.get());
         g->removeSelf();
     }
-    for (auto* v : {&owner_->list_, &owner_->live_})
-        if (auto it = std::find(v->begin(), v->end(), self); it != v->end()) v->erase(it);
+    forget(owner_->list_, owner_->live_, self);
 }
 
 } // namespace View

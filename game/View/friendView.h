@@ -5,6 +5,7 @@
 
 #include "Model/friendModel.h"
 #include "Module/object.h"
+#include "View/visitorSprite.h"
 
 #include "engine/Timers.h"
 #include "engine/display/Display.h"
@@ -24,15 +25,10 @@ public:
     static constexpr double frameMs = 1500;
     static constexpr double leaveMs = 600, leaveScale = 2;
 
-    class sprite : public std::enable_shared_from_this<sprite> {
+    class sprite : public visitorSprite, public std::enable_shared_from_this<sprite> {
     public:
         Model::friend_ record;
-        // Its origin is the sprite's bottom centre; the display tree owns it.
-        engine::Handle<engine::Group> group;
-        engine::Handle<engine::DisplayObject> frame1, frame2;
 
-        bool gone() const;
-        bool leaving() const { return leaving_ || gone(); }
         bool tapped() const { return tapped_; }
 
     private:
@@ -42,8 +38,7 @@ public:
 
         friendView* owner_ = nullptr;
         engine::TimerId frameTimer_ = 0;
-        engine::TransitionId moveTransition_ = 0;
-        bool leaving_ = false, tapped_ = false, finished_ = false;
+        bool tapped_ = false;
     };
     using spriteRef = std::shared_ptr<sprite>;
 

@@ -37,6 +37,15 @@ template <class T> void removeHandle(const engine::Handle<T>& h) {
     if (auto o = h.lock()) o->removeSelf();
 }
 
+// The line the visitors walk on: under the centre of the background, lowered by the offset.
+void placeOnLine(engine::Group& sprite, const engine::DisplayObjectRef& background, const Module::Globals& g) {
+    const double cx = background ? background->x : g.W / 2;
+    const double cy = background ? background->y : 1136.0 / 2;
+    sprite.x = cx;
+    sprite.y = cy + 220 + g.SH;
+    sprite.toFront();
+}
+
 double numberField(const Event& e, const char* key, double fallback = 0) {
     if (!e.has(key)) return fallback;
     return lua::tonumber(e.at(key)).value_or(fallback);
@@ -238,15 +247,6 @@ void gameView::pushChara(const nlohmann::ordered_json& chara) {
     if (!cat) return;
     if (auto box = cat->container.lock())
         box->x = Module::randomInt(random_, 40, static_cast<int>(app_.g.W) - 100);
-}
-
-// The line the visitors walk on: under the centre of the background, lowered by the offset.
-static void placeOnLine(engine::Group& sprite, const engine::DisplayObjectRef& background, const Module::Globals& g) {
-    const double cx = background ? background->x : g.W / 2;
-    const double cy = background ? background->y : 1136.0 / 2;
-    sprite.x = cx;
-    sprite.y = cy + 220 + g.SH;
-    sprite.toFront();
 }
 
 void gameView::pushEnemy(const nlohmann::ordered_json& enemy) {

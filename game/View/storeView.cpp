@@ -47,7 +47,8 @@ constexpr double kPopupWidth = 560, kPopupHeight = 680;
 constexpr Box kPopupImage{210, 105, 140, 140}, kPopupName{40, 256, 480, 50}, kPopupDetail{40, 310, 480, 160},
     kPopupClose{460, 0, 100, 100};
 constexpr Box kTeaserCost{150, 480, 310, 52}, kTeaserGold{35, 535, 490, 140}; // popup3.png
-constexpr Box kOtherCost{300, 548, 170, 70}, kOtherGold{30, 500, 240, 140};   // popup.png
+// popup.png: the price between its plate's label and unit.
+constexpr Box kOtherCost{380, 535, 100, 70}, kOtherGold{30, 500, 240, 140};
 
 std::string textOf(const nlohmann::ordered_json& j, const char* key) {
     if (!j.is_object() || !j.contains(key) || j[key].is_null()) return "";
@@ -60,6 +61,17 @@ double numberOf(const nlohmann::ordered_json& j, const char* key, double fallbac
 }
 
 bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
+
+// Steps the font down until the text fits its box: at the full size a long name, or a line that
+// keeps its closing punctuation, would run over the picture's plate.
+void fit(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16) {
+    auto widest = [&t] {
+        double w = 0;
+        for (const auto& line : t.lines()) w = std::max(w, line.width);
+        return w;
+    };
+    while (t.fontSize() > minSize && (widest() > maxWidth || t.height() > maxHeight)) t.setFontSize(t.fontSize() - 2);
+}
 
 } // namespace
 
@@ -320,12 +332,14 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     name->name = "stageName";
     name->setAnchor(0, 0.5); // a long name grows to the right
     name->x = l + kStageName.left + 10;
+    fit(*name, kStageName.width - 10, kStageName.height);
     const std::string detail = textOf(*offer, "detail");
     auto d = text(card, detail.empty() ? "-" : detail, 22, 0, 0, kStageDetailWrap);
     d->name = "stageDetail";
     d->setAnchor(0, 0);
     d->x = l + kStageDetail.left + (kStageDetail.width - kStageDetailWrap) / 2;
     d->y = kStageDetail.top + 12;
+    fit(*d, kStageDetailWrap, kStageDetail.height - 24);
     const std::string coinText = textOf(*offer, "coinText");
     text(card, coinText.empty() ? "-" : coinText, 30, l + kStagePrice.cx(), kStagePrice.cy())->name = "stagePrice";
 
@@ -372,11 +386,15 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
     if (!item.image.empty())
         if (auto pic = picture(card, item.image, kPopupImage.cx(), kPopupImage.cy(), kPopupImage.width)) pic->name = "image";
     if (!item.name.empty()) text(card, item.name, 30, kPopupName.cx(), kPopupName.cy())->name = "name";
-    if (!item.detail.empty())
-        text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), g.W - 160)->name = "detail";
+    if (!item.detail.empty()) {
+        auto d = text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), g.W - 160);
+        d->name = "detail";
+        fit(*d, kPopupDetail.width, kPopupDetail.height - 10);
+    }
     const Box& costBox = teaser ? kTeaserCost : kOtherCost;
     pop->cost = text(card, Module::number::format(item.cost, 0), 32, costBox.cx(), costBox.cy());
     pop->cost->name = "cost";
+    fit(*pop->cost, costBox.width, costBox.height);
 
     std::weak_ptr<popup> weak = pop;
     pop->closeArea = hitArea(card, kPopupClose.left, kPopupClose.top, kPopupClose.width, kPopupClose.height);

@@ -60,8 +60,9 @@ TEST_F(FirstSession, ANewPlayerIsLedThroughTheTutorial) {
     shot("tutorial_1_welcome");
 
     // The first page: the veil swallows a tap on the play field, the button leads on.
+    const double atStart = gold();
     tap(320, 300);
-    EXPECT_DOUBLE_EQ(gold(), 0);
+    EXPECT_DOUBLE_EQ(gold(), atStart);
     next();
     t.advance(300);
     EXPECT_EQ(step(), "1");

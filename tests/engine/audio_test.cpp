@@ -292,3 +292,27 @@ TEST_F(AudioFixture, ASecondEngineRunsSilentButKeepsTheBookkeeping) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AudioFixture, HeadlessEffectsEndOnTheEngineClockSoChannelsDoNotFillUp) {
+    // The virtual clock runs far ahead of the dummy driver: 40 plays of a 200 ms sound, one
+    // every 300 ms of engine time, never need more than one channel.
+    engine::Sound loop = audio->loadSound(path("loop.wav"));
+    int completed = 0;
+    for (int i = 0; i < 40; ++i) {
+        int ch = audio->play(loop, {.onComplete = [&](const auto& c) { completed += c.completed; }});
+        EXPECT_EQ(ch, 1) << "play " << i;
+        clock.advance(300);
+        audio->pump();
+        EXPECT_FALSE(audio->isPlaying(ch)) << "over after its 200 ms";
+    }
+    EXPECT_EQ(completed, 40);
+    // A sound that loops without end holds its channel whatever the clock says.
+    int ch = audio->play(loop, {.loops = -1});
+    clock.advance(60000);
+    audio->pump();
+    EXPECT_TRUE(audio->isPlaying(ch));
+}
+
+} // namespace

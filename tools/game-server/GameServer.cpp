@@ -55,9 +55,10 @@ int portOf(const sockaddr_storage& a) {
     return -1;
 }
 
-// The connection a request came on. A handler is never told its socket, so it is found among
-// the process's open descriptors by its two ends.
-int socketOf(const httplib::Request& req) {
+// The process's connected sockets whose local end is on localPort, found among its open
+// descriptors, each handed to visit(fd, peer) until it returns true: that descriptor, or -1.
+template <class Visit>
+int findConnection(int localPort, Visit visit) {
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
         int fd = -1;
@@ -69,11 +70,19 @@ int socketOf(const httplib::Request& req) {
         sockaddr_storage local{}, peer{};
         socklen_t ll = sizeof local, pl = sizeof peer;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
-        if (portOf(local) != req.local_port) continue;
+        if (portOf(local) != localPort) continue;
         if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
-        if (portOf(peer) == req.remote_port && addressText(peer) == req.remote_addr) return fd;
+        if (visit(fd, peer)) return fd;
     }
     return -1;
+}
+
+// The connection a request came on. A handler is never told its socket, so it is found by its
+// two ends.
+int socketOf(const httplib::Request& req) {
+    return findConnection(req.local_port, [&req](int, const sockaddr_storage& peer) {
+        return portOf(peer) == req.remote_port && addressText(peer) == req.remote_addr;
+    });
 }
 
 } // namespace
@@ -158,20 +167,10 @@ void GameServer::stop() {
     wake_.notify_all();
     // Idle keep-alive connections would hold the workers until their timeout: end them now.
     if (server_ && port_ > 0) {
-        std::error_code ec;
-        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-            int fd = -1;
-            try {
-                fd = std::stoi(it->path().filename().string());
-            } catch (...) {
-                continue;
-            }
-            sockaddr_storage local{}, peer{};
-            socklen_t ll = sizeof local, pl = sizeof peer;
-            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) == 0 && portOf(local) == port_ &&
-                ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) == 0)
-                ::shutdown(fd, SHUT_RDWR);
-        }
+        findConnection(port_, [](int fd, const sockaddr_storage&) {
+            ::shutdown(fd, SHUT_RDWR);
+            return false;
+        });
     }
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();

@@ -6,42 +6,27 @@
 #include "App.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
-#include "Startup.h"
 #include "View/charaPopupView.h"
 #include "View/levelView.h"
-#include "support/TestApp.h"
+#include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using testsupport::TestApp;
-using testsupport::TestAppOptions;
-
-TestAppOptions listOptions() {
-    TestAppOptions o;
-    o.builtAssets = true;
-    o.settings = {{"seed", 5}};
-    return o;
-}
-
 // A finished player (tutorial step 4) with the cat list shown over the game scene.
-struct CatList : ::testing::Test {
-    TestApp t{listOptions()};
+struct CatList : testsupport::GameFixture {
     Controller::level* scene = nullptr;
 
+    CatList() : GameFixture(5) {}
+
     void SetUp() override {
-        std::filesystem::create_directories(t.documents());
-        std::ofstream(t.documents() / "tutorial.json") << "4";
-        Startup::main(t.app());
-        t.advance(0);
-        t.engine().scenes.showOverlay(Controller::level::sceneName, {"fade", 100});
-        t.advance(200);
+        GameFixture::SetUp();
+        showCatList();
         ASSERT_EQ(t.engine().scenes.overlay(), Controller::level::sceneName);
         scene = &t.app().require<Controller::level>();
         ASSERT_TRUE(scene->pageView);

@@ -244,6 +244,7 @@ TEST_F(Store, ToolsAreOfferedInOrderAndRaiseTheTap) {
         auto pop = openOffer(*page().stageBuy);
         ASSERT_TRUE(pop);
         if (offered == 2) shot("store_popup_tool");
+        if (offered == 5) shot("store_popup_tool5");
         const double before = score().get();
         tapOn(*pop->buyButton);
         EXPECT_DOUBLE_EQ(score().get(), before - price);

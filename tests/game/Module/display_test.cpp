@@ -5,10 +5,9 @@
 #include "Module/display.h"
 
 #include "App.h"
+#include "support/Png.h"
 #include "support/TestApp.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,13 +24,7 @@ using testsupport::TestAppOptions;
 
 namespace {
 
-void writePng(const fs::path& path, int w, int h) {
-    fs::create_directories(path.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 120, 40, 255));
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-}
+void writePng(const fs::path& path, int w, int h) { testsupport::writePng(path, w, h, {200, 120, 40, 255}); }
 
 // Every file below a folder, as paths relative to it (hidden temporary files included).
 std::vector<std::string> filesIn(const fs::path& root) {

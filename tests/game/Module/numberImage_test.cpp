@@ -5,10 +5,9 @@
 #include "Module/number.h"
 
 #include "App.h"
+#include "support/Png.h"
 #include "support/TestApp.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,16 +18,9 @@
 namespace fs = std::filesystem;
 using testsupport::TestApp;
 using testsupport::TestAppOptions;
+using testsupport::writePng;
 
 namespace {
-
-void writePng(const fs::path& path, int w, int h) {
-    fs::create_directories(path.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
-    IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-}
 
 struct DigitRows : ::testing::Test {
     TestApp t{TestAppOptions{.server = false}};

@@ -8,40 +8,23 @@
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
 #include "Module/number.h"
-#include "Startup.h"
 #include "View/headerView.h"
-#include "support/TestApp.h"
+#include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using testsupport::TestApp;
-using testsupport::TestAppOptions;
-
-TestAppOptions popupOptions() {
-    TestAppOptions o;
-    o.builtAssets = true;
-    o.settings = {{"seed", 9}};
-    return o;
-}
-
 // A finished player looking at the cat list, which carries out the popup's requests.
-struct CatPopup : ::testing::Test {
-    TestApp t{popupOptions()};
+struct CatPopup : testsupport::GameFixture {
+    CatPopup() : GameFixture(9) {}
 
     void SetUp() override {
-        std::filesystem::create_directories(t.documents());
-        std::ofstream(t.documents() / "tutorial.json") << "4";
-        Startup::main(t.app());
-        t.advance(0);
-        t.engine().scenes.showOverlay(Controller::level::sceneName, {"fade", 100});
-        t.advance(200);
+        GameFixture::SetUp();
+        showCatList();
     }
 
     Model::charaModel& cats() { return t.app().require<Model::charaModel>(); }

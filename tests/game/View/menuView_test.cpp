@@ -117,6 +117,11 @@ TEST_F(TabBar, TheChosenTabTappedAgainOpensItsScreenAnew) {
 TEST_F(TabBar, OverlaysListenOnlyWhileTheyShow) {
     auto& cats = t.app().require<Model::charaModel>();
     auto& sp = t.app().require<Model::spModel>();
+    // The cat list builds its page (and its cells' listeners) once, at its first opening.
+    tapTab(1);
+    t.advance(200);
+    tapTab(0);
+    t.advance(200);
     const size_t catListeners = cats.listnersTable.size(), spListeners = sp.listnersTable.size();
     tapTab(1);
     t.advance(200);
@@ -143,8 +148,10 @@ TEST_F(TabBar, TheVisitorMarkShowsWhileTheMischievousCatIsThere) {
     auto& enemy = t.app().require<Model::enemyModel>();
     ASSERT_TRUE(bar().mark());
     EXPECT_FALSE(bar().mark()->isVisible);
+    t.advance(300);
     enemy.show();
     EXPECT_TRUE(bar().mark()->isVisible);
+    t.advance(1000);
     shot("tabbar_visitor");
     // It stays lit over another screen and goes off when the visitor is driven off.
     tapTab(2);

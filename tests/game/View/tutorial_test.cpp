@@ -55,6 +55,7 @@ struct Tutorial : ::testing::Test {
         return ss.str();
     }
     double gold() { return t.app().require<Model::scoreModel>().get(); }
+    double taps() { return t.app().require<Model::scoreModel>().statistics().totalTap; }
     bool logged(const std::string& what) {
         return std::any_of(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
     }
@@ -85,7 +86,7 @@ TEST_F(Tutorial, TheFirstPageClosesOnlyByItsNextArea) {
     }
     EXPECT_FALSE(first->removed());
     EXPECT_EQ(t.engine().scenes.overlay(), "");
-    EXPECT_DOUBLE_EQ(gold(), 0) << "no tap reached the play field";
+    EXPECT_DOUBLE_EQ(taps(), 0) << "no tap reached the play field";
 
     tapOn(*first->next);
     EXPECT_TRUE(first->removed());
@@ -166,7 +167,7 @@ TEST_F(Tutorial, TheThirdOverlayLeadsToTheSecondCatsUnlock) {
     t.engine().tap(320, 200);
     t.advance(200);
     EXPECT_EQ(t.engine().scenes.overlay(), "");
-    EXPECT_DOUBLE_EQ(gold(), 0);
+    EXPECT_DOUBLE_EQ(taps(), 0);
 
     // C: the tap reaches the level tab beneath and the cat list opens; the arrow turns right.
     t.engine().tap(240, H() - 50);
@@ -211,10 +212,11 @@ TEST_F(Tutorial, TheThirdOverlayLeadsToTheSecondCatsUnlock) {
     tapOn(*o->catArea);
     t.advance(400);
     popup = popups.popups().back();
+    const double beforeUnlock = gold();
     tapOn(*popup->unlockButton);
     EXPECT_EQ(step(), 3);
     EXPECT_TRUE(cats.getFromId(2)->opened);
-    EXPECT_DOUBLE_EQ(gold(), 0) << "the unlock paid exactly its price";
+    EXPECT_DOUBLE_EQ(gold(), beforeUnlock - 100) << "the unlock paid exactly its price";
     EXPECT_TRUE(o->removed()) << "the fourth overlay took the third away";
     EXPECT_FALSE(view().third());
     ASSERT_TRUE(current());

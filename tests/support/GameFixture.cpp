@@ -1,0 +1,36 @@
+#include "support/GameFixture.h"
+
+#include "Controller/level.h"
+#include "Startup.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace testsupport {
+
+namespace {
+
+TestAppOptions gameOptions(int seed) {
+    TestAppOptions o;
+    o.builtAssets = true;
+    o.settings = {{"seed", seed}};
+    return o;
+}
+
+} // namespace
+
+GameFixture::GameFixture(int seed) : t(gameOptions(seed)) {}
+
+void GameFixture::SetUp() {
+    std::filesystem::create_directories(t.documents());
+    std::ofstream(t.documents() / "tutorial.json") << "4";
+    Startup::main(t.app());
+    t.advance(0);
+}
+
+void GameFixture::showCatList() {
+    t.engine().scenes.showOverlay(Controller::level::sceneName, {"fade", 100});
+    t.advance(200);
+}
+
+} // namespace testsupport

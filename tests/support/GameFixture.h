@@ -1,0 +1,24 @@
+// The whole game for screen tests: the build's own pictures, a fixed seed, and a player who has
+// finished the tutorial (step 4), started by Startup::main with its first frame run. Saves only in
+// the test's temporary folder; it opens no screen beyond start-up's unless a test asks.
+#pragma once
+
+#include "support/TestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class GameFixture : public ::testing::Test {
+protected:
+    explicit GameFixture(int seed);
+
+    // Tutorial step 4 in the documents folder, then Startup::main and the first frame.
+    void SetUp() override;
+    // The cat list over the game scene, as its tab opens it (a 100 ms fade), the fade done.
+    void showCatList();
+
+    TestApp t;
+};
+
+} // namespace testsupport

@@ -33,4 +33,16 @@ std::string textTruncate(engine::Display& display, const std::string& text, cons
     return textTruncate(text, ellipsis, maxWidth, textMeasure(display, fontSize, font));
 }
 
+std::shared_ptr<engine::Rect> newHitArea(engine::Group& parent, double left, double top, double width, double height) {
+    engine::RectDef def;
+    def.left = left;
+    def.top = top;
+    def.width = width;
+    def.height = height;
+    auto r = parent.newRect(def);
+    r->isVisible = false;
+    r->isHitTestable = true;
+    return r;
+}
+
 } // namespace Module

@@ -17,6 +17,9 @@ bool returnTrue(engine::TouchEvent& event);
 
 // A rectangle with its top-left at left, top, on top of group, filled with colour (as given,
 // so {r, g, b} is opaque) or black at alpha 220; its touches and taps stop at it.
+// An invisible rectangle that still takes hits: the tap and touch areas laid over pictures.
+std::shared_ptr<engine::Rect> newHitArea(engine::Group& parent, double left, double top, double width, double height);
+
 std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double width, double height,
                                                 engine::Group& group,
                                                 std::optional<engine::Color> colour = std::nullopt);

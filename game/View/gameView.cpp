@@ -94,15 +94,7 @@ engine::DisplayObjectRef gameView::image(engine::Group& parent, const std::strin
 }
 
 std::shared_ptr<engine::Rect> gameView::hitArea(engine::Group& parent, double left, double top, double w, double h) {
-    engine::RectDef def;
-    def.left = left;
-    def.top = top;
-    def.width = w;
-    def.height = h;
-    auto r = parent.newRect(def);
-    r->isVisible = false;
-    r->isHitTestable = true;
-    return r;
+    return Module::newHitArea(parent, left, top, w, h);
 }
 
 engine::Group& gameView::layer(int num) const {

@@ -467,15 +467,7 @@ std::shared_ptr<engine::Text> storeView::text(engine::Group& parent, const std::
 }
 
 std::shared_ptr<engine::Rect> storeView::hitArea(engine::Group& parent, double left, double top, double w, double h) {
-    engine::RectDef def;
-    def.left = left;
-    def.top = top;
-    def.width = w;
-    def.height = h;
-    auto r = parent.newRect(def);
-    r->isVisible = false;
-    r->isHitTestable = true;
-    return r;
+    return Module::newHitArea(parent, left, top, w, h);
 }
 
 engine::DisplayObjectRef storeView::picture(engine::Group& parent, const std::string& path, double cx, double cy,

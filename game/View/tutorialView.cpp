@@ -61,15 +61,7 @@ void tutorialView::close(overlay& o) {
 }
 
 std::shared_ptr<engine::Rect> tutorialView::area(engine::Group& parent, double left, double top, double w, double h) {
-    engine::RectDef def;
-    def.left = left;
-    def.top = top;
-    def.width = w;
-    def.height = h;
-    auto r = parent.newRect(def);
-    r->isVisible = false;
-    r->isHitTestable = true;
-    return r;
+    return Module::newHitArea(parent, left, top, w, h);
 }
 
 std::shared_ptr<engine::Rect> tutorialView::blocker(engine::Group& parent, double left, double top, double w,

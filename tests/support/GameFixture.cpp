@@ -8,18 +8,14 @@
 
 namespace testsupport {
 
-namespace {
-
-TestAppOptions gameOptions(int seed) {
+TestAppOptions screenOptions(int seed) {
     TestAppOptions o;
     o.builtAssets = true;
     o.settings = {{"seed", seed}};
     return o;
 }
 
-} // namespace
-
-GameFixture::GameFixture(int seed) : t(gameOptions(seed)) {}
+GameFixture::GameFixture(int seed) : t(screenOptions(seed)) {}
 
 void GameFixture::SetUp() {
     std::filesystem::create_directories(t.documents());

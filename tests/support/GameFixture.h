@@ -9,6 +9,9 @@
 
 namespace testsupport {
 
+// Options of a screen test: the build's own pictures and a fixed seed.
+TestAppOptions screenOptions(int seed);
+
 class GameFixture : public ::testing::Test {
 protected:
     explicit GameFixture(int seed);

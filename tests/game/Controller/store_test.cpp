@@ -13,6 +13,7 @@
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/storeView.h"
+#include "support/GameFixture.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,9 @@ using testsupport::TestApp;
 using testsupport::TestAppOptions;
 using Popup = View::storeView::popup;
 
-TestAppOptions storeOptions() {
-    TestAppOptions o;
-    o.builtAssets = true;
-    o.settings = {{"seed", 5}};
-    return o;
-}
-
 // A finished player (tutorial step 4) with the store open through its tab.
 struct Store : ::testing::Test {
-    TestApp t{storeOptions()};
+    TestApp t{testsupport::screenOptions(5)};
     Controller::store* scene = nullptr;
 
     void SetUp() override { launch(); }

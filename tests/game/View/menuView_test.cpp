@@ -13,6 +13,7 @@
 #include "Model/spModel.h"
 #include "Startup.h"
 #include "support/TempDir.h"
+#include "support/GameFixture.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,8 @@ namespace {
 using testsupport::TestApp;
 using testsupport::TestAppOptions;
 
-TestAppOptions barOptions() {
-    TestAppOptions o;
-    o.builtAssets = true;
-    o.settings = {{"seed", 5}};
-    return o;
-}
-
 struct TabBar : ::testing::Test {
-    TestApp t{barOptions()};
+    TestApp t{testsupport::screenOptions(5)};
     std::vector<std::string> events;
     Listener recorder = makeListener([this](Event& e) { events.push_back(e.name); });
 

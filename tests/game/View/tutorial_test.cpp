@@ -11,6 +11,7 @@
 #include "Model/tutorialModel.h"
 #include "Startup.h"
 #include "View/charaPopupView.h"
+#include "support/GameFixture.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,8 @@ using testsupport::TestApp;
 using testsupport::TestAppOptions;
 using Overlay = View::tutorialView::overlay;
 
-TestAppOptions tutorialOptions() {
-    TestAppOptions o;
-    o.builtAssets = true;
-    o.settings = {{"seed", 5}};
-    return o;
-}
-
 struct Tutorial : ::testing::Test {
-    TestApp t{tutorialOptions()};
+    TestApp t{testsupport::screenOptions(5)};
 
     // Starts the game with the step saved (none: a first start).
     void launch(int step = -1) {

@@ -27,7 +27,6 @@
 namespace {
 
 using testsupport::TestApp;
-using testsupport::TestAppOptions;
 using Popup = View::storeView::popup;
 
 // A finished player (tutorial step 4) with the store open through its tab.

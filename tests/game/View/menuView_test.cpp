@@ -27,7 +27,6 @@
 namespace {
 
 using testsupport::TestApp;
-using testsupport::TestAppOptions;
 
 struct TabBar : ::testing::Test {
     TestApp t{testsupport::screenOptions(5)};

@@ -26,7 +26,6 @@
 namespace {
 
 using testsupport::TestApp;
-using testsupport::TestAppOptions;
 using Overlay = View::tutorialView::overlay;
 
 struct Tutorial : ::testing::Test {

@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "engine/data/Json.h"
 
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,7 @@ bool Settings::mergeFile(const std::filesystem::path& file, std::string* error) 
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    auto parsed = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto parsed = engine::parseJson<nlohmann::json>(ss.str());
     if (!parsed.is_object()) {
         if (error) *error = file.string() + " is not a JSON object";
         return false;
@@ -29,7 +30,7 @@ bool Settings::mergeAssignment(const std::string& assignment) {
     if (eq == std::string::npos || eq == 0) return false;
     std::string key = assignment.substr(0, eq);
     std::string value = assignment.substr(eq + 1);
-    auto parsed = nlohmann::json::parse(value, nullptr, false);
+    auto parsed = engine::parseJson<nlohmann::json>(value);
     // Only scalars are read as JSON, so "--set server_host=127.0.0.1:8080" stays a text.
     if (!parsed.is_discarded() && (parsed.is_boolean() || parsed.is_number() || parsed.is_null() ||
                                    parsed.is_object() || parsed.is_array()))

@@ -1,4 +1,5 @@
 #include "platform/LocalNotifications.h"
+#include "engine/data/Json.h"
 
 #include <algorithm>
 #include <chrono>
@@ -148,7 +149,7 @@ void LocalNotifications::load() {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    auto j = engine::parseJson<nlohmann::json>(text.str());
     const bool shaped = !j.is_discarded() && j.is_object() && j.value("planned", nlohmann::json::array()).is_array() &&
                         j.value("shown", nlohmann::json::array()).is_array();
     if (!shaped) {

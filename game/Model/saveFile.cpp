@@ -1,4 +1,5 @@
 #include "Model/saveFile.h"
+#include "engine/data/Json.h"
 
 #include "App.h"
 #include "Module/library.h"
@@ -12,7 +13,7 @@ namespace Model::saveFile {
 std::optional<nlohmann::ordered_json> read(App& app, const std::string& name) {
     auto text = app.require<Module::library>().readText(name);
     if (!text) return std::nullopt;
-    auto value = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    auto value = engine::parseJson(*text);
     if (value.is_discarded()) {
         reject(app, name, "not JSON");
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "Model/userModel.h"
+#include "engine/data/Json.h"
 
 #include "App.h"
 #include "Module/library.h"
@@ -38,7 +39,7 @@ bool userModel::usable(const ojson& profile) {
 void userModel::restore() {
     auto& lib = app_.require<Module::library>();
     ojson stored;
-    if (auto content = lib.readText(file())) stored = ojson::parse(*content, nullptr, false);
+    if (auto content = lib.readText(file())) stored = engine::parseJson(*content);
     app_.g.userData = stored.is_discarded() ? nlohmann::json() : nlohmann::json(stored);
     if (usable(stored))
         init(text(stored["uid"]), text(stored["token"]));
@@ -60,7 +61,7 @@ ojson userModel::deviceFields() const {
 void userModel::register_() {
     auto& lib = app_.require<Module::library>();
     // An identity that can't be read is not thrown away: it waits beside the new one.
-    if (auto content = lib.readText(file()); content && !usable(ojson::parse(*content, nullptr, false)))
+    if (auto content = lib.readText(file()); content && !usable(engine::parseJson(*content)))
         lib.keepAside(file());
     ojson params = deviceFields();
     if (!app_.g.device_id.empty()) params["__device_id"] = app_.g.device_id;
@@ -75,7 +76,7 @@ void userModel::register_() {
 void userModel::init(std::string uid, std::string token) {
     auto& lib = app_.require<Module::library>();
     if (auto content = lib.readText(file())) {
-        ojson stored = ojson::parse(*content, nullptr, false);
+        ojson stored = engine::parseJson(*content);
         ojson replay = ojson::object();
         replay["result"] = "success";
         replay["profile"] = stored.is_discarded() ? ojson() : stored;
@@ -106,7 +107,7 @@ void userModel::setCache(const ojson& profile) {
 void userModel::getCache() {
     auto content = app_.require<Module::library>().readText(file());
     if (!content) return;
-    ojson profile = ojson::parse(*content, nullptr, false);
+    ojson profile = engine::parseJson(*content);
     if (!profile.is_object()) return;
     fill(profile);
     dispatchEvent(Event("user_model-getCache", {{"data", profile}}));
@@ -144,7 +145,7 @@ void userModel::fill(const ojson& p) {
 }
 
 void userModel::initListener(const std::string& response) {
-    auto reply = ojson::parse(response, nullptr, false);
+    auto reply = engine::parseJson(response);
     if (reply.is_object()) handleReply(reply);
 }
 

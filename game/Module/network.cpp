@@ -1,4 +1,5 @@
 #include "Module/network.h"
+#include "engine/data/Json.h"
 
 #include "App.h"
 #include "Module/lua.h"
@@ -108,7 +109,7 @@ void network::giveUp(uint64_t id) {
 }
 
 void network::applyReplyKeys(const std::string& response) {
-    auto reply = nlohmann::ordered_json::parse(response, nullptr, false);
+    auto reply = engine::parseJson(response);
     if (!reply.is_object()) return;
     // Meant for an account module's log-out, which this game has not: nothing further.
     if (reply.contains("forced_logout") && lua::truthy(reply["forced_logout"])) return;

@@ -1,13 +1,10 @@
 #include "platform/LocalNotifications.h"
+#include "engine/Files.h"
 #include "engine/data/Json.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace platform {
 
@@ -37,30 +34,6 @@ std::optional<LocalNotification> fromJson(const nlohmann::json& j) {
     if (auto p = j.find("payload"); p != j.end()) n.payload = *p;
     if (auto s = j.find("shown"); s != j.end() && s->is_string()) n.shown = s->get<std::string>();
     return n;
-}
-
-// Whole-file replace: a synced temporary file renamed over the old one, never a torn record.
-bool writeWhole(const fs::path& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        fs::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(temp, ec);
-    return ok;
 }
 
 } // namespace
@@ -142,26 +115,30 @@ void LocalNotifications::sweep(bool report) {
         for (const auto& n : due) onDue(n);
 }
 
+fs::path LocalNotifications::root() const { return setup_.within.empty() ? setup_.folder : setup_.within; }
+
+std::string LocalNotifications::relativePath() const {
+    return recordPath().lexically_normal().lexically_relative(root().lexically_normal()).string();
+}
+
 void LocalNotifications::load() {
-    const fs::path path = recordPath();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto j = engine::parseJson<nlohmann::json>(text.str());
+    using engine::files::State;
+    const auto file = engine::files::read(root(), relativePath());
+    if (file.state == State::Missing) return;
+    if (file.state == State::Unreadable) {
+        // Perhaps only for now: what was planned stays where it is, and nothing replaces it.
+        held_ = true;
+        say("local notification record can't be read: left as it is, not saved this run");
+        return;
+    }
+    auto j = file.state == State::File ? engine::parseJson<nlohmann::json>(file.text) : nlohmann::json(nlohmann::json::value_t::discarded);
     const bool shaped = !j.is_discarded() && j.is_object() && j.value("planned", nlohmann::json::array()).is_array() &&
                         j.value("shown", nlohmann::json::array()).is_array();
     if (!shaped) {
         // Kept aside, not overwritten: someone may want to know what was planned.
-        fs::path aside = path;
-        aside += ".corrupt-" + std::to_string(static_cast<long long>(std::floor(now())));
-        for (int k = 2; fs::exists(aside, ec); ++k) {
-            aside = path;
-            aside += ".corrupt-" + std::to_string(static_cast<long long>(std::floor(now()))) + "-" + std::to_string(k);
-        }
-        fs::rename(path, aside, ec);
-        say("local notification record unreadable, starting empty: " + aside.filename().string());
+        const std::string aside =
+            engine::files::keepAside(root(), relativePath(), static_cast<long long>(std::floor(now())));
+        say("local notification record unreadable, starting empty: " + fs::path(aside).filename().string());
         return;
     }
     NotificationId highest = 0;
@@ -187,7 +164,15 @@ bool LocalNotifications::save() {
     nlohmann::json j = {{"next", next_}, {"planned", nlohmann::json::array()}, {"shown", nlohmann::json::array()}};
     for (const auto& n : planned_) j["planned"].push_back(toJson(n));
     for (const auto& n : shown_) j["shown"].push_back(toJson(n));
-    const bool ok = writeWhole(recordPath(), j.dump());
+    if (held_) return false;
+    // The record's folders, one level at a time, each inside the root.
+    const fs::path rel = relativePath();
+    fs::path dir;
+    for (const auto& part : rel.parent_path()) engine::files::makeFolder(root(), (dir /= part).string());
+    engine::files::WriteSetup write;
+    write.mode = 0600;
+    write.asideEpoch = static_cast<long long>(std::floor(now()));
+    const bool ok = engine::files::write(root(), rel.string(), j.dump(), write) == engine::files::WriteResult::Written;
     if (!ok) say("local notification record not written: " + setup_.fileName);
     return ok;
 }

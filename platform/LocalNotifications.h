@@ -1,6 +1,8 @@
 // The phone's local notifications, in our own form: texts planned some seconds ahead, kept in a
 // small JSON record (the planned ones and the last few shown) in a folder of its own, so a later
-// launch sees what was planned. Shows nothing itself: one due while the app is in the foreground
+// launch sees what was planned. The record is read and written under the folder rules of
+// engine/Files.h: a record that is no file of ours is kept aside, one that can't be read is left
+// as it is and not written over. Shows nothing itself: one due while the app is in the foreground
 // goes to a callback; one due while it is away counts as shown by the system.
 #pragma once
 
@@ -28,6 +30,7 @@ struct LocalNotification {
 
 struct LocalNotificationsSetup {
     std::filesystem::path folder;                         // the record lives here (created when needed)
+    std::filesystem::path within;                         // no path leaves this folder (empty: folder)
     std::string fileName = "local_notifications.json";
     std::function<double()> wallNow;                      // epoch seconds; the system clock when empty
     std::function<void(const std::string&)> log;          // one line, no secrets; optional
@@ -71,6 +74,8 @@ public:
 private:
     void load();
     bool save();
+    std::filesystem::path root() const;
+    std::string relativePath() const; // of the record, inside root()
     void say(const std::string& line) const;
     void sweep(bool report);
 
@@ -79,6 +84,7 @@ private:
     std::deque<LocalNotification> shown_;
     NotificationId next_ = 1;
     bool foreground_ = true;
+    bool held_ = false; // the record exists but can't be read: never written over
 };
 
 } // namespace platform

@@ -10,8 +10,24 @@
 
 namespace Model::saveFile {
 
+std::optional<std::string> readText(App& app, const std::string& name) {
+    using engine::files::State;
+    auto file = app.require<Module::library>().readFile(name);
+    switch (file.state) {
+    case State::File: return std::move(file.text);
+    case State::Missing: return std::nullopt;
+    case State::Unreadable:
+        // Maybe only for now (permissions, a failing disk): the progress in it stays where it is.
+        app.print({"save file can't be read: left as it is, not saved this run", name});
+        return std::nullopt;
+    default:
+        reject(app, name, engine::files::describe(file.state));
+        return std::nullopt;
+    }
+}
+
 std::optional<nlohmann::ordered_json> read(App& app, const std::string& name) {
-    auto text = app.require<Module::library>().readText(name);
+    auto text = readText(app, name);
     if (!text) return std::nullopt;
     auto value = engine::parseJson(*text);
     if (value.is_discarded()) {

@@ -1,6 +1,8 @@
 // How every model reads and writes its save file in the documents folder: whole JSON texts through
-// the library's readText and writeText. A file that exists but is not JSON, or not of the shape
-// its model expects, is moved aside (never overwritten) and logged; the model then takes defaults.
+// the library's readFile and writeText. A file that exists but is not JSON, or not of the shape
+// its model expects, or is no regular file of the folder (a folder, FIFO, link out, or beyond
+// the size cap), is moved aside (never overwritten) and logged; the model then takes defaults.
+// One that can't be read is left as it is and not written this run.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,7 +14,11 @@ class App;
 
 namespace Model::saveFile {
 
-// The decoded file, or nothing when it does not exist or does not decode (then it is kept aside).
+// The whole text of a save, or nothing when it does not exist, can't be read (left as it is), or
+// is no regular file of the folder (then it is kept aside).
+std::optional<std::string> readText(App& app, const std::string& name);
+// The decoded file, or nothing when it does not exist, can't be read, or does not decode (then
+// it is kept aside).
 std::optional<nlohmann::ordered_json> read(App& app, const std::string& name);
 // The file exists but its content has the wrong shape: keep it aside and say why in the log.
 void reject(App& app, const std::string& name, const std::string& why);

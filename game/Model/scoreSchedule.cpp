@@ -62,6 +62,13 @@ std::vector<schedule>& scoreModel::getSchedule() {
     // Settled earliest first, whatever order the file was left in.
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const schedule& a, const schedule& b) { return a.datetime < b.datetime; });
+    // The planning never keeps more than five ahead; a longer list is none the game wrote, and
+    // settling and rewriting all of it at every plan would cost without bound.
+    if (schedule_.size() > static_cast<size_t>(rules::planned)) {
+        app_.print({"schedule: visits beyond the planned ones dropped",
+                    static_cast<unsigned long>(schedule_.size() - rules::planned)});
+        schedule_.erase(schedule_.begin() + rules::planned, schedule_.end());
+    }
     return schedule_;
 }
 

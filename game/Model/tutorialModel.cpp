@@ -25,7 +25,7 @@ tutorialModel::tutorialModel(App& app) : app_(app) {}
 void tutorialModel::init() {
     if (loaded_) return;
     loaded_ = true;
-    auto text = app_.require<Module::library>().readText(file);
+    auto text = saveFile::readText(app_, file);
     if (text) {
         const int step = stepOf(*text);
         if (step >= 0) {

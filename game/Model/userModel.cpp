@@ -61,8 +61,12 @@ ojson userModel::deviceFields() const {
 void userModel::register_() {
     auto& lib = app_.require<Module::library>();
     // An identity that can't be read is not thrown away: it waits beside the new one.
-    if (auto content = lib.readText(file()); content && !usable(engine::parseJson(*content)))
-        lib.keepAside(file());
+    // (One that can't be read at all stays as it is: the library writes nothing over it.)
+    using engine::files::State;
+    const auto stored = lib.readFile(file());
+    const bool spoilt = stored.state == State::File ? !usable(engine::parseJson(stored.text))
+                                                    : stored.state != State::Missing && stored.state != State::Unreadable;
+    if (spoilt) lib.keepAside(file());
     ojson params = deviceFields();
     if (!app_.g.device_id.empty()) params["__device_id"] = app_.g.device_id;
     app_.require<Module::network>().request(

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +18,6 @@ namespace {
 
 constexpr unsigned kPublicMode = 0666;  // before the umask
 constexpr unsigned kPrivateMode = 0600;
-constexpr int kMaxLinkHops = 40;
 
 void requireName(const std::string& name, const char* what) {
     if (name.empty()) throw std::logic_error(what);
@@ -28,102 +25,35 @@ void requireName(const std::string& name, const char* what) {
 const char* const kDirNil = "Error!: dirName is nil value";
 const char* const kDocNil = "Error!: docName is nil value";
 
-bool inside(const fs::path& real, const fs::path& rootReal) {
-    fs::path rel = real.lexically_relative(rootReal);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-// Where a symbolic link finally points, following chains (dangling ones included).
-std::optional<fs::path> followLink(fs::path p) {
-    std::error_code ec;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        fs::file_status st = fs::symlink_status(p, ec);
-        if (ec || !fs::is_symlink(st)) {
-            std::error_code cec;
-            fs::path real = fs::weakly_canonical(p, cec);
-            if (cec) return std::nullopt;
-            return real;
-        }
-        fs::path target = fs::read_symlink(p, ec);
-        if (ec) return std::nullopt;
-        p = (target.is_absolute() ? target : p.parent_path() / target).lexically_normal();
-    }
-    return std::nullopt; // a loop of links
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The rename itself is only durable once the folder's entry is on disk.
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
-library::library(App& app) : app_(app) {}
+library::library(App& app) : app_(app) {
+    // Writes a crash or a kill interrupted leave their temporary files behind; nobody else will.
+    const fs::path& docs = app_.engine().folders.documents;
+    size_t removed = engine::files::removeStaleTemporaries(docs);
+    if (auto platform = resolve(".platform", engine::Folder::Documents)) removed += engine::files::removeStaleTemporaries(*platform);
+    if (removed > 0) app_.print({"removed temporary files of interrupted writes", static_cast<unsigned long>(removed)});
+}
 
 std::optional<fs::path> library::resolve(const std::string& path, engine::Folder folder, bool allowFolder) const {
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    const fs::path rel(path);
-    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
-    for (const auto& part : rel)
-        if (part == "..") return std::nullopt;
-    const fs::path& root = app_.engine().folders.root(folder);
-    if (root.empty()) return std::nullopt;
-    const fs::path full = (root / rel).lexically_normal();
-    std::error_code ec;
-    const fs::path rootReal = fs::weakly_canonical(root, ec);
-    if (ec) return std::nullopt;
-    if (full.lexically_relative(root.lexically_normal()) == ".") // "", "." or "./"
-        return allowFolder ? std::optional(full) : std::nullopt;
-    // Every link along the path must stay inside the folder, dangling ones too (a later
-    // mkdir or write would otherwise go through them).
-    fs::path walk = root;
-    for (const auto& part : rel) {
-        if (part.empty() || part == ".") continue;
-        walk /= part;
-        fs::file_status st = fs::symlink_status(walk, ec);
-        if (ec || st.type() == fs::file_type::not_found) break;
-        if (fs::is_symlink(st)) {
-            auto target = followLink(walk);
-            if (!target || !inside(*target, rootReal)) return std::nullopt;
-        }
+    return engine::files::resolve(app_.engine().folders.root(folder), path, allowFolder);
+}
+
+engine::files::ReadResult library::readFile(const std::string& path, engine::Folder folder) const {
+    auto r = engine::files::read(app_.engine().folders.root(folder), path);
+    if (r.state == engine::files::State::Unreadable) {
+        // Whatever the game makes of it this session, it must not replace what it could not see.
+        if (auto full = resolve(path, folder)) held_.insert(full->string());
     }
-    const fs::path real = fs::weakly_canonical(full, ec);
-    if (ec || !inside(real, rootReal)) return std::nullopt;
-    return full;
+    if (r.state != engine::files::State::File && r.state != engine::files::State::Missing)
+        app_.print({"readText: refused", path, engine::files::describe(r.state)});
+    return r;
 }
 
 std::optional<std::string> library::readText(const std::string& path, engine::Folder folder) const {
-    auto full = resolve(path, folder);
-    if (!full) {
-        app_.print({"readText: refused path outside its folder", path});
-        return std::nullopt;
-    }
-    std::error_code ec;
-    if (!fs::is_regular_file(*full, ec)) return std::nullopt;
-    std::ifstream in(*full, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
+    auto r = readFile(path, folder);
+    if (r.state != engine::files::State::File) return std::nullopt;
+    return std::move(r.text);
 }
 
 bool library::writeText(const std::string& path, const std::string& text, engine::Folder folder) const {
@@ -136,42 +66,35 @@ bool library::writePrivateText(const std::string& path, const std::string& text,
 
 bool library::write(const std::string& path, const std::string& text, engine::Folder folder, unsigned mode) const {
     auto full = resolve(path, folder);
-    if (!full) {
-        app_.print({"writeText: refused path outside its folder", path});
+    if (full && held_.count(full->string())) {
+        app_.print({"writeText: not written over a file that can't be read", path});
         return false;
     }
-    if (writeOnce(*full, text, mode)) return true;
-    // Create the folders the path names, one level at a time (a/, then a/b/), and try once more.
-    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-        if (slash > 0) createDirectory(path.substr(0, slash + 1), folder);
-    if (writeOnce(*full, text, mode)) return true;
+    using engine::files::WriteResult;
+    const WriteResult first = writeOnce(path, text, folder, mode);
+    if (first == WriteResult::Written) return true;
+    if (first == WriteResult::Failed) {
+        // Create the folders the path names, one level at a time (a/, then a/b/), and try once more.
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            if (slash > 0) createDirectory(path.substr(0, slash + 1), folder);
+        if (writeOnce(path, text, folder, mode) == WriteResult::Written) return true;
+    }
     app_.print({"writeText: failed", path});
     return false;
 }
 
-bool library::writeOnce(const fs::path& full, const std::string& text, unsigned mode) const {
-    const fs::path dir = full.parent_path();
-    const std::string base = full.filename().string();
-    if (base.empty()) return false;
-    // A temporary file beside the target, so the rename never crosses file systems.
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter_++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && beforeRename) beforeRename(temp);
-    if (ok) ok = ::rename(temp.c_str(), full.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(dir);
-    return true;
+engine::files::WriteResult library::writeOnce(const std::string& path, const std::string& text, engine::Folder folder,
+                                              unsigned mode) const {
+    engine::files::WriteSetup setup;
+    setup.mode = mode;
+    setup.asideEpoch = app_.engine().clock.wallEpoch();
+    setup.beforeRename = beforeRename;
+    std::string aside;
+    const auto result = engine::files::write(app_.engine().folders.root(folder), path, text, setup, &aside);
+    if (!aside.empty()) app_.print({"kept aside", path, aside});
+    if (result == engine::files::WriteResult::Outside) app_.print({"writeText: refused path outside its folder", path});
+    if (result == engine::files::WriteResult::Held) app_.print({"writeText: not written over a file that can't be read", path});
+    return result;
 }
 
 bool library::createDirectory(const std::string& name, engine::Folder folder) const {
@@ -181,10 +104,9 @@ bool library::createDirectory(const std::string& name, engine::Folder folder) co
         app_.print({"createDirectory: refused path outside its folder", name});
         return false;
     }
-    std::error_code ec;
-    fs::create_directory(*full, ec);
+    const bool made = engine::files::makeFolder(app_.engine().folders.root(folder), name);
     app_.print({"createDirectory", full->string()});
-    return fs::is_directory(*full, ec);
+    return made;
 }
 
 bool library::existsDirectory(const std::string& name, engine::Folder folder) const {
@@ -255,28 +177,16 @@ std::optional<bool> library::checkDocument(const std::string& name, engine::Fold
         app_.print({"docName is nil value!!"});
         return std::nullopt;
     }
-    auto full = resolve(name, folder);
-    std::error_code ec;
-    bool found = full && fs::is_regular_file(*full, ec) && std::ifstream(*full).good();
+    const bool found =
+        engine::files::probe(app_.engine().folders.root(folder), name) == engine::files::State::File;
     app_.print({(found ? "File found -> " : "File does not exist -> ") + name});
     return found;
 }
 
 std::string library::keepAside(const std::string& path, engine::Folder folder) const {
-    auto full = resolve(path, folder);
-    std::error_code ec;
-    if (!full || !fs::exists(fs::symlink_status(*full, ec))) return "";
-    const std::string stamp = path + ".corrupt-" + std::to_string(app_.engine().clock.wallEpoch());
-    // Two in one second keep both: the second gets a count.
-    std::string aside = stamp;
-    for (int n = 2;; ++n) {
-        auto target = resolve(aside, folder);
-        if (!target) return "";
-        if (!fs::exists(fs::symlink_status(*target, ec))) break;
-        aside = stamp + "-" + std::to_string(n);
-    }
-    if (!renameDocument(path, aside, folder)) return "";
-    app_.print({"kept aside", path, aside});
+    const std::string aside =
+        engine::files::keepAside(app_.engine().folders.root(folder), path, app_.engine().clock.wallEpoch());
+    if (!aside.empty()) app_.print({"kept aside", path, aside});
     return aside;
 }
 

@@ -1,14 +1,20 @@
 // File and folder functions of the framework: every saved file of the game is read and written
-// whole through readText and writeText. writeText is atomic: a temporary file in the same folder,
-// synced, then renamed over the old one, so a crash leaves the old or the new content, never a
-// torn file. Full paths only: nothing here changes the process's working directory.
+// whole through readText and writeText, under the folder rules of engine/Files.h (inside the
+// folder only, regular files only, opened without blocking, size capped). writeText is atomic: a
+// temporary file in the same folder, synced, then renamed over the old one, so a crash leaves the
+// old or the new content, never a torn file. A file that exists but can't be read is never
+// written over; a folder, FIFO or link out in a file's place is kept aside and the write goes on.
+// Full paths only: nothing here changes the process's working directory. Removes the temporary
+// files of interrupted writes of earlier runs when it loads.
 #pragma once
 
+#include "engine/Files.h"
 #include "engine/Folders.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +26,10 @@ class library {
 public:
     explicit library(App& app);
 
-    // The whole content, or nothing when the file can't be opened (or the path leaves its folder).
+    // The whole content and what stood at the path; anything but a missing file is logged. A file
+    // that can't be read is not written over for the rest of the run.
+    engine::files::ReadResult readFile(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
+    // The whole content, or nothing when readFile finds no readable regular file.
     std::optional<std::string> readText(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
     // Replaces the whole content; creates missing folders of the path and tries once more.
     // Returns whether the new content is in place (callers may ignore it).
@@ -43,16 +52,16 @@ public:
                                             engine::Folder folder = engine::Folder::Documents) const;
     bool renameDocument(const std::string& oldPath, const std::string& newPath,
                         engine::Folder folder = engine::Folder::Documents) const;
-    // Nothing for an empty name, else whether the file opens for reading.
+    // Nothing for an empty name, else whether a regular file there opens for reading.
     std::optional<bool> checkDocument(const std::string& name, engine::Folder folder = engine::Folder::Documents) const;
 
-    // Moves a save file that exists but can't be decoded aside, as name + ".corrupt-" + epoch
-    // seconds, and logs it; returns the new name (empty when nothing was moved).
+    // Moves what stands at a save's path (a file that can't be decoded, a folder, a link out) aside,
+    // as name + ".corrupt-" + epoch seconds, and logs it; returns the new name (empty when nothing
+    // was moved).
     std::string keepAside(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
 
-    // The full path of a path inside its folder, or nothing when the path would leave it: an
-    // absolute path, a ".." part, or a symbolic link (anywhere along it) that points outside.
-    // The empty path names the folder itself only when allowFolder is true.
+    // The full path of a path inside its folder, or nothing when the path would leave it
+    // (engine::files::resolve).
     std::optional<std::filesystem::path> resolve(const std::string& path, engine::Folder folder,
                                                  bool allowFolder = false) const;
 
@@ -61,10 +70,11 @@ public:
 
 private:
     bool write(const std::string& path, const std::string& text, engine::Folder folder, unsigned mode) const;
-    bool writeOnce(const std::filesystem::path& full, const std::string& text, unsigned mode) const;
+    engine::files::WriteResult writeOnce(const std::string& path, const std::string& text, engine::Folder folder,
+                                         unsigned mode) const;
 
     App& app_;
-    mutable unsigned long tempCounter_ = 0;
+    mutable std::set<std::string> held_; // full paths of files found unreadable this run
 };
 
 } // namespace Module

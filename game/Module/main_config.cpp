@@ -1,10 +1,10 @@
 #include "Module/main_config.h"
 
 #include "App.h"
+#include "engine/Files.h"
 
-#include <fstream>
+#include <algorithm>
 #include <random>
-#include <sstream>
 
 namespace Module::main_config {
 
@@ -19,22 +19,44 @@ std::string urlBaseFrom(const std::string& scheme, const std::string& host, cons
 
 namespace {
 
-// The device id lives in the platform's own data folder beside the documents, made once.
-std::string deviceId(const std::filesystem::path& documents) {
-    std::filesystem::path file = documents / ".platform" / "device_id";
-    {
-        std::ifstream in(file);
-        std::string id;
-        if (in && std::getline(in, id) && !id.empty()) return id;
+constexpr const char* kDeviceIdFile = ".platform/device_id";
+constexpr size_t kDeviceIdMaxBytes = 4096;
+constexpr size_t kDeviceIdMaxLength = 128;
+
+// An id as we make them (hex) or any short printable word; anything else is not one.
+bool plausibleId(const std::string& id) {
+    if (id.empty() || id.size() > kDeviceIdMaxLength) return false;
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
+}
+
+// The device id lives in the platform's own data folder beside the documents, made once. What
+// stands there in its place (a folder, a FIFO, a link out, garbage) is kept aside; a file that
+// can't be read stays as it is, and this run goes with a new id it does not store.
+std::string deviceId(App& app) {
+    const std::filesystem::path& documents = app.engine().config().folders.documents;
+    const auto stored = engine::files::read(documents, kDeviceIdFile, kDeviceIdMaxBytes);
+    if (stored.state == engine::files::State::File) {
+        const std::string id = stored.text.substr(0, stored.text.find('\n'));
+        if (plausibleId(id)) return id;
     }
     std::random_device rd;
     static const char hex[] = "0123456789abcdef";
     std::string id;
     for (int i = 0; i < 32; ++i) id.push_back(hex[rd() % 16]);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream out(file);
-    out << id << "\n";
+    if (stored.state == engine::files::State::Unreadable) {
+        app.print({"device id can't be read: left as it is, not replaced", kDeviceIdFile});
+        return id;
+    }
+    const long long now = app.engine().clock.wallEpoch();
+    if (stored.state != engine::files::State::Missing) {
+        const std::string aside = engine::files::keepAside(documents, kDeviceIdFile, now);
+        app.print({"device id unusable, kept aside", engine::files::describe(stored.state), aside});
+    }
+    engine::files::makeFolder(documents, ".platform");
+    engine::files::WriteSetup setup;
+    setup.asideEpoch = now;
+    if (engine::files::write(documents, kDeviceIdFile, id + "\n", setup) != engine::files::WriteResult::Written)
+        app.print({"device id not stored", kDeviceIdFile});
     return id;
 }
 
@@ -52,7 +74,7 @@ void apply(App& app) {
     g.urlBase = g.apiDeveloped ? ""
                                : urlBaseFrom(s.text("server_scheme", "http"), s.text("server_host"),
                                              s.text("server_path", "/side/pawstack/"));
-    g.device_id = s.has("device_id") ? s.text("device_id") : deviceId(cfg.folders.documents);
+    g.device_id = s.has("device_id") ? s.text("device_id") : deviceId(app);
     // https to a server whose certificate the system does not know (a local stand-in with --tls).
     if (!s.text("server_ca_file").empty()) app.engine().http.setCaFile(s.text("server_ca_file"));
 }

@@ -13,6 +13,7 @@ namespace {
 platform::LocalNotificationsSetup setup(App& app) {
     platform::LocalNotificationsSetup s;
     s.folder = app.engine().folders.documents / localNotification::folder;
+    s.within = app.engine().folders.documents;
     engine::Clock& clock = app.engine().clock;
     s.wallNow = [&clock] { return clock.wallSeconds(); };
     s.log = [&app](const std::string& line) { app.print({line}); };

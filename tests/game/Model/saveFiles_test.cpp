@@ -4,11 +4,14 @@
 #include "Model/scoreModel.h"
 #include "Model/stageModel.h"
 #include "Model/ticketModel.h"
+#include "Model/tutorialModel.h"
 #include "model_app.h"
+#include "support/Unreadable.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using Model::scoreModel;
 
@@ -256,6 +259,101 @@ TEST(SaveFiles, AMissingFieldComesFromTheCatalogue) {
     EXPECT_EQ(m.get<Model::ticketModel>().getNumber(), 0);
     EXPECT_TRUE(m.filesStartingWith("charaData.json.corrupt").empty());
     EXPECT_TRUE(m.filesStartingWith("stage.json.corrupt").empty());
+}
+
+// The score of a real session and the tutorial finished, as the next tests start from.
+struct Progress {
+    std::string score, tutorial;
+};
+Progress playAndSave(ModelApp& m) {
+    auto& score = m.get<scoreModel>();
+    score.add(61.6);
+    score.onSuspend();
+    m.get<Model::tutorialModel>().tutorial(4);
+    return {m.file(scoreModel::file), m.file(Model::tutorialModel::file)};
+}
+
+// Taps, a tutorial step and an exit: everything that would write both files.
+void playAnotherSession(ModelApp& m) {
+    auto& score = m.get<scoreModel>();
+    score.onStart();
+    m.get<Model::tutorialModel>().get();
+    score.add(5);
+    m.get<Model::tutorialModel>().tutorial(1);
+    score.onSuspend();
+    score.onExit();
+}
+
+TEST(SaveFiles, ASaveThatCantBeReadIsLeftAsItWasAndNotWrittenOver) {
+    ModelApp m;
+    const Progress before = playAndSave(m);
+    {
+        testsupport::Unreadable guard({m.documents() / scoreModel::file, m.documents() / Model::tutorialModel::file},
+                                      {m.documents(), m.documents() / ".platform"});
+        if (!guard.active()) GTEST_SKIP() << "can't make a file unreadable here";
+        m.restart();
+        playAnotherSession(m);
+        EXPECT_TRUE(m.logged("can't be read"));
+        EXPECT_TRUE(m.logged("not written over a file that can't be read"));
+    }
+    EXPECT_EQ(m.file(scoreModel::file), before.score);
+    EXPECT_EQ(m.file(Model::tutorialModel::file), before.tutorial);
+    EXPECT_TRUE(m.filesStartingWith(std::string(scoreModel::file) + ".corrupt").empty());
+    EXPECT_TRUE(m.filesStartingWith(std::string(Model::tutorialModel::file) + ".corrupt").empty());
+    // Once it can be read again, the progress is all there.
+    m.restart();
+    EXPECT_EQ(m.get<scoreModel>().get(), 61.6);
+    EXPECT_EQ(m.get<Model::tutorialModel>().get(), 4);
+}
+
+TEST(SaveFiles, WhatStandsInASavesPlaceIsKeptAsideAndTheNextSessionIsSaved) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&, const std::filesystem::path& outside)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const auto& p, const auto&) { std::filesystem::create_directories(p / "inside"); }},
+        {"a link out of the folder", [](const auto& p, const auto& out) { std::filesystem::create_symlink(out / "theirs", p); }},
+        {"a FIFO", [](const auto& p, const auto&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {scoreModel::file, Model::tutorialModel::file}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + name);
+            testsupport::TempDir outside("outside");
+            outside.write("theirs", "not the game's");
+            ModelApp m;
+            c.make(m.documents() / name, outside.path());
+            const auto type = std::filesystem::symlink_status(m.documents() / name).type();
+            m.restart();
+            playAnotherSession(m);
+            // Moved aside as it was; the session's progress is in a file of its own.
+            EXPECT_EQ(std::filesystem::symlink_status(m.documents() / aside(name)).type(), type);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m.documents() / name)));
+            EXPECT_EQ(outside.read("theirs"), "not the game's");
+            m.restart();
+            EXPECT_EQ(m.get<scoreModel>().get(), 5);
+            EXPECT_EQ(m.get<Model::tutorialModel>().get(), 1);
+        }
+    }
+}
+
+TEST(SaveFiles, ADeeplyNestedOrHugeSaveIsKeptAsideAndTheGameGoesOn) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string huge = "{\"score\":1,\"pad\":\"" + std::string(2 << 20, 'x') + "\"}";
+    for (const std::string* spoilt : {&deep, &huge}) {
+        SCOPED_TRACE(spoilt->size());
+        ModelApp m;
+        m.write(scoreModel::file, *spoilt);
+        m.write(Model::tutorialModel::file, *spoilt);
+        m.restart();
+        EXPECT_EQ(m.get<scoreModel>().get(), 0);
+        EXPECT_EQ(m.get<Model::tutorialModel>().get(), 0);
+        EXPECT_TRUE(m.file(aside(scoreModel::file)) == *spoilt);
+        EXPECT_TRUE(m.file(aside(Model::tutorialModel::file)) == *spoilt);
+        playAnotherSession(m);
+        m.restart();
+        EXPECT_EQ(m.get<scoreModel>().get(), 5);
+    }
 }
 
 } // namespace

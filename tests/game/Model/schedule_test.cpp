@@ -356,4 +356,29 @@ TEST(VisitScheduleFile, EntriesOutOfOrderAreSettledEarliestFirst) {
     EXPECT_EQ(v.alerts().at(0).message, "いたずら猫が1匹 ねこじゃらしで遊んで帰ったよ！");
 }
 
+TEST(Schedule, AFileOfCountlessVisitsIsCutToThePlannedFive) {
+    // One list under the size cap of a save (cut to its earliest five) and one far beyond it
+    // (kept aside): either way the next plan holds five, not the whole list again.
+    for (int count : {2000, 200000}) {
+        SCOPED_TRACE(count);
+        Visits v;
+        std::string list = "[";
+        for (int i = count; i >= 1; --i)
+            list += (i == count ? "" : ",") + std::string(R"({"datetime":)") + std::to_string(T0 + 60 * i) +
+                    R"(,"type":"enemy","alert":")" + kVisitText + R"(","set":true,"defend":false})";
+        v.m.write(scheduleRules::file, list + "]");
+        v.m.restart();
+        auto& score = v.m.get<scoreModel>();
+        score.onStart();
+        ASSERT_EQ(score.getSchedule().size(), 5u);
+        std::vector<int64_t> expected;
+        if (count == 2000)
+            for (int i = 1; i <= 5; ++i) expected.push_back(T0 + 60 * i);
+        else
+            for (int i = 1; i <= 5; ++i) expected.push_back(T0 + 2 * H * i);
+        EXPECT_EQ(v.planned(), expected);
+        EXPECT_EQ(v.m.filesStartingWith("schedule.json.corrupt").size(), count == 2000 ? 0u : 1u);
+    }
+}
+
 } // namespace

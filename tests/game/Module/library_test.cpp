@@ -90,16 +90,26 @@ TEST_F(Library, ACrashBeforeTheRenameLeavesTheOldContent) {
     // What the crash left is a separate file; the next write goes through and replaces the old.
     ASSERT_TRUE(lib.writeText("scoreData.json", "{\"score\":200}"));
     EXPECT_EQ(lib.readText("scoreData.json"), "{\"score\":200}");
+    // The next start removes what the dead writer left; the save stays.
+    t.relaunch();
+    t.app->require<Module::library>();
+    EXPECT_EQ(entries(docs), (std::vector<std::string>{".platform", "scoreData.json"}));
+    EXPECT_EQ(t.dir.read("documents/scoreData.json"), "{\"score\":200}");
+}
+
+TEST_F(Library, AFolderInAFilesPlaceIsKeptAsideAndTheWriteGoesOn) {
+    fs::create_directories(docs / "ticket.json" / "keep");
+    EXPECT_TRUE(lib.writeText("ticket.json", "{}"));
+    EXPECT_EQ(t.dir.read("documents/ticket.json"), "{}");
+    EXPECT_TRUE(fs::is_directory(docs / "ticket.json.corrupt-1700000000" / "keep"));
 }
 
 TEST_F(Library, AFailedRenameReportsFailureAndCleansUp) {
-    // A folder stands where the file should go: the rename can't replace it.
-    fs::create_directories(docs / "ticket.json" / "keep");
+    // A folder comes into the file's place while the write is under way: the rename can't replace it.
+    lib.beforeRename = [&](const fs::path&) { fs::create_directories(docs / "ticket.json" / "keep"); };
     EXPECT_FALSE(lib.writeText("ticket.json", "{}"));
     EXPECT_TRUE(fs::is_directory(docs / "ticket.json" / "keep"));
-    auto names = entries(docs);
-    names.erase(std::remove(names.begin(), names.end(), ".platform"), names.end());
-    EXPECT_EQ(names, std::vector<std::string>{"ticket.json"});
+    for (const auto& name : entries(docs)) EXPECT_EQ(name.find(".ticket.json.tmp-"), std::string::npos) << name;
 }
 
 TEST_F(Library, AWriteCreatesTheFoldersOfItsPathThenRetriesOnce) {
@@ -128,7 +138,7 @@ TEST_F(Library, APathNeverLeavesItsFolder) {
     fs::create_symlink(outside / "missing-dir", docs / "dangling");
     fs::create_symlink("../resource", docs / "sideways");
     for (const char* path : {"/etc/passwd", "../resource/x.json", "a/../../x.json", "out/secret.txt", "out/new.json",
-                             "escape.json", "dangling/x.json", "sideways/x.json", ""}) {
+                             "dangling/x.json", "sideways/x.json", ""}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(lib.readText(path), std::nullopt);
         EXPECT_FALSE(lib.writeText(path, "written"));
@@ -142,6 +152,14 @@ TEST_F(Library, APathNeverLeavesItsFolder) {
     EXPECT_FALSE(lib.deleteDocument("secret.txt", "out"));
     EXPECT_FALSE(lib.renameDocument("escape.json", "mine.json"));
     EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+
+    // A link out in a file's place is read as nothing, and the next write moves it aside.
+    EXPECT_EQ(lib.readText("escape.json"), std::nullopt);
+    EXPECT_EQ(lib.checkDocument("escape.json"), false);
+    EXPECT_TRUE(lib.writeText("escape.json", "written"));
+    EXPECT_EQ(t.dir.read("documents/escape.json"), "written");
+    EXPECT_TRUE(fs::is_symlink(docs / "escape.json.corrupt-1700000000"));
+    EXPECT_EQ(outside.read("secret.txt"), "outside");
 
     // A link that stays inside is an ordinary path.
     fs::create_directory(docs / "real");

@@ -14,15 +14,29 @@ struct ModuleApp {
     std::unique_ptr<App> app;
     std::vector<std::string> lines; // the debug log
 
-    explicit ModuleApp(nlohmann::json settings = {{"debug", true}}, double wall = 1700000000) {
+    explicit ModuleApp(nlohmann::json settings = {{"debug", true}}, double wall = 1700000000)
+        : settings_(std::move(settings)), wall_(wall) {
         for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
+        launch();
+    }
+    // A new App on the same folders: the next start of the game.
+    void relaunch() {
+        app.reset();
+        lines.clear();
+        launch();
+    }
+    std::filesystem::path documents() const { return dir / "documents"; }
+
+private:
+    void launch() {
         AppConfig config;
         config.engine.headless = true;
         config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.engine.wallStart = wall;
-        config.settings = Settings(std::move(settings));
+        config.engine.wallStart = wall_;
+        config.settings = Settings(settings_);
         app = std::make_unique<App>(std::move(config));
         app->require<Module::print>().out = [this](const std::string& line) { lines.push_back(line); };
     }
-    std::filesystem::path documents() const { return dir / "documents"; }
+    nlohmann::json settings_;
+    double wall_;
 };

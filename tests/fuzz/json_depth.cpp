@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto value = engine::parseJson<nlohmann::json>(text);
     if (!value.is_discarded() && depthOf(value) > engine::kJsonMaxDepth) std::abort();
-    // Within a depth the plain parser's recursion survives, compare with it.
-    if (engine::jsonDepthWithin(text, 1000)) {
+    // Within a depth the plain parser's recursion survives, compare with it. The parser takes a
+    // NUL byte for the end of its input while the depth scan reads on, so such texts are left out.
+    if (text.find('\0') == std::string_view::npos && engine::jsonDepthWithin(text, 1000)) {
         auto plain = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
         if (!plain.is_discarded() && depthOf(plain) <= engine::kJsonMaxDepth && value.is_discarded()) std::abort();
         if (plain.is_discarded() && !value.is_discarded()) std::abort();

@@ -1,3 +1,4 @@
+#include "tools/game-server/Certificate.h"
 #include "tools/game-server/FormData.h"
 #include "tools/game-server/GameServer.h"
 #include "tools/game-server/Players.h"
@@ -9,7 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -17,15 +28,93 @@ using json = nlohmann::json;
 using gameserver::Script;
 using testsupport::FormFields;
 
+// A client on a plain socket, for what the game's HTTP client never does: send a request in
+// pieces, stop halfway, or send a chunked body. Waits are bounded rounds of poll, never sleeps.
+struct RawClient {
+    int fd = -1;
+    explicit RawClient(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd >= 0) ::close(fd);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool send(std::string_view bytes) const {
+        while (!bytes.empty()) {
+            ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // What came until the server closed the connection; nothing more once `rounds` waits of
+    // `ms` passed without it closing (then closed() is false).
+    std::string readToClose(int rounds = 3000, int ms = 10) {
+        std::string got;
+        char buf[65536];
+        for (int i = 0; i < rounds; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0) continue;
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closedByServer = true;
+                break;
+            }
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    // True when the server has closed the connection, waiting at most one poll of `ms`.
+    bool closedNow(int ms = 0) {
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n <= 0) closedByServer = true;
+        return closedByServer;
+    }
+    bool closedByServer = false;
+};
+
+long statusOf(const std::string& answer) {
+    if (answer.rfind("HTTP/1.1 ", 0) != 0) return -1;
+    return std::stol(answer.substr(9, 3));
+}
+
+// A request as raw bytes, for a RawClient.
+std::string rawRequest(const engine::HttpRequest& req, const std::string& target, bool close = true) {
+    std::string out = req.method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const auto& [k, v] : req.headers) out += k + ": " + v + "\r\n";
+    out += "Content-Length: " + std::to_string(req.body.size()) + "\r\n";
+    if (close) out += "Connection: close\r\n";
+    return out + "\r\n" + req.body;
+}
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
 struct ServerFixture : ::testing::Test {
     testsupport::TempDir dir{"server"};
     std::unique_ptr<gameserver::GameServer> server;
     engine::Http http;
+    gameserver::GameServerConfig config; // what restart() starts with, the data folder aside
 
     void SetUp() override { restart(); }
     void restart() {
         server.reset();
-        gameserver::GameServerConfig c;
+        gameserver::GameServerConfig c = config;
         c.dataDir = dir / "data";
         server = std::make_unique<gameserver::GameServer>(c);
         ASSERT_TRUE(server->start()) << server->error();
@@ -271,6 +360,199 @@ TEST_F(ServerFixture, StopEndsHeldConnections) {
     server->stop();
     ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return got.has_value(); }));
     EXPECT_EQ(got->status, -1);
+}
+
+TEST_F(ServerFixture, LargeUploadsLeaveTheLogAndThePlayersFileSmall) {
+    // Ten registrations of 14 MB each: each is answered, the log keeps their beginnings within its
+    // bound, and the players' file only the first bytes of each device field.
+    const std::string seven(7u << 20, 'm');
+    std::string uid;
+    for (int i = 0; i < 10; ++i) {
+        json reg = postJson("user/register.php", {{"platform", "Android"}, {"model", seven}, {"__device_id", seven}});
+        ASSERT_EQ(reg["result"], "success");
+        uid = reg["profile"]["uid"];
+    }
+    const gameserver::GameServerConfig defaults;
+    EXPECT_LE(server->logBytes(), defaults.logMaxBytes);
+    auto seen = server->requests("user/register.php");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.size(), 10u); // the oldest gave way
+    EXPECT_EQ(seen.back().seq, 10u);
+    EXPECT_TRUE(seen.back().cut);
+    EXPECT_GT(seen.back().bodySize, 14u << 20);
+    EXPECT_EQ(seen.back().body.size(), defaults.logBodyBytes);
+    EXPECT_EQ(seen.back().fields.at("model").size(), defaults.logBodyBytes);
+    EXPECT_EQ(seen.back().fields.at("platform"), "Android");
+
+    auto record = server->players().find(uid);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["model"].get<std::string>().size(), 256u);
+    EXPECT_EQ((*record)["device_id"].get<std::string>().size(), 256u);
+    EXPECT_LT(std::filesystem::file_size(dir / "data/players.json"), 16u << 10);
+
+    // The count bound too: of eight requests the latest five stay.
+    config.logMaxRequests = 5;
+    restart();
+    for (int i = 0; i < 8; ++i) post("ads/init.php", {{"n", std::to_string(i)}});
+    auto kept = server->requests("ads/init.php");
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept.front().fields.at("n"), "3");
+    EXPECT_EQ(kept.back().seq, 8u);
+    EXPECT_FALSE(kept.back().cut);
+}
+
+TEST_F(ServerFixture, BodiesOverTheCapAreRefusedSizedOrChunked) {
+    config.maxBody = 1u << 20;
+    restart();
+    EXPECT_EQ(post("user/register.php", {{"model", std::string(2u << 20, 'x')}}).status, 413);
+
+    const std::string head = "POST /side/pawstack/user/register.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+    RawClient endless(server->port());
+    ASSERT_TRUE(endless.send(head));
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+    size_t sent = 0;
+    while (sent < (64u << 20) && endless.send(chunk)) sent += 0x10000; // stops when the server lets go
+    EXPECT_LT(sent, 64u << 20);
+    std::string answer = endless.readToClose();
+    EXPECT_TRUE(endless.closedByServer);
+    if (!answer.empty()) {
+        EXPECT_EQ(statusOf(answer), 413) << answer.substr(0, 200);
+    }
+    EXPECT_EQ(server->count("user/register.php"), 0u);
+
+    // A chunked body within the cap is read whole.
+    RawClient small(server->port());
+    ASSERT_TRUE(small.send("POST /side/pawstack/ads/init.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "5\r\nplatf\r\n9\r\norm=Andro\r\n2\r\nid\r\n0\r\n\r\n"));
+    EXPECT_EQ(statusOf(small.readToClose()), 200);
+    auto ads = server->requests("ads/init.php");
+    ASSERT_EQ(ads.size(), 1u);
+    EXPECT_EQ(ads[0].fields.at("platform"), "Android");
+}
+
+TEST_F(ServerFixture, SlowClientsAreTimedOutWhileOthersAreServed) {
+    config.clientTimeoutMs = 300;
+    restart();
+    // More trickling clients than a small pool has threads, each sending a header line at every
+    // round, so that no single read ever waits long.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server->port()));
+        ASSERT_TRUE(slow.back()->send("POST /side/pawstack/user/register.php HTTP/1.1\r\n"));
+    }
+    // An answer that takes longer than the timeout is not cut: the request is in.
+    server->script("ads/init.php", Script::withStatus(200).afterMs(600));
+    std::optional<engine::HttpResponse> quick, delayed;
+    http.request(testsupport::formPost(server->url("user/register.php"), {{"platform", "Android"}}),
+                 [&](const engine::HttpResponse& r) { quick = r; });
+    http.request(testsupport::formPost(server->url("ads/init.php"), {}), [&](const engine::HttpResponse& r) { delayed = r; });
+    int line = 0;
+    auto trickle = [&] {
+        ++line;
+        for (auto& c : slow)
+            if (!c->closedNow()) c->send("X-Line-" + std::to_string(line) + ": 1\r\n");
+    };
+    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] {
+        trickle();
+        return quick.has_value();
+    }));
+    EXPECT_EQ(quick->status, 200);
+    // Then every slow client is cut, though each read of theirs got a line in time.
+    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] {
+        trickle();
+        return std::all_of(slow.begin(), slow.end(), [](auto& c) { return c->closedByServer; });
+    }));
+    EXPECT_GT(line, 1);
+    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return delayed.has_value(); }));
+    EXPECT_EQ(delayed->status, 200);
+    EXPECT_EQ(server->count("user/register.php"), 1u); // no slow request ever reached a handler
+
+    // A client that stops halfway is cut the same way.
+    RawClient silent(server->port());
+    ASSERT_TRUE(silent.send("GET /side/pawstack/store.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    silent.readToClose();
+    EXPECT_TRUE(silent.closedByServer);
+}
+
+TEST_F(ServerFixture, ManyConcurrentRegistrationsAreAllAnswered) {
+    // Every request is sent before any answer is read.
+    std::string request = rawRequest(testsupport::formPost("", {{"platform", "Android"}, {"model", "Pixel"}}),
+                                     "/side/pawstack/user/register.php");
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 1000; ++i) {
+        clients.push_back(std::make_unique<RawClient>(server->port()));
+        ASSERT_TRUE(clients.back()->send(request)) << i;
+    }
+    std::set<std::string> uids;
+    for (auto& c : clients) {
+        std::string answer = c->readToClose();
+        ASSERT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
+        json reply = json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
+        uids.insert(reply["profile"]["uid"].get<std::string>());
+    }
+    EXPECT_EQ(uids.size(), 1000u);
+    EXPECT_EQ(server->players().size(), 1000u);
+    restart();
+    EXPECT_EQ(server->players().size(), 1000u); // every answered one was saved
+}
+
+TEST_F(ServerFixture, StaleTemporaryPlayersFilesAreRemovedAtStart) {
+    server.reset();
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child); // its number now names no process
+    const std::string dead = "data/players.json.tmp-" + std::to_string(child);
+    const std::string living = "data/players.json.tmp-" + std::to_string(::getppid());
+    dir.write(dead, "{\"players\":{");
+    dir.write(living, "{\"players\":{");
+    dir.write("data/players.json.tmp-notapid", "x");
+    restart();
+    EXPECT_FALSE(std::filesystem::exists(dir / dead));
+    EXPECT_TRUE(std::filesystem::exists(dir / living)); // a server still running may be writing it
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/players.json.tmp-notapid"));
+    registerPlayer();
+    EXPECT_EQ(server->players().size(), 1u);
+}
+
+TEST(Certificate, KeyOwnerOnlyAndCertificateNotWritableByOthersWhateverTheUmask) {
+    testsupport::TempDir dir{"cert"};
+    const auto cert = dir / "cert.pem", key = dir / "key.pem";
+    const mode_t old = ::umask(0);
+    std::string why;
+    EXPECT_TRUE(gameserver::ensureSelfSignedCertificate(cert, key, &why)) << why;
+    EXPECT_EQ(modeOf(key), 0600u);
+    EXPECT_EQ(modeOf(cert), 0644u);
+
+    // A key left readable by all without its certificate: a new pair, the key owner-only.
+    std::filesystem::remove(cert);
+    ::chmod(key.c_str(), 0644);
+    const std::string oldKey = dir.read("key.pem");
+    EXPECT_TRUE(gameserver::ensureSelfSignedCertificate(cert, key, &why)) << why;
+    EXPECT_NE(dir.read("key.pem"), oldKey);
+    EXPECT_EQ(modeOf(key), 0600u);
+    EXPECT_EQ(modeOf(cert), 0644u);
+
+    // A pair that is there is kept, with its permissions mended.
+    ::chmod(key.c_str(), 0644);
+    ::chmod(cert.c_str(), 0666);
+    const std::string keptKey = dir.read("key.pem"), keptCert = dir.read("cert.pem");
+    EXPECT_TRUE(gameserver::ensureSelfSignedCertificate(cert, key, &why)) << why;
+    ::umask(old);
+    EXPECT_EQ(dir.read("key.pem"), keptKey);
+    EXPECT_EQ(dir.read("cert.pem"), keptCert);
+    EXPECT_EQ(modeOf(key), 0600u);
+    EXPECT_EQ(modeOf(cert), 0644u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // no temporary left
+
+    // And the pair serves https.
+    gameserver::GameServerConfig c;
+    c.certFile = cert;
+    c.keyFile = key;
+    gameserver::GameServer tls(c);
+    EXPECT_TRUE(tls.start()) << tls.error();
 }
 
 TEST(FormData, ParsesWhatRfc7578Allows) {

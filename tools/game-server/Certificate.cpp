@@ -5,8 +5,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -33,6 +36,27 @@ bool addExtension(X509* cert, int nid, const char* value) {
 bool fail(std::string* error, const char* why) {
     if (error) *error = why;
     return false;
+}
+
+// Writes a PEM file with exactly `mode`: a fresh temporary file (never an existing one, whose mode
+// would stay), set to the mode regardless of the umask, synced, then renamed over the file.
+bool writePem(const std::filesystem::path& file, mode_t mode, const std::function<bool(FILE*)>& write) {
+    std::filesystem::path temp = file;
+    temp += ".tmp-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    FILE* f = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    bool ok = write(f) && std::fflush(f) == 0 && ::fsync(fd) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 } // namespace
@@ -62,21 +86,25 @@ bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std
         return fail(error, "no extensions");
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) return fail(error, "not signed");
 
-    int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(error, "can't write the key file");
-    FILE* kf = ::fdopen(fd, "w");
-    if (!kf) {
-        ::close(fd);
+    if (!writePem(keyFile, 0600, [&](FILE* f) {
+            return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        }))
         return fail(error, "can't write the key file");
-    }
-    bool ok = PEM_write_PrivateKey(kf, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    ok = std::fclose(kf) == 0 && ok;
-    if (!ok) return fail(error, "can't write the key file");
-    FILE* cf = std::fopen(certFile.c_str(), "w");
-    if (!cf) return fail(error, "can't write the certificate file");
-    ok = PEM_write_X509(cf, cert.get()) == 1;
-    ok = std::fclose(cf) == 0 && ok;
-    return ok ? true : fail(error, "can't write the certificate file");
+    if (!writePem(certFile, 0644, [&](FILE* f) { return PEM_write_X509(f, cert.get()) == 1; }))
+        return fail(error, "can't write the certificate file");
+    return true;
+}
+
+bool ensureSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
+                                 std::string* error) {
+    struct stat cert {}, key {};
+    if (::stat(certFile.c_str(), &cert) != 0 || ::stat(keyFile.c_str(), &key) != 0)
+        return writeSelfSignedCertificate(certFile, keyFile, error);
+    if ((key.st_mode & 0777) != 0600 && ::chmod(keyFile.c_str(), 0600) != 0)
+        return fail(error, "can't make the key file owner-only");
+    if ((cert.st_mode & 022) != 0 && ::chmod(certFile.c_str(), cert.st_mode & 07755) != 0)
+        return fail(error, "can't make the certificate file read-only to others");
+    return true;
 }
 
 } // namespace gameserver

@@ -1,6 +1,7 @@
 // A self-signed certificate for serving https on loopback (tests and local play): an EC P-256 key
 // and a certificate for "localhost" and 127.0.0.1 that is its own authority, so a client trusts
-// it by naming the certificate file as its CA file. The key file is written owner-only.
+// it by naming the certificate file as its CA file. The key file is owner-only (0600) and the
+// certificate 0644, whatever the umask; each is written whole under a temporary name and renamed.
 #pragma once
 
 #include <filesystem>
@@ -13,5 +14,10 @@ namespace gameserver {
 bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
                                 std::string* error = nullptr,
                                 const std::string& names = "DNS:localhost,IP:127.0.0.1");
+
+// Makes a new pair unless both files are there; a pair that is there keeps its content, but its
+// key is made owner-only and its certificate loses any group or world write permission.
+bool ensureSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
+                                 std::string* error = nullptr);
 
 } // namespace gameserver

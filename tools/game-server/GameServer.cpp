@@ -1,5 +1,6 @@
-// The server's machinery: binding, the request log, scripted answers, dropped and held
-// connections. The game's own answers are in Routes.cpp.
+// The server's machinery: binding, the connection threads and the slow-client watchdog, the
+// bounded request log, scripted answers, dropped and held connections. The game's own answers
+// are in Routes.cpp.
 #include "tools/game-server/GameServer.h"
 
 #include "tools/game-server/Players.h"
@@ -12,9 +13,11 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
+#include <set>
 
 namespace gameserver {
 
@@ -55,10 +58,10 @@ int portOf(const sockaddr_storage& a) {
     return -1;
 }
 
-// The process's connected sockets whose local end is on localPort, found among its open
-// descriptors, each handed to visit(fd, peer) until it returns true: that descriptor, or -1.
+// The process's sockets whose local end is on localPort, found among its open descriptors, each
+// handed to visit(fd) until it returns true: that descriptor, or -1.
 template <class Visit>
-int findConnection(int localPort, Visit visit) {
+int findSocket(int localPort, Visit visit) {
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
         int fd = -1;
@@ -67,14 +70,22 @@ int findConnection(int localPort, Visit visit) {
         } catch (...) {
             continue;
         }
-        sockaddr_storage local{}, peer{};
-        socklen_t ll = sizeof local, pl = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
-        if (portOf(local) != localPort) continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
-        if (visit(fd, peer)) return fd;
+        sockaddr_storage local{};
+        socklen_t ll = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 || portOf(local) != localPort) continue;
+        if (visit(fd)) return fd;
     }
     return -1;
+}
+
+// The connected ones among them, handed to visit(fd, peer).
+template <class Visit>
+int findConnection(int localPort, Visit visit) {
+    return findSocket(localPort, [&visit](int fd) {
+        sockaddr_storage peer{};
+        socklen_t pl = sizeof peer;
+        return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) == 0 && visit(fd, peer);
+    });
 }
 
 // The connection a request came on. A handler is never told its socket, so it is found by its
@@ -83,6 +94,90 @@ int socketOf(const httplib::Request& req) {
     return findConnection(req.local_port, [&req](int, const sockaddr_storage& peer) {
         return portOf(peer) == req.remote_port && addressText(peer) == req.remote_addr;
     });
+}
+
+// httplib listens with a backlog of 5: a burst of clients then has its connections dropped and
+// retried a second or more later. The listening socket of localPort gets the system's largest.
+void widenBacklog(int localPort) {
+    findSocket(localPort, [](int fd) {
+        int listening = 0;
+        socklen_t ol = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &ol) == 0 && listening) ::listen(fd, SOMAXCONN);
+        return false;
+    });
+}
+
+std::string peerOf(const std::string& addr, int port) { return addr + ":" + std::to_string(port); }
+
+// The connections' threads: one per connection being served, started when none is free, up to a
+// bound (then connections wait their turn, and a wait longer than the client timeout closes them).
+// A fixed small pool let a few slow clients hold every thread; here they only hold their own until
+// the watchdog closes them.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t max) : max_(max < 1 ? 1 : max) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > idle_ && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+        else ready_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+            --idle_;
+            if (jobs_.empty()) return; // stopping, and every connection taken has been served
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t max_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// What a logged request weighs in memory, near enough.
+size_t weight(const LoggedRequest& r) {
+    size_t n = sizeof r + r.method.size() + r.path.size() + r.body.size();
+    for (const auto& [k, v] : r.query) n += k.size() + v.size();
+    for (const auto& [k, v] : r.fields) n += k.size() + v.size();
+    for (const auto& [k, v] : r.headers) n += k.size() + v.size();
+    for (const auto& p : r.parts)
+        n += sizeof p + p.name.size() + p.content.size() + p.contentType.size() + (p.filename ? p.filename->size() : 0);
+    return n;
+}
+
+// Keeps the first `max` bytes of a text; true when it was longer.
+bool cutTo(std::string& text, size_t max) {
+    if (text.size() <= max) return false;
+    text.resize(max);
+    text.shrink_to_fit();
+    return true;
 }
 
 } // namespace
@@ -121,15 +216,58 @@ bool GameServer::start() {
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-    server_->Get(".*", h);
-    server_->Post(".*", h);
-    server_->Put(".*", h);
-    server_->Patch(".*", h);
-    server_->Delete(".*", h);
+    // Bodies are read here rather than by httplib, which bounds sized bodies only: a chunked one
+    // grew without end.
+    auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        int refusal = 0;
+        // Every connection has its own thread, so the bodies held at once have a bound of their own.
+        size_t held = 0;
+        struct Release {
+            GameServer& server;
+            size_t& held;
+            ~Release() {
+                std::lock_guard lock(server.mutex_);
+                server.bodiesInFlight_ -= held;
+            }
+        } release{*this, held};
+        bool read = reader([&](const char* data, size_t n) {
+            if (n > config_.maxBody - body.size()) {
+                refusal = 413;
+                return false;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                if (n > config_.maxBodiesInFlight - bodiesInFlight_) {
+                    refusal = 503;
+                    return false;
+                }
+                bodiesInFlight_ += n;
+                held += n;
+            }
+            body.append(data, n);
+            return true;
+        });
+        if (!read) {
+            if (!refusal) refusal = res.status == 413 ? 413 : 400;
+            res.status = refusal;
+            res.set_header("Connection", "close"); // the rest of the body is never read
+            const char* why = refusal == 413 ? "body too long" : refusal == 503 ? "busy" : "body not read";
+            res.set_content(std::string(R"({"result":false,"reason":")") + why + "\"}", "application/json");
+            return;
+        }
+        handle(req, body, res);
+    };
+    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, req.body, res); });
+    server_->Post(".*", withBody);
+    server_->Put(".*", withBody);
+    server_->Patch(".*", withBody);
+    server_->Delete(".*", withBody);
     server_->set_tcp_nodelay(true); // answers go out as soon as written, not after a delayed ack
     server_->set_keep_alive_timeout(2);
-    server_->set_payload_max_length(16u << 20);
+    server_->set_payload_max_length(config_.maxBody);
+    const size_t connections = config_.maxConnections;
+    server_->new_task_queue = [connections] { return new ConnectionThreads(connections); };
 
     if (config_.port > 0)
         port_ = server_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
@@ -141,6 +279,7 @@ bool GameServer::start() {
         port_ = 0;
         return false;
     }
+    widenBacklog(port_);
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
@@ -156,7 +295,37 @@ bool GameServer::start() {
     });
     // stop() only reaches a server whose accept loop has begun.
     for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    watchdog_ = std::thread([this] { watch(); });
     return true;
+}
+
+void GameServer::watch() {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::milliseconds(std::max(1, config_.clientTimeoutMs));
+    const int tick = std::clamp(config_.clientTimeoutMs / 4, 5, 250);
+    std::map<ino_t, Clock::time_point> opened; // connections by socket inode, since first seen
+    while (pause(tick)) {
+        const auto now = Clock::now();
+        std::set<ino_t> open;
+        std::set<std::string> peers;
+        findConnection(port_, [&](int fd, const sockaddr_storage& peer) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) return false;
+            open.insert(st.st_ino);
+            auto since = opened.emplace(st.st_ino, now).first->second;
+            std::string who = peerOf(addressText(peer), portOf(peer));
+            peers.insert(who);
+            std::lock_guard lock(mutex_);
+            if (answering_.count(who)) return false; // its request is in, however long the answer takes
+            auto last = answered_.find(who);
+            if (last != answered_.end()) since = std::max(since, last->second);
+            if (now - since > timeout) ::shutdown(fd, SHUT_RDWR);
+            return false;
+        });
+        std::erase_if(opened, [&](const auto& e) { return !open.count(e.first); });
+        std::lock_guard lock(mutex_);
+        std::erase_if(answered_, [&](const auto& e) { return !peers.count(e.first); });
+    }
 }
 
 void GameServer::stop() {
@@ -174,6 +343,7 @@ void GameServer::stop() {
     }
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    if (watchdog_.joinable()) watchdog_.join();
     server_.reset();
 }
 
@@ -229,12 +399,35 @@ std::vector<LoggedRequest> GameServer::requests(const std::string& path) const {
 
 std::vector<LoggedRequest> GameServer::allRequests() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void GameServer::clearLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
+    logBytes_ = 0;
+}
+
+size_t GameServer::logBytes() const {
+    std::lock_guard lock(mutex_);
+    return logBytes_;
+}
+
+void GameServer::log(LoggedRequest in) {
+    // Long bodies and parts are kept by their beginning only, so the log's weight stays bounded
+    // however much a client sends.
+    in.cut = cutTo(in.body, config_.logBodyBytes) || in.body.size() < in.bodySize;
+    for (auto& p : in.parts) in.cut = cutTo(p.content, config_.logBodyBytes) || in.cut;
+    for (auto& [k, v] : in.fields) in.cut = cutTo(v, config_.logBodyBytes) || in.cut;
+    const size_t bytes = weight(in);
+    std::lock_guard lock(mutex_);
+    in.seq = ++seq_;
+    log_.push_back(std::move(in));
+    logBytes_ += bytes;
+    while (!log_.empty() && (log_.size() > config_.logMaxRequests || logBytes_ > config_.logMaxBytes)) {
+        logBytes_ -= weight(log_.front());
+        log_.pop_front();
+    }
 }
 
 bool GameServer::pause(int ms) {
@@ -257,11 +450,27 @@ void GameServer::hold(const httplib::Request& req) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
-void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
+void GameServer::handle(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+    // The whole request is in: the watchdog leaves this connection alone until it is answered.
+    const std::string who = peerOf(req.remote_addr, req.remote_port);
+    {
+        std::lock_guard lock(mutex_);
+        ++answering_[who];
+    }
+    struct Answered {
+        GameServer& server;
+        const std::string& who;
+        ~Answered() {
+            std::lock_guard lock(server.mutex_);
+            if (--server.answering_[who] <= 0) server.answering_.erase(who);
+            server.answered_[who] = std::chrono::steady_clock::now();
+        }
+    } answered{*this, who};
+
     LoggedRequest in;
     in.method = req.method;
     in.path = foldSlashes(req.path);
-    in.body = req.body;
+    in.bodySize = body.size();
     for (const auto& [k, v] : req.headers) {
         if (k == kFormTypeHeader) continue;
         std::string name = lower(k);
@@ -275,7 +484,7 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
     if (!formType.empty()) {
         in.multipart = true;
         auto boundary = multipartBoundary(formType);
-        auto parts = boundary ? parseMultipart(req.body, *boundary) : std::nullopt;
+        auto parts = boundary ? parseMultipart(body, *boundary) : std::nullopt;
         in.formValid = parts.has_value();
         if (parts) {
             in.parts = *parts;
@@ -283,13 +492,10 @@ void GameServer::handle(const httplib::Request& req, httplib::Response& res) {
                 if (!p.filename) in.fields[p.name] = p.content;
         }
     } else if (lower(req.get_header_value("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0) {
-        in.fields = parseUrlEncoded(req.body);
+        in.fields = parseUrlEncoded(body);
     }
-    {
-        std::lock_guard lock(mutex_);
-        in.seq = ++seq_;
-        log_.push_back(in);
-    }
+    in.body = body.substr(0, config_.logBodyBytes);
+    log(in);
 
     if (auto s = takeScript(in.path)) {
         if (s->delayMs > 0 && !pause(s->delayMs)) return drop(req);

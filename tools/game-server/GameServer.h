@@ -1,13 +1,16 @@
 // The stand-in game server: a real HTTP (or HTTPS) server on loopback that answers every path the
 // game uses under its base path, keeps its players in the data folder, and can be scripted per
-// path (status, body, delay, a dropped or held connection). It logs every request it receives,
-// with its form fields, so tests can check what the game sent. Its threads are its own.
+// path (status, body, delay, a dropped or held connection). It logs the requests it receives,
+// with their form fields, so tests can check what the game sent; the log keeps the latest ones
+// within a count and a byte bound. Its threads are its own: one per open connection up to a
+// bound, and a watchdog that closes the connections of clients too slow to send a request.
 #pragma once
 
 #include "tools/game-server/FormData.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,6 +40,13 @@ struct GameServerConfig {
     std::string basePath = "/side/pawstack/";
     std::filesystem::path certFile;      // both set: serve https with this certificate (PEM)
     std::filesystem::path keyFile;
+    size_t maxBody = 16u << 20;          // a longer body, sized or chunked, is refused with 413
+    int clientTimeoutMs = 5000;          // to send a whole request, from connecting or the last answer
+    size_t maxConnections = 1024;        // served at once, each on its own thread; later ones wait
+    size_t maxBodiesInFlight = 128u << 20; // body bytes held at once; past it a body is refused (503)
+    size_t logMaxRequests = 4096;        // the log keeps the latest requests within both bounds
+    size_t logMaxBytes = 8u << 20;
+    size_t logBodyBytes = 256u << 10;    // of each body (and each part) kept in the log
 };
 
 // A scripted answer for one path. Scripts of a path queue up; each answers `times` requests
@@ -92,7 +102,9 @@ struct LoggedRequest {
     bool multipart = false;              // the body was sent as multipart/form-data
     bool formValid = true;               // false: a multipart body that did not parse
     std::map<std::string, std::string> headers; // names in lower case
-    std::string body;                    // the raw body
+    std::string body;                    // the raw body, its first logBodyBytes when longer
+    size_t bodySize = 0;                 // bytes the body had
+    bool cut = false;                    // the body or a part was longer than the log keeps
 };
 
 class GameServer {
@@ -122,11 +134,14 @@ public:
     std::vector<LoggedRequest> requests(const std::string& path) const;
     std::vector<LoggedRequest> allRequests() const;
     void clearLog();
+    size_t logBytes() const;             // what the kept requests weigh, bodies and fields included
 
     Players& players() { return *players_; }
 
 private:
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
+    void log(LoggedRequest in);
+    void watch();                        // the slow-client watchdog's loop, until stop()
     void route(const std::string& path, const LoggedRequest& in, httplib::Response& res);
     std::string key(const std::string& path) const;
     std::optional<Script> takeScript(const std::string& path);
@@ -147,8 +162,15 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::map<std::string, std::deque<Script>> scripts_;
-    std::vector<LoggedRequest> log_;
+    std::deque<LoggedRequest> log_;
+    size_t logBytes_ = 0;
     uint64_t seq_ = 0;
+    size_t bodiesInFlight_ = 0;
+
+    // Peers ("addr:port") whose request is being answered, and when each last had an answer.
+    std::map<std::string, int> answering_;
+    std::map<std::string, std::chrono::steady_clock::time_point> answered_;
+    std::thread watchdog_;
 
     std::mutex pictureMutex_; // the encoders are not safe to run twice at once
     std::map<std::string, std::string> pictures_;

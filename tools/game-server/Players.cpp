@@ -5,7 +5,9 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,12 @@ std::string hex(const unsigned char* p, size_t n) {
     return s;
 }
 
+// A players' file beyond this is not read (it is kept aside like an unreadable one): with the
+// device fields capped, a few hundred thousand players fit in it.
+constexpr uintmax_t kMaxFileBytes = 64u << 20;
+
+const char* kTempMark = ".tmp-";
+
 int64_t epochSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -39,7 +47,7 @@ bool writeAtomically(const fs::path& file, const std::string& text) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid());
+    temp += kTempMark + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     size_t done = 0;
@@ -75,39 +83,71 @@ std::string sha256Hex(const std::string& text) {
 
 Players::Players(fs::path dataDir) {
     if (!dataDir.empty()) file_ = dataDir / "players.json";
+    removeStaleTemporaries();
     load();
+}
+
+// Temporary files of saves that a killed server never finished ("players.json.tmp-PID").
+void Players::removeStaleTemporaries() const {
+    if (file_.empty()) return;
+    const std::string prefix = file_.filename().string() + kTempMark;
+    std::error_code ec;
+    for (fs::directory_iterator it(file_.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        // A living server (this one or another on the same folder) may be writing its own.
+        if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+        std::error_code rm;
+        if (it->is_regular_file(rm)) fs::remove(it->path(), rm);
+    }
 }
 
 void Players::load() {
     if (file_.empty()) return;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file_, ec);
+    if (ec) return;
+    nlohmann::json j;
+    if (size <= kMaxFileBytes) {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) return;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        j = nlohmann::json::parse(ss.str(), nullptr, false);
+    }
     if (j.is_object() && j.contains("players") && j["players"].is_object()) {
         for (auto& [uid, rec] : j["players"].items())
             if (rec.is_object() && rec.contains("token_sha256") && rec["token_sha256"].is_string())
                 players_[uid] = rec;
         return;
     }
-    // Unreadable: keep it for a look later and start afresh, rather than overwrite it.
+    // Unreadable or too large: keep it for a look later and start afresh, rather than overwrite it.
     fs::path aside = file_;
     aside += ".corrupt-" + std::to_string(epochSeconds());
-    std::error_code ec;
     fs::rename(file_, aside, ec);
     if (!ec) keptAside_ = aside.filename().string();
 }
 
-void Players::save() const {
+void Players::commit(uint64_t change) {
     if (file_.empty()) return;
-    nlohmann::json doc = {{"players", players_}};
-    writeAtomically(file_, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    std::lock_guard saving(saveMutex_);
+    if (saved_ >= change) return; // a save that began after this change already holds it
+    std::string text;
+    uint64_t holds = 0;
+    {
+        std::lock_guard lock(mutex_);
+        text = nlohmann::json{{"players", players_}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        holds = changes_;
+    }
+    if (writeAtomically(file_, text + "\n")) saved_ = holds;
 }
 
 NewPlayer Players::add(const nlohmann::json& device) {
     NewPlayer p;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     do {
         p.uid = randomHex(8);
     } while (players_.contains(p.uid));
@@ -118,7 +158,9 @@ NewPlayer Players::add(const nlohmann::json& device) {
     rec["last_seen"] = epochSeconds();
     rec["name"] = "ねこ" + p.uid.substr(0, 4);
     players_[p.uid] = rec;
-    save();
+    const uint64_t change = ++changes_;
+    lock.unlock();
+    commit(change);
     return p;
 }
 
@@ -132,23 +174,27 @@ bool Players::check(const std::string& uid, const std::string& token) const {
 }
 
 bool Players::touch(const std::string& uid, const nlohmann::json& device) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     auto it = players_.find(uid);
     if (it == players_.end()) return false;
     if (device.is_object())
         for (auto& [k, v] : device.items()) (*it)[k] = v;
     (*it)["last_seen"] = epochSeconds();
-    save();
+    const uint64_t change = ++changes_;
+    lock.unlock();
+    commit(change);
     return true;
 }
 
 bool Players::postScore(const std::string& uid, double score) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     auto it = players_.find(uid);
     if (it == players_.end()) return false;
     auto old = it->find("best_score");
     if (old == it->end() || !old->is_number() || score > old->get<double>()) (*it)["best_score"] = score;
-    save();
+    const uint64_t change = ++changes_;
+    lock.unlock();
+    commit(change);
     return true;
 }
 

@@ -1,10 +1,12 @@
 // The stand-in server's players: uid, a digest of the token (never the token itself), the device
-// the player registered from and the best score posted. Saved whole to "players.json" in the data
-// folder after every change (temporary file, synced, renamed); no data folder keeps them in memory.
+// the player registered from and the best score posted. Saved whole and compact to "players.json"
+// in the data folder (temporary file, synced, renamed) before a change is answered; changes that
+// come in while a save runs share the next one. No data folder keeps them in memory.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -41,10 +43,15 @@ public:
 
 private:
     void load();
-    void save() const; // under mutex_
+    void removeStaleTemporaries() const;
+    // Returns once a save holding change number `change` is in place.
+    void commit(uint64_t change);
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
+    uint64_t changes_ = 0;    // under mutex_
+    std::mutex saveMutex_;    // one save at a time
+    uint64_t saved_ = 0;      // under saveMutex_: the changes the file holds
     nlohmann::json players_ = nlohmann::json::object(); // uid -> record
     std::string keptAside_;
 };

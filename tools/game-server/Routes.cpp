@@ -32,12 +32,19 @@ std::string field(const LoggedRequest& in, const std::string& name) {
     return q == in.query.end() ? std::string() : q->second;
 }
 
+// A device field longer than this is stored cut: a client's model name or id is a short text,
+// and every record is rewritten with the players' file.
+constexpr size_t kDeviceFieldMax = 256;
+
 // What a client said about its device, for the player record.
 json deviceOf(const LoggedRequest& in, const char* idField) {
     json d = json::object();
-    for (const char* k : {"app_ver", "platform", "model", "platform_ver"})
-        if (in.fields.count(k)) d[k] = in.fields.at(k);
-    if (in.fields.count(idField)) d["device_id"] = in.fields.at(idField);
+    auto keep = [&](const char* from, const char* as) {
+        auto it = in.fields.find(from);
+        if (it != in.fields.end()) d[as] = it->second.substr(0, kDeviceFieldMax);
+    };
+    for (const char* k : {"app_ver", "platform", "model", "platform_ver"}) keep(k, k);
+    keep(idField, "device_id");
     // Text from outside: stored only as valid UTF-8 (bad bytes become U+FFFD).
     return json::parse(d.dump(-1, ' ', false, json::error_handler_t::replace));
 }

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
         config.certFile = config.dataDir / "cert.pem";
         config.keyFile = config.dataDir / "key.pem";
         std::string why;
-        if (!(std::filesystem::exists(config.certFile) && std::filesystem::exists(config.keyFile)) &&
-            !gameserver::writeSelfSignedCertificate(config.certFile, config.keyFile, &why)) {
+        if (!gameserver::ensureSelfSignedCertificate(config.certFile, config.keyFile, &why)) {
             std::fprintf(stderr, "game-server: %s\n", why.c_str());
             return 1;
         }

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <cstdlib>
+#include "CheckedInput.h"
 
 const char* const kUsage =
     "usage: mikedama [--documents DIR] [--settings FILE] [--set key=value]... [URL]\n"
@@ -24,13 +24,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
         return args[++i];
     };
-    auto number = [&](const std::string& text, const std::string& flag) -> std::optional<double> {
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0') {
-            error = flag + " needs a number, not \"" + text + "\"";
-            return std::nullopt;
-        }
+    auto number = [&](const std::string& text, const std::string& flag,
+                      const NumberBounds& bounds) -> std::optional<double> {
+        auto v = checkedNumber(text, bounds);
+        if (!v) error = flag + " needs " + bounds.describe() + ", not \"" + text + "\"";
         return v;
     };
     for (size_t i = 1; i < args.size(); ++i) {
@@ -54,16 +51,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 }
                 cl.assignments.push_back(*v);
             } else {
-                auto n = number(*v, a);
+                const bool wall = a == "--wall";
+                auto n = number(*v, a, wall ? inputBounds::wall : inputBounds::seed);
                 if (!n) return std::nullopt;
-                if (a == "--wall") cl.wall = *n;
-                else {
-                    if (*n < 0) {
-                        error = "--seed needs a number of 0 or more";
-                        return std::nullopt;
-                    }
-                    cl.seed = static_cast<unsigned long long>(*n);
-                }
+                if (wall) cl.wall = *n;
+                else cl.seed = static_cast<unsigned long long>(*n);
             }
         } else if (a.rfind("--", 0) == 0) {
             error = "unknown option " + a;

@@ -86,12 +86,13 @@ bool HeadlessHost::shot(const std::string& file, std::string& error) {
 
 bool HeadlessHost::state(const std::string& file, std::string& error) {
     std::ofstream out(file);
-    if (!out) {
-        error = "state: cannot write " + file;
-        return false;
+    if (out) {
+        out << gameState(app_).dump(2) << "\n";
+        out.close(); // the last bytes reach the file here: a full disk shows now
     }
-    out << gameState(app_).dump(2) << "\n";
-    return static_cast<bool>(out);
+    if (out) return true;
+    error = "state: cannot write " + file;
+    return false;
 }
 
 void HeadlessHost::suspend() { app_.engine().suspend(); }

@@ -1,17 +1,18 @@
 #include "HeadlessScript.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "CheckedInput.h"
+
 #include <sstream>
 
 namespace {
 
-bool readNumber(std::istringstream& in, double& out) {
+// The next word as a number within bounds.
+bool readNumber(std::istringstream& in, const NumberBounds& bounds, double& out) {
     std::string word;
     if (!(in >> word)) return false;
-    char* end = nullptr;
-    out = std::strtod(word.c_str(), &end);
-    return *end == '\0' && std::isfinite(out);
+    auto v = checkedNumber(word, bounds);
+    out = v.value_or(0);
+    return v.has_value();
 }
 
 bool atEnd(std::istringstream& in) {
@@ -39,16 +40,17 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
         std::string why;
         if (word == "wait" || word == "away") {
             step.kind = word == "wait" ? ScriptStep::Wait : ScriptStep::Away;
-            ok = readNumber(in, step.a) && step.a >= 0;
-            why = word + " needs a number of 0 or more";
+            const NumberBounds& bounds = word == "wait" ? inputBounds::waitMs : inputBounds::awaySeconds;
+            ok = readNumber(in, bounds, step.a);
+            why = word + " needs " + bounds.describe();
         } else if (word == "tap") {
             step.kind = ScriptStep::Tap;
-            ok = readNumber(in, step.a) && readNumber(in, step.b);
-            why = "tap needs X Y";
+            ok = readNumber(in, inputBounds::coordinate, step.a) && readNumber(in, inputBounds::coordinate, step.b);
+            why = "tap needs X Y, each " + inputBounds::coordinate.describe();
         } else if (word == "press") {
             step.kind = ScriptStep::Press;
-            ok = readNumber(in, step.a) && step.a >= 1 && step.a == std::floor(step.a);
-            why = "press needs a button number from 1";
+            ok = readNumber(in, inputBounds::button, step.a);
+            why = "press needs a button: " + inputBounds::button.describe();
         } else if (word == "shot" || word == "state") {
             step.kind = word == "shot" ? ScriptStep::Shot : ScriptStep::State;
             ok = static_cast<bool>(in >> step.file);

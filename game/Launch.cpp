@@ -1,5 +1,6 @@
 #include "Launch.h"
 
+#include "CheckedInput.h"
 #include "HeadlessHost.h"
 #include "HeadlessScript.h"
 #include "Startup.h"
@@ -7,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -21,6 +20,8 @@ fs::path binaryFolder() {
 }
 
 namespace {
+
+constexpr size_t kMaxScriptBytes = 1 << 20;
 
 fs::path defaultDocuments() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "mikedama";
@@ -39,6 +40,22 @@ bool makeFolder(const fs::path& p, std::string& error) {
     return true;
 }
 
+// The settings that become integers: each is refused unless it is a whole number its use holds.
+bool checkNumberSettings(const Settings& settings, std::string& error) {
+    struct Rule {
+        const char* key;
+        const NumberBounds& bounds;
+    };
+    for (const Rule& r : {Rule{"seed", inputBounds::seed}, Rule{"window_width", inputBounds::windowSize},
+                          Rule{"window_height", inputBounds::windowSize}}) {
+        if (!settings.has(r.key) || checkedNumber(settings.raw()[r.key], r.bounds)) continue;
+        error = std::string("the setting ") + r.key + " needs " + r.bounds.describe() + ", not " +
+                settings.raw()[r.key].dump();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& binaryDir, std::string& error) {
@@ -50,6 +67,7 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
         if (!cfg.settings.mergeFile(f, &error)) return std::nullopt;
     for (const auto& a : cl.assignments) cfg.settings.mergeAssignment(a);
     if (cl.seed) cfg.settings.set("seed", *cl.seed);
+    if (!checkNumberSettings(cfg.settings, error)) return std::nullopt;
 
     fs::path docs = cl.documents.empty() ? defaultDocuments() : fs::absolute(cl.documents);
     fs::path temp = cl.temporary.empty() ? docs / ".cache" : fs::absolute(cl.temporary);
@@ -66,6 +84,7 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
     e.wallStart = cl.wall ? *cl.wall : static_cast<double>(std::time(nullptr));
     if (!cl.headless) {
         // A phone-shaped window that fits an ordinary desktop; the content is letterboxed.
+        // Both checked above: whole numbers of at most 16384.
         e.windowWidth = static_cast<int>(cfg.settings.number("window_width", 450));
         e.windowHeight = static_cast<int>(cfg.settings.number("window_height", 800));
     }
@@ -96,14 +115,12 @@ int launch(const std::vector<std::string>& args) {
     }
     std::vector<ScriptStep> steps;
     if (cl->headless) {
-        std::ifstream in(cl->script);
-        if (!in) {
-            std::cerr << "mikedama: cannot read the script " << cl->script << "\n";
+        auto text = readInputFile(cl->script, kMaxScriptBytes, error);
+        if (!text) {
+            std::cerr << "mikedama: the script: " << error << "\n";
             return 2;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto parsed = parseScript(ss.str(), error);
+        auto parsed = parseScript(*text, error);
         if (!parsed) {
             std::cerr << "mikedama: " << cl->script << ": " << error << "\n";
             return 2;

@@ -1,22 +1,19 @@
 #include "Settings.h"
+#include "CheckedInput.h"
 #include "engine/data/Json.h"
-
-#include <fstream>
-#include <sstream>
 
 Settings::Settings(nlohmann::json values) : values_(std::move(values)) {
     if (!values_.is_object()) values_ = nlohmann::json::object();
 }
 
 bool Settings::mergeFile(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file);
-    if (!in) {
-        if (error) *error = "cannot read " + file.string();
+    std::string why;
+    auto text = readInputFile(file, kMaxFileBytes, why);
+    if (!text) {
+        if (error) *error = why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto parsed = engine::parseJson<nlohmann::json>(ss.str());
+    auto parsed = engine::parseJson<nlohmann::json>(*text);
     if (!parsed.is_object()) {
         if (error) *error = file.string() + " is not a JSON object";
         return false;

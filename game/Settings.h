@@ -10,11 +10,13 @@
 
 class Settings {
 public:
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+
     Settings() : values_(nlohmann::json::object()) {}
     explicit Settings(nlohmann::json values);
 
-    // Merges a settings file over the current values; false when it can't be read or isn't
-    // a JSON object (the values stay as they were).
+    // Merges a settings file over the current values; false when it can't be read (not a
+    // regular file, larger than kMaxFileBytes) or isn't a JSON object (the values stay).
     bool mergeFile(const std::filesystem::path& file, std::string* error = nullptr);
     // "key=value": the value is read as JSON when it parses as such, else taken as text.
     bool mergeAssignment(const std::string& assignment);

@@ -54,11 +54,11 @@ void listenToSystem(App& app) {
 // The ad configuration's answer: the developed flag and the share templates.
 void listenToAdConfiguration(App& app, Plugin::ads& ads) {
     auto listener = makeListener([&app, &ads](Event& e) {
-        if (e.name != "hidden_wall") return;
-        const bool developed = e.has("result") && lua::truthy(e.at("result"));
-        app.g.isDeveloped = developed;
-        if (developed) ads.show("interstitial");
-        app.g.share_data = e.has("share") ? nlohmann::json(e.at("share")) : nlohmann::json();
+        const auto answer = readAdConfiguration(e);
+        if (!answer) return;
+        app.g.isDeveloped = answer->developed;
+        if (answer->developed) ads.show("interstitial");
+        app.g.share_data = answer->share;
     });
     ads.addEventListener(listener);
     app.keepAlive(listener);
@@ -68,10 +68,11 @@ void listenToAdConfiguration(App& app, Plugin::ads& ads) {
 void listenToOwnInterstitial(App& app, Plugin::ads& ads) {
     auto listener = makeListener([&app](Event& e) {
         app.print({"ads:", e.name});
-        if (e.name != "interstitial" || !e.has("type") || lua::tostring(e.at("type")) != "vorelAds") return;
-        const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
-        if (phase == "showed") app.require<Controller::ads>().remove();
-        else if (phase == "closed") app.require<Controller::ads>().live();
+        switch (ownAdStep(e)) {
+        case OwnAdStep::RemoveSlots: app.require<Controller::ads>().remove(); break;
+        case OwnAdStep::PlaceSlots: app.require<Controller::ads>().live(); break;
+        case OwnAdStep::None: break;
+        }
     });
     ads.addEventListener(listener);
     app.keepAlive(listener);
@@ -120,6 +121,22 @@ void listenToTutorial(App& app, View::tutorialView& view) {
 }
 
 } // namespace
+
+std::optional<AdConfiguration> readAdConfiguration(const Event& e) {
+    if (e.name != "hidden_wall") return std::nullopt;
+    AdConfiguration answer;
+    answer.developed = e.has("result") && lua::truthy(e.at("result"));
+    if (e.has("share")) answer.share = nlohmann::json(e.at("share"));
+    return answer;
+}
+
+OwnAdStep ownAdStep(const Event& e) {
+    if (e.name != "interstitial" || !e.has("type") || lua::tostring(e.at("type")) != "vorelAds") return OwnAdStep::None;
+    const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+    if (phase == "showed") return OwnAdStep::RemoveSlots;
+    if (phase == "closed") return OwnAdStep::PlaceSlots;
+    return OwnAdStep::None;
+}
 
 void main(App& app) {
     auto& g = app.g;

@@ -7,6 +7,7 @@
 #include <string>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -33,6 +34,10 @@ std::unique_ptr<Backend> makeHeadlessBackend(const EngineConfig& config);
 // Throws std::runtime_error when no display is available (no window system, or only SDL's
 // dummy/offscreen drivers), so a game can say so and exit non-zero.
 std::unique_ptr<Backend> makeWindowBackend(const EngineConfig& config);
+
+// Saves a surface as a PNG file; false also when the last bytes could not be written (a full
+// disk), which IMG_SavePNG alone does not tell: it closes the file without a check.
+bool savePng(SDL_Surface* surface, const std::string& path);
 
 // Exit signals (SIGINT, SIGTERM): the handler only sets an atomic flag that the engine reads
 // once a frame. One flag for the process is unavoidable: a signal handler has no context.

@@ -40,7 +40,7 @@ public:
     void wait(int maxMs) override { SDL_Delay(static_cast<Uint32>(std::max(0, maxMs))); }
     bool screenshot(const std::string& path) override {
         SDL_RenderFlush(renderer_);
-        return IMG_SavePNG(surface_, path.c_str()) == 0;
+        return savePng(surface_, path);
     }
 
 private:
@@ -50,6 +50,13 @@ private:
 };
 
 } // namespace
+
+bool savePng(SDL_Surface* surface, const std::string& path) {
+    SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+    if (!out) return false;
+    const bool saved = IMG_SavePNG_RW(surface, out, 0) == 0;
+    return SDL_RWclose(out) == 0 && saved;
+}
 
 std::unique_ptr<Backend> makeHeadlessBackend(const EngineConfig& config) {
     return std::make_unique<HeadlessBackend>(config);

@@ -93,6 +93,7 @@ const sp& spModel::get() {
                 loaded.cost = saveFile::number(*saved, "cost");
                 loaded.nextNum = saveFile::whole(*saved, "nextNum");
                 loaded.limit = saveFile::whole(*saved, "limit");
+                storeShown_ = storeShown_ || loaded.nextNum.has_value();
             } else {
                 saveFile::reject(app_, file, "not a teaser record");
             }
@@ -107,6 +108,7 @@ const sp& spModel::get() {
 }
 
 const sp& spModel::getSpInfo() {
+    storeShown_ = true;
     state_.cost = price(state_.number);
     state_.nextNum = state_.number + 1;
     state_.limit = state_.box;
@@ -214,7 +216,7 @@ void spModel::buyBox(int k, std::optional<double> score) {
 
 void spModel::save() {
     // The store's additions follow the state they describe, never a teaser count gone by.
-    if (state_.nextNum) getSpInfo();
+    if (storeShown_) getSpInfo();
     unsaved_ = !saveFile::write(app_, file, toJson(state_));
 }
 

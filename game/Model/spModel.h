@@ -102,6 +102,9 @@ private:
     App& app_;
     sp state_;
     bool unsaved_ = false; // the last write failed: what memory holds is newer than the file
+    // The store has shown (now or in a session whose file holds them): every write carries
+    // cost, nextNum and limit from then on, though get re-reads a file without them.
+    bool storeShown_ = false;
 };
 
 } // namespace Model

@@ -17,6 +17,13 @@ std::string urlBaseFrom(const std::string& scheme, const std::string& host, cons
     return s + "://" + host + p;
 }
 
+bool isServerUrl(const std::string& url) {
+    for (const std::string scheme : {"http://", "https://"})
+        if (url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0)
+            return url[scheme.size()] != '/';
+    return false;
+}
+
 namespace {
 
 constexpr const char* kDeviceIdFile = ".platform/device_id";

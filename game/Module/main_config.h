@@ -50,5 +50,9 @@ void apply(App& app);
 // empty when no host is set.
 std::string urlBaseFrom(const std::string& scheme, const std::string& host, const std::string& path);
 
+// Whether url names a server: "http://" or "https://" and a host. Without a server host the
+// callers' urlBase + "user/init.php" is relative, which curl would read as the host "user".
+bool isServerUrl(const std::string& url);
+
 } // namespace main_config
 } // namespace Module

@@ -23,6 +23,12 @@ network::~network() {
 void network::request(const std::string& url, const std::string& method, NetworkListener listener,
                       const nlohmann::ordered_json& params, const std::string& /*tag*/) {
     if (!listener) throw std::logic_error("Error: Not found Listener ");
+    // No server host set: the game plays offline and nothing goes out (said once a run).
+    if (!main_config::isServerUrl(url)) {
+        if (!offlineNoted_) app_.print({"network: no server host set, playing offline; not sent:", url});
+        offlineNoted_ = true;
+        return;
+    }
     auto r = std::make_unique<Request>();
     r->id = next_++;
     r->url = url;

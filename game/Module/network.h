@@ -47,7 +47,8 @@ public:
 
     // Posts params (a flat object of texts and numbers; null values are left out) to url.
     // A missing listener is a programming error: "Error: Not found Listener ". The first
-    // attempt goes out before this returns; the tag is accepted and not used.
+    // attempt goes out before this returns; the tag is accepted and not used. A url that names
+    // no server (no host set: urlBase is empty) sends nothing and its listener is never called.
     //   app.require<Module::network>().request(app.g.urlBase + "user/init.php", "POST",
     //       [](const Module::NetworkEvent& e) { ... e.response ... }, {{"uid", uid}, {"token", t}});
     void request(const std::string& url, const std::string& method, NetworkListener listener,
@@ -92,6 +93,7 @@ private:
     std::map<uint64_t, std::unique_ptr<Request>> requests_;
     uint64_t next_ = 1;
     bool online_ = false;
+    bool offlineNoted_ = false; // the log has said that no request goes out without a host
 };
 
 } // namespace Module

@@ -22,16 +22,23 @@ std::string slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
-// Runs build/mikedama with a script; returns the exit status, stderr in err.
-int runGame(const testsupport::TempDir& dir, const std::string& script, std::string& err,
-            const std::string& extra = "") {
+// Runs build/mikedama headless with args and a script (written to script.txt unless args name
+// one); returns the exit status, stderr in err. env goes before the command ("NAME=value ...").
+int runMikedama(const testsupport::TempDir& dir, const std::string& args, const std::string& script,
+                std::string& err, const std::string& env = "") {
     std::ofstream(dir / "script.txt") << script;
-    std::string cmd = std::string(MIKEDAMA_BUILD_DIR) + "/mikedama --headless --documents " +
-                      (dir / "docs").string() + " --wall 1700000000 --seed 3 " + extra + " --script " +
-                      (dir / "script.txt").string() + " 2>" + (dir / "err.txt").string();
+    std::string cmd = "env " + env + " " + std::string(MIKEDAMA_BUILD_DIR) + "/mikedama --headless --documents " +
+                      (dir / "docs").string() + " " + args + " 2>" + (dir / "err.txt").string();
     int status = std::system(cmd.c_str());
     err = slurp(dir / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same with a fixed wall clock and seed and the script file.
+int runGame(const testsupport::TempDir& dir, const std::string& script, std::string& err,
+            const std::string& extra = "") {
+    return runMikedama(dir, "--wall 1700000000 --seed 3 " + extra + " --script " + (dir / "script.txt").string(),
+                       script, err);
 }
 
 TEST(StartUp, ReachesTheGameSceneAndRegistersWithTheServer) {
@@ -94,6 +101,74 @@ TEST(CommandLine, TheWindowNeedsADisplay) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(slurp(dir / "err.txt").find("display"), std::string::npos) << slurp(dir / "err.txt");
+}
+
+TEST(CommandLine, WhatCannotBeRunIsRefusedWithANonZeroStatus) {
+    testsupport::TempDir dir("cli-refused");
+    std::filesystem::create_directories(dir / "a-folder");
+    const std::string script = " --script " + (dir / "script.txt").string();
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string script;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a seed past 2^53", "--seed 1e30" + script, "exit\n", 2, "--seed needs a whole number from 0 to"},
+        {"a negative seed setting", "--set seed=-5" + script, "exit\n", 1,
+         "the setting seed needs a whole number from 0 to 9007199254740992, not -5"},
+        {"a wall clock past the year 9999", "--wall 1e300" + script, "exit\n", 2, "--wall needs a number from 0 to"},
+        {"a window wider than any screen", "--set window_width=1e12" + script, "exit\n", 1,
+         "the setting window_width needs a whole number from 1 to 16384"},
+        {"ages away", script, "away 1e300\n", 2, "line 1: away needs a number from 0 to"},
+        {"a button past any alert's", script, "press 1e10\n", 2, "line 1: press needs a button"},
+        {"a wait that never ends", script, "wait 1e18\n", 2, "line 1: wait needs a number from 0 to 86400000"},
+        {"a folder as the script", "--script " + (dir / "a-folder").string(), "", 2, "is a folder, not a file"},
+        {"the state to a full device", script, "state /dev/full\n", 1, "line 1: state: cannot write /dev/full"},
+        {"a screenshot to a full device", script, "shot /dev/full\n", 1, "line 1: shot: cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_EQ(runMikedama(dir, c.args, c.script, err), c.status) << err;
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+}
+
+TEST(CommandLine, WithoutAServerHostNothingGoesOutAndTheGamePlaysOffline) {
+    // Every request the game makes goes through this proxy, so a request to any host, even one
+    // named by a relative address, reaches the stand-in server's log.
+    testsupport::TempDir dir("cli-offline");
+    std::filesystem::create_directories(dir / "server");
+    gameserver::GameServerConfig config;
+    config.dataDir = dir / "server";
+    gameserver::GameServer proxy(config);
+    ASSERT_TRUE(proxy.start()) << proxy.error();
+    const std::string env = "-u no_proxy -u NO_PROXY http_proxy=http://" + proxy.address();
+    const std::string args = "--wall 1700000000 --seed 3 --set debug=true --script " + (dir / "script.txt").string();
+    const std::string play = "wait 3000\ntap 320 400\nwait 1000\nstate " + (dir / "s.json").string() + "\nexit\n";
+
+    // The proof that the proxy sees them: a host of that name is asked through it.
+    std::string err;
+    ASSERT_EQ(runMikedama(dir, args + " --set server_host=user", play, err, env), 0) << err;
+    EXPECT_FALSE(proxy.allRequests().empty()) << "the proxy saw no request: " << err;
+
+    proxy.clearLog();
+    std::filesystem::remove_all(dir / "docs");
+    std::filesystem::create_directories(dir / "docs");
+    std::ofstream(dir / "docs" / "tutorial.json") << "4"; // a player past the tutorial taps the field
+    ASSERT_EQ(runMikedama(dir, args, play, err, env), 0) << err;
+    EXPECT_TRUE(proxy.allRequests().empty()) << proxy.allRequests().front().path;
+    const auto state = nlohmann::json::parse(slurp(dir / "s.json"));
+    EXPECT_FALSE(state["registered"].get<bool>());
+    EXPECT_EQ(state["scene"], "Controller.game");
+    EXPECT_GT(state["score"].get<double>(), 0) << "the tap earned cats";
+    // One line says why, however many requests the game meant to make.
+    size_t lines = 0;
+    for (size_t at = err.find("playing offline"); at != std::string::npos; at = err.find("playing offline", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << err;
 }
 
 } // namespace

@@ -131,6 +131,46 @@ TEST(SpModel, ThePriceFollowsTheTeasersHeldNow) {
     EXPECT_EQ(j["nextNum"], 1);
 }
 
+TEST(SpModel, OnceTheStoreHasShownEveryWriteKeepsItsAdditions) {
+    // The store's way: getStoreInfo at its show, then purchases, whose get re-reads a file
+    // written before the store showed.
+    struct Step {
+        const char* what;
+        void (*act)(spModel&);
+        int number, box;
+        double cost;
+    };
+    const Step steps[] = {
+        {"a teaser bought", [](spModel& sp) { sp.buy(1000); }, 1, 2, 10000},
+        {"a case bought", [](spModel& sp) { sp.buyBox(1, 1000); }, 1, 4, 10000},
+        {"a teaser used up after a get", [](spModel& sp) { sp.get(); sp.reductionNumber(); }, 0, 4, 1000},
+    };
+    ModelApp m;
+    {
+        auto& sp = m.get<spModel>();
+        sp.getStoreInfo();
+        EXPECT_FALSE(saved(m).contains("nextNum")); // showing changes nothing on its own
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.act(sp);
+            while (!m.app->engine().alerts().empty()) m.app->engine().pressAlert(1);
+            const auto j = saved(m);
+            EXPECT_EQ(j["number"], s.number);
+            EXPECT_EQ(j["cost"], s.cost);
+            EXPECT_EQ(j["nextNum"], s.number + 1);
+            EXPECT_EQ(j["limit"], s.box);
+        }
+    }
+    // The next launch reads them back and goes on writing them before its store shows.
+    m.restart();
+    m.get<spModel>().addNumber();
+    const auto j = saved(m);
+    EXPECT_EQ(j["number"], 1);
+    EXPECT_EQ(j["cost"], 10000);
+    EXPECT_EQ(j["nextNum"], 2);
+    EXPECT_EQ(j["limit"], 4);
+}
+
 TEST(SpModel, CasesAreBoughtInOrderAndOnlyRaiseTheCapacity) {
     struct Case {
         int k;

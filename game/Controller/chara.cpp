@@ -149,11 +149,9 @@ void chara::cat::fall() {
 
 void chara::cat::toolLeaves() {
     if (finished_) return;
-    auto tool = image.lock();
-    if (showsTool) {
-        if (tool) tool->isVisible = true;
-        if (auto i = image2.lock()) i->isVisible = false;
-    }
+    // The open claw withdraws under the header, fading: closing it again round the cat that
+    // has only begun to fall would read as the claw catching it again.
+    auto tool = showsTool ? image2.lock() : image.lock();
     std::weak_ptr<cat> weak = shared_from_this();
     auto gone = [weak] {
         auto self = weak.lock();
@@ -167,7 +165,8 @@ void chara::cat::toolLeaves() {
         gone();
         return;
     }
-    toolTransition_ = owner_->app_.engine().transitions.to(tool, {.timeMs = toolFadeMs, .y = 0, .alpha = 0, .onComplete = gone});
+    toolTransition_ = owner_->app_.engine().transitions.to(
+        tool, {.timeMs = toolFadeMs, .y = tool->y - toolRise, .alpha = 0, .onComplete = gone});
 }
 
 void chara::cat::slid() {

@@ -37,10 +37,13 @@ public:
     static constexpr int toolCap = 4;          // falling cats that show their tool at once
     static constexpr double startY = 100;      // the container's y when it is made
     static constexpr double dropInMs = 400, toolLeavesMs = 300, toolFadeMs = 300;
+    static constexpr double toolRise = 40;     // how far the leaving claw withdraws upwards
     static constexpr double fallMs = 1600, walkMs = 5400, walkDistance = 800;
     static constexpr double hitAfterMs = 800;  // surprised, then hit, after a visitor's attack
     static constexpr double spriteScale = 0.3;
-    static constexpr double spriteTop = -60;   // the sprite's top edge in its container
+    // The sprite's top edge in its container: below the tool's top, so the cat hangs in the
+    // claw's fingers under the header band instead of behind it, the rod above its head.
+    static constexpr double spriteTop = 78;
     // The sprite's top edge lands at this plus 30 x depth, in its container.
     static constexpr double floorTop = 104 + 250;
 

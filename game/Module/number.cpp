@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 namespace Module {
@@ -21,14 +22,21 @@ constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are e
 number::number(App& app) : app_(app) {}
 
 double number::round(double value, int decimals) {
-    if (decimals <= 0) return std::floor(value + 0.5);
+    // Negative decimals round to tens, hundreds, ...: round(1250, -2) is 1300.
     const double scale = std::pow(10.0, decimals);
-    return std::floor(value * scale + 0.5) / scale;
+    if (scale == 0) return 0;                        // far past the value's magnitude
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return value;        // more decimals than a double holds
+    return std::floor(scaled + 0.5) / scale;
 }
 
 std::string number::comma_value(double value) {
     if (!std::isfinite(value)) return notFinite;
-    std::string text = lua::tostring(value);
+    // The text form keeps 14 significant digits, so from 10^14 on it is the exponent form,
+    // which is left as it is.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14g", value);
+    std::string text = buf;
     const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
     size_t run = start;
     while (run < text.size() && text[run] >= '0' && text[run] <= '9') ++run;
@@ -38,7 +46,10 @@ std::string number::comma_value(double value) {
 
 std::string number::format_org(double value, int decimals, const std::string& prefix, const std::string& negative) {
     if (!std::isfinite(value)) return notFinite;
-    if (decimals < 0) decimals = 0;
+    if (decimals < 0) { // rounded to tens, hundreds, ...; nothing after the point
+        value = round(value, decimals);
+        decimals = 0;
+    }
     if (decimals > kMaxDecimals) decimals = kMaxDecimals;
     // Round once, on the scaled value, and take whole and fraction from that one number, so a
     // fraction can never round up to a whole "1.10" (1.95 with one decimal is 2.0).

@@ -60,9 +60,11 @@ public:
     // prefix in front; a negative value gets negative in front, or "(...)" when it is "()".
     static std::string format_org(double value, int decimals = 2, const std::string& prefix = "",
                                   const std::string& negative = "-");
-    // The value's text form with commas every three digits of its leading run of digits.
+    // The value's text form (%.14g: from 10^14 on the exponent form, left as it is) with commas
+    // every three digits of its leading run of digits.
     static std::string comma_value(double value);
-    // floor(value × 10^decimals + 0.5) / 10^decimals: halves go up, also below zero.
+    // floor(value × 10^decimals + 0.5) / 10^decimals: halves go up, also below zero; negative
+    // decimals round to tens, hundreds, ...
     static double round(double value, int decimals = 0);
 
     // The unit of the k-th group of four digits (k from 1): 万 … 垓, past them "e".

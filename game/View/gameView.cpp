@@ -294,6 +294,8 @@ void gameView::showBonusTime() {
     const auto& g = app_.g;
     auto marker = inner_->newGroup();
     marker->name = "bonusTitle";
+    marker->x = g.W / 2; // the banners' centre, just under the header
+    marker->y = bannerTop + bannerHalfHeight;
     bonusTitle_ = marker;
 
     engine::RectDef veil;
@@ -317,9 +319,14 @@ void gameView::showBonusTime() {
         titleTimer_ = 0;
         removeHandle(feverStart_);
         removeHandle(feverBg_);
-        if (!bonusTitleUp() || !feverGroup_) return;
-        auto b1 = image(*feverGroup_, "game/fever1.png", 0, bannerTop);
-        auto b2 = image(*feverGroup_, "game/fever2.png", 0, bannerTop);
+        auto marker = bonusTitle_.lock();
+        if (!marker) return;
+        // The banners are the title's own: above the depth layers, so no falling cat covers
+        // them, and they shrink with the marker when the fever ends.
+        auto b1 = image(*marker, "game/fever1.png", 0, 0);
+        auto b2 = image(*marker, "game/fever2.png", 0, 0);
+        for (const auto& b : {b1, b2})
+            if (b) b->setTopLeft(-b->width() / 2, -b->height() / 2);
         if (b2) b2->isVisible = false;
         banner1_ = b1;
         banner2_ = b2;

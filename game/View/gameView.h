@@ -51,6 +51,7 @@ public:
     static constexpr double titleGrowMs = 300, titleHoldMs = 2000, titleShrinkMs = 300;
     static constexpr double bannerSwapMs = 800;
     static constexpr double bannerTop = 152;      // the fever banners, just under the header
+    static constexpr double bannerHalfHeight = 60;
     static constexpr double countdownMs = 1000;
     static constexpr double buttonsTop = 305;     // above the bottom: the row of buttons
     static constexpr double hitTop = 314;         // above the bottom: the hit areas of the row
@@ -106,6 +107,9 @@ public:
     engine::Group& layer(int num) const; // 1..6; out of range: the nearest
     std::shared_ptr<engine::Group> inner() const { return inner_; }
     std::shared_ptr<engine::Group> feverGroup() const { return feverGroup_; }
+    // The fever title's marker while the title is up (it holds the banners), else none.
+    std::shared_ptr<engine::Group> bonusTitle() const { return bonusTitle_.lock(); }
+    size_t bannersUp() const { return bonusTitle_.expired() ? 0 : bonusTitle_.lock()->numChildren(); }
     std::shared_ptr<engine::DisplayObject> engawa() const { return engawa_; }
     std::shared_ptr<engine::Rect> gate() const { return gate_; }
     std::shared_ptr<engine::Text> ticketNum() const { return ticketNum_; }

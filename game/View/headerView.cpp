@@ -1,4 +1,4 @@
-// The score header: a tap guard over the top band, the score in digit pictures with the unit
+// The score header: its band picture, a tap guard over the top band, the score in digit pictures with the unit
 // picture after it, and the rate text under them, all on the engine's stage.
 #include "View/headerView.h"
 
@@ -48,6 +48,10 @@ std::shared_ptr<engine::Group> headerView::create() {
     auto& g = app_.g;
     group_ = app_.engine().stage().newGroup();
     group_->name = "header";
+
+    // The band is the header's own picture: the play field's cats pass behind it.
+    if (auto band = app_.require<Module::display>().newImage(*group_, g.ImgDir + "header/band.png", 0, 0))
+        band->name = "band";
 
     engine::RectDef guardDef;
     guardDef.width = g.W;

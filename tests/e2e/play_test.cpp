@@ -225,7 +225,7 @@ TEST_F(Play, AWholeFeverFromTheBellToTheEnd) {
     play(999);
     EXPECT_NEAR(gold() - s0, 3 * normalTicks, 1e-9);
     play(2300 - 999);
-    EXPECT_EQ(page.feverGroup()->numChildren(), 2u) << "the two banners";
+    EXPECT_EQ(page.bannersUp(), 2u) << "the two banners";
     EXPECT_EQ(page.feverCountTime()->text(), "28秒");
 
     play(30000 - 2300);
@@ -234,7 +234,7 @@ TEST_F(Play, AWholeFeverFromTheBellToTheEnd) {
     EXPECT_FALSE(page.feverCountTime()->isVisible);
     EXPECT_EQ(page.feverCountTime()->text(), "30秒");
     play(300);
-    EXPECT_EQ(page.feverGroup()->numChildren(), 0u);
+    EXPECT_EQ(page.bannersUp(), 0u);
     s0 = gold();
     engine->tap(320, 400);
     EXPECT_DOUBLE_EQ(gold() - s0, point());

@@ -6,6 +6,7 @@
 #include "Model/charaData.h"
 #include "Model/stageData.h"
 #include "Model/ticketModel.h"
+#include "Module/number.h"
 #include "support/TempDir.h"
 #include "tools/assetgen/manifest.h"
 
@@ -139,6 +140,25 @@ TEST(AssetManifest, ReadsEntriesAndAnswersTheGamesPathForms) {
     EXPECT_EQ(m.find("Images/a/b.png")->height, 20);
     EXPECT_EQ(m.find("Audio/SE/btn.mp3")->file, "Audio/SE/btn.wav"); // a ".mp3" name is served as WAV
     EXPECT_EQ(m.find("Audio/x.mp3")->file, "Audio/x.ogg");
+}
+
+TEST(AssetManifest, EachUnitPictureOfTheDigitsShowsItsUnitAsTheKanjiFormWritesIt) {
+    // The pictures are named by the letter form (a file name can't hold the character) and
+    // draw the character, so a digit row of the letter form reads like the kanji form.
+    struct Case {
+        int k;
+        const char* letter;
+        const char* shown;
+    };
+    for (auto [k, letter, shown] : {Case{1, "m", "万"}, {2, "o", "億"}, {3, "c", "兆"}, {4, "k", "京"}, {5, "d", "垓"}, {6, "e", "e"}}) {
+        SCOPED_TRACE(letter);
+        EXPECT_EQ(Module::number::unit(k, true), letter);
+        EXPECT_EQ(Module::number::unit(k, false), shown);
+        const Asset* a = manifest().find(std::string("Images/number1/") + letter + ".png");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->kind, "glyph");
+        EXPECT_EQ(a->entry.value("char", ""), shown);
+    }
 }
 
 TEST(AssetManifest, RefusesBrokenEntries) {

@@ -56,59 +56,59 @@ Color metalOf(int tier) {
 }
 
 void drawTool(cairo_t* cr, const Rect& r, int tier, bool hold, const Fonts& fonts) {
-    // Units: 100 across, the height follows the box.
+    // An empty claw: the rod it hangs from comes down from the top edge, a cat-eared head, and
+    // two fingers below it. Closed, the fingers bow round the space where the falling cat's
+    // head hangs (units 30 to 70 across, from 50 down) and grip it at the cheeks, clear of the
+    // face; open, they spread wide. Units: 100 across, the height follows the box; the rod
+    // takes the top 10 units more, so the head shows below the score header.
     const double u = r.w / 100;
     cairo_save(cr);
     cairo_translate(cr, r.x, r.y);
     cairo_scale(cr, u, u);
+    cairo_translate(cr, 0, 10);
     const Color body = tierColor(tier), metal = metalOf(tier);
 
-    // The rod it hangs from.
-    roundedRect(cr, {45, -2, 10, 44}, 3);
+    roundedRect(cr, {45, -12, 10, 31}, 3);
     fillStroke(cr, metal.shade(0.85), L(), 2.2);
-    for (double y : {8.0, 20.0, 32.0}) {
+    for (double y : {-5.0, 5.0, 12.0}) {
         cairo_move_to(cr, 46, y);
         cairo_line_to(cr, 54, y);
     }
     strokeOnly(cr, metal.shade(0.6), 1.2);
 
-    // The claws, behind the head; the cat they hold sits between them.
-    if (hold) {
-        CatLook mike;
-        mike.fur = {1, 0.98, 0.95};
-        mike.fur2 = {0.95, 0.6, 0.25};
-        mike.fur3 = {0.23, 0.2, 0.2};
-        mike.pattern = "calico";
-        drawCatHead(cr, {33, 78, 34, 34}, mike, "happy");
-    }
+    // The fingers, behind the head.
     for (int s : {-1, 1}) {
         cairo_new_path(cr);
-        double hx = 50 + s * 14;
+        const double hx = 50 + s * 15;
+        double tx, ty;
+        cairo_move_to(cr, hx, 32);
         if (hold) {
-            cairo_move_to(cr, hx, 62);
-            cairo_curve_to(cr, hx + s * 16, 78, hx + s * 16, 100, 50 + s * 6, 114);
+            tx = 50 + s * 21;
+            ty = 64;
+            cairo_curve_to(cr, hx + s * 16, 40, hx + s * 16, 56, tx, ty);
         } else {
-            cairo_move_to(cr, hx, 62);
-            cairo_curve_to(cr, hx + s * 22, 70, hx + s * 34, 88, 50 + s * 36, 104);
+            tx = 50 + s * 42;
+            ty = 58;
+            cairo_curve_to(cr, hx + s * 18, 36, hx + s * 28, 46, tx, ty);
         }
-        strokeCurve(cr, 7, metal);
-        double tx = hold ? 50 + s * 6 : 50 + s * 36, ty = hold ? 114 : 104;
-        ellipse(cr, tx, ty, 5, 5);
+        strokeCurve(cr, 6, metal);
+        ellipse(cr, tx, ty, 4.2, 4.2);
         fillStroke(cr, body, L(), 1.8);
     }
 
     // The head with cat ears, the tier's stars and trims.
+    const Rect head{28, 16, 44, 20};
     for (int s : {-1, 1}) {
         cairo_new_path(cr);
-        cairo_move_to(cr, 50 + s * 26, 44);
-        cairo_line_to(cr, 50 + s * 22, 26);
-        cairo_line_to(cr, 50 + s * 10, 40);
+        cairo_move_to(cr, 50 + s * 21, 20);
+        cairo_line_to(cr, 50 + s * 19, 9);
+        cairo_line_to(cr, 50 + s * 10, 18);
         cairo_close_path(cr);
-        fillStroke(cr, body, L(), 2.2);
+        fillStroke(cr, body, L(), 2);
         cairo_new_path(cr);
-        cairo_move_to(cr, 50 + s * 23, 40);
-        cairo_line_to(cr, 50 + s * 21.5, 31);
-        cairo_line_to(cr, 50 + s * 15, 39);
+        cairo_move_to(cr, 50 + s * 19, 18);
+        cairo_line_to(cr, 50 + s * 18, 12.5);
+        cairo_line_to(cr, 50 + s * 13.5, 17.5);
         cairo_close_path(cr);
         setColor(cr, {1, 0.75, 0.8});
         cairo_fill(cr);
@@ -117,49 +117,48 @@ void drawTool(cairo_t* cr, const Rect& r, int tier, bool hold, const Fonts& font
         for (int s : {-1, 1}) {
             // Little wings for the legend.
             cairo_new_path(cr);
-            cairo_move_to(cr, 50 + s * 30, 50);
-            cairo_curve_to(cr, 50 + s * 46, 34, 50 + s * 50, 40, 50 + s * 48, 48);
-            cairo_curve_to(cr, 50 + s * 44, 50, 50 + s * 46, 56, 50 + s * 40, 60);
-            cairo_curve_to(cr, 50 + s * 36, 62, 50 + s * 34, 60, 50 + s * 30, 58);
+            cairo_move_to(cr, 50 + s * 22, 24);
+            cairo_curve_to(cr, 50 + s * 36, 12, 50 + s * 40, 16, 50 + s * 38, 22);
+            cairo_curve_to(cr, 50 + s * 35, 24, 50 + s * 36, 28, 50 + s * 31, 31);
+            cairo_curve_to(cr, 50 + s * 28, 32, 50 + s * 26, 31, 50 + s * 22, 30);
             cairo_close_path(cr);
-            fillStroke(cr, {1, 1, 1}, L(), 2);
+            fillStroke(cr, {1, 1, 1}, L(), 1.8);
         }
     }
-    roundedRect(cr, {22, 36, 56, 30}, 11);
-    fillStroke(cr, body, L(), 2.6);
+    roundedRect(cr, head, 8);
+    fillStroke(cr, body, L(), 2.4);
     if (tier == 5) {
         cairo_save(cr);
-        roundedRect(cr, {22, 36, 56, 30}, 11);
+        roundedRect(cr, head, 8);
         cairo_clip(cr);
         const Color bands[] = {{1, 0.55, 0.6}, {1, 0.8, 0.4}, {1, 0.95, 0.5}, {0.6, 0.9, 0.6}, {0.55, 0.8, 1}, {0.75, 0.6, 1}};
         for (int i = 0; i < 6; ++i) {
-            cairo_rectangle(cr, 22 + i * 9.4, 36, 9.6, 30);
+            cairo_rectangle(cr, head.x + i * head.w / 6, head.y, head.w / 6 + 0.2, head.h);
             setColor(cr, bands[i].withAlpha(0.55));
             cairo_fill(cr);
         }
         cairo_restore(cr);
-        roundedRect(cr, {22, 36, 56, 30}, 11);
-        strokeOnly(cr, L(), 2.6);
+        roundedRect(cr, head, 8);
+        strokeOnly(cr, L(), 2.4);
     }
-    shine(cr, 34, 42, 7, 3);
+    shine(cr, 37, 20.5, 5.5, 2.2);
     int stars = std::max(0, tier - 1);
     for (int i = 0; i < stars; ++i) {
-        double x = 50 + (i - (stars - 1) / 2.0) * 9;
-        star(cr, x, 53, 4.2, 1.9, 5);
-        fillStroke(cr, palette::yellow, L(), 1.2);
+        double x = 50 + (i - (stars - 1) / 2.0) * 8;
+        star(cr, x, 27, 3.6, 1.6, 5);
+        fillStroke(cr, palette::yellow, L(), 1.1);
     }
     if (stars == 0) {
         // The starting tool: a paw on its head.
-        ellipse(cr, 50, 55, 4.5, 3.8);
-        for (int k = -1; k <= 1; ++k) ellipse(cr, 50 + k * 4.6, 48.5 - (k == 0 ? 1.2 : 0), 1.9, 2.2);
+        ellipse(cr, 50, 28.5, 4, 3.4);
+        for (int k = -1; k <= 1; ++k) ellipse(cr, 50 + k * 4.2, 22.8 - (k == 0 ? 1.1 : 0), 1.7, 2);
         setColor(cr, {1, 1, 1, 0.9});
         cairo_fill(cr);
     }
     if (tier >= 6) {
-        cairo_save(cr);
-        cairo_translate(cr, 0, 0);
+        // A crown astride the rod.
         cairo_new_path(cr);
-        double cx = 50, y = 36, w = 26, h = 15;
+        double cx = 50, y = 16, w = 22, h = 11;
         cairo_move_to(cr, cx - w / 2, y);
         cairo_line_to(cr, cx - w / 2, y - h * 0.6);
         cairo_line_to(cr, cx - w / 4, y - h * 0.25);
@@ -168,8 +167,7 @@ void drawTool(cairo_t* cr, const Rect& r, int tier, bool hold, const Fonts& font
         cairo_line_to(cr, cx + w / 2, y - h * 0.6);
         cairo_line_to(cr, cx + w / 2, y);
         cairo_close_path(cr);
-        fillStroke(cr, palette::gold, L(), 1.8);
-        cairo_restore(cr);
+        fillStroke(cr, palette::gold, L(), 1.6);
     }
     (void)fonts;
     cairo_restore(cr);
@@ -185,7 +183,7 @@ void drawToolIcon(cairo_t* cr, const Rect& r, int tier, const Fonts& fonts) {
     // A round plate in the tier's colour, the tool on it, and the rank.
     ellipse(cr, 50, 50, 46, 46);
     fillStroke(cr, tierColor(tier).lighten(0.65), L(), 2.6);
-    drawTool(cr, {24, 4, 52, 70}, tier, true, fonts);
+    drawTool(cr, {18, 4, 64, 64}, tier, true, fonts); // the claw ends at unit 78 of 100
     Rect tag{50 - 22, 74, 44, 20};
     roundedRect(cr, tag, 10);
     fillStroke(cr, tierColor(tier), L(), 2.2);

@@ -236,6 +236,8 @@ void paintScene(const PaintContext& c) {
         cairo_fill(cr);
         windChime(cr, 560, header + 40, 0);
         drawHeaderBand(cr, W, header, c.fonts);
+    } else if (scene == "band") {
+        drawHeaderBand(cr, W, e.value("header", 104.0), c.fonts);
     } else if (scene == "veranda") {
         const double top = e.value("top", 480.0);
         cairo_save(cr);

@@ -80,14 +80,16 @@ TEST_F(Cats, ACatComesOutOfTheToolFallsToItsLineLandsWalksOffAndLeavesNothing) {
     EXPECT_DOUBLE_EQ(sprite->yScale, 0.3);
     EXPECT_EQ(cat->sprite->pose(), charaView::move);
     EXPECT_EQ(cat->sprite->picture(), "local://Images/chara/move/02.png");
-    // The tool holds it, its top at the container's origin, centred on the sprite.
+    // The empty claw holds it: the claw's top at the container's origin, the cat hanging 78
+    // below that, in the fingers, under the score header; both centred alike.
     auto holding = cat->image.lock(), open = cat->image2.lock();
     ASSERT_TRUE(holding && open);
     EXPECT_NE(pathOf(cat->image).find("stages/background/1-1.png"), std::string::npos);
     EXPECT_NE(pathOf(cat->image2).find("stages/background/1-2.png"), std::string::npos);
     EXPECT_TRUE(holding->isVisible);
     EXPECT_FALSE(open->isVisible);
-    EXPECT_NEAR(holding->contentBounds().yMin, box->contentBounds().yMin + 60, 1e-6);
+    EXPECT_NEAR(holding->contentBounds().yMin, box->contentBounds().yMin, 1e-6);
+    EXPECT_DOUBLE_EQ(sprite->y, 78);
     EXPECT_NEAR((holding->contentBounds().xMin + holding->contentBounds().xMax) / 2,
                 (sprite->contentBounds().xMin + sprite->contentBounds().xMax) / 2, 1e-6);
     EXPECT_TRUE(cat->showsTool);
@@ -99,10 +101,14 @@ TEST_F(Cats, ACatComesOutOfTheToolFallsToItsLineLandsWalksOffAndLeavesNothing) {
     EXPECT_FALSE(holding->isVisible);
     EXPECT_TRUE(open->isVisible);
     EXPECT_TRUE(cat->sprite->pose() == charaView::normal || cat->sprite->pose() == charaView::surprised);
-    play(300); // the tool leaves, fading upwards
-    EXPECT_TRUE(holding->isVisible);
-    EXPECT_FALSE(open->isVisible);
-    play(300);
+    play(300); // the tool leaves: the open claw withdraws upwards, fading
+    EXPECT_FALSE(holding->isVisible);
+    EXPECT_TRUE(open->isVisible);
+    const double openTop = open->contentBounds().yMin;
+    play(150);
+    EXPECT_LT(open->alpha, 1);
+    EXPECT_LT(open->contentBounds().yMin, openTop - 10);
+    play(150);
     EXPECT_TRUE(holding->removed());
     EXPECT_TRUE(open->removed());
     EXPECT_EQ(cats().toolsShown(), 0);

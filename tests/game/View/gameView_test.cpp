@@ -85,7 +85,7 @@ TEST_F(Field, ThePartsLieInDepthOrderWithTheFloorStripInTheBackLayer) {
             if (group->child(i)->name == name) return static_cast<int>(i);
         return -1;
     };
-    // Back to front: background and banners, veranda, the depth layers, the tap area, the row.
+    // Back to front: background and fever group, veranda, the depth layers, the tap area, the row.
     EXPECT_EQ(group->indexOf(page.feverGroup()->parent()), 0);
     EXPECT_EQ(group->indexOf(page.engawa().get()), 1);
     EXPECT_EQ(at("inner"), 2);
@@ -181,8 +181,8 @@ TEST_F(Field, AFeverShowsItsTitleThenSwappingBannersAndTakesThemDown) {
     play(2000);
     EXPECT_TRUE(title->removed());
     EXPECT_EQ(childrenNamed(*group, "feverBg"), 0u);
-    ASSERT_EQ(page.feverGroup()->numChildren(), 2u);
-    auto b1 = page.feverGroup()->child(0), b2 = page.feverGroup()->child(1);
+    ASSERT_EQ(page.bannersUp(), 2u);
+    auto b1 = page.bonusTitle()->child(0), b2 = page.bonusTitle()->child(1);
     EXPECT_TRUE(b1->isVisible);
     EXPECT_FALSE(b2->isVisible);
     play(800);
@@ -199,10 +199,10 @@ TEST_F(Field, AFeverShowsItsTitleThenSwappingBannersAndTakesThemDown) {
     EXPECT_TRUE(b1->removed());
     EXPECT_TRUE(b2->removed());
     play(2000);
-    EXPECT_EQ(page.feverGroup()->numChildren(), 2u) << "the new fever's banners";
+    EXPECT_EQ(page.bannersUp(), 2u) << "the new fever's banners";
     score.bonusFinish();
     play(300);
-    EXPECT_EQ(page.feverGroup()->numChildren(), 0u);
+    EXPECT_EQ(page.bannersUp(), 0u);
     page.removeBonusTimeTitle(); // nothing up: harmless
 }
 

@@ -58,7 +58,8 @@ TEST_F(Header, TheScoreIsRedrawnInTheLetterFormWithItsRightEdgeFixed) {
         double score;
         const char* shown;
     };
-    for (auto [value, text] : {Case{15000, "1m5,000"}, {9999, "9,999"}, {150000000, "1o5,000m"}, {0, "0"}}) {
+    for (auto [value, text] : {Case{15000, "1m5,000"}, {9999, "9,999"}, {150000000, "1o5,000m"},
+                               {123456789, "1o2,346m"}, {0, "0"}}) {
         SCOPED_TRACE(value);
         score().set(value);
         EXPECT_EQ(shown(), text);
@@ -150,4 +151,24 @@ TEST_F(Header, TapsOnTheTopBandNeverReachTheSceneBelow) {
     EXPECT_EQ(touches, 0);
     t.engine().tap(320, 151);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Header, ItsBandIsItsOwnPictureAboveEveryScene) {
+    // What a scene draws in the top band (a falling cat, its claw) passes behind the header.
+    auto band = header().group()->child(0);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->name, "band");
+    EXPECT_EQ(header().group()->parent(), &t.engine().stage());
+    const engine::Bounds b = band->contentBounds();
+    EXPECT_DOUBLE_EQ(b.xMin, 0);
+    EXPECT_DOUBLE_EQ(b.yMin, 0);
+    EXPECT_DOUBLE_EQ(b.xMax, 640);
+    EXPECT_GE(b.yMax, 104); // the band of the field's art, scallops included
+    std::vector<engine::DisplayObjectRef> hits;
+    engine::RectDef cat;
+    cat.width = cat.height = 100;
+    auto below = t.engine().display.sceneLayer().newRect(cat);
+    t.engine().display.hitTest(50, 50, hits);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_NE(hits.front(), below);
 }

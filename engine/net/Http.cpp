@@ -263,7 +263,11 @@ RequestId Http::download(const std::string& url, const std::filesystem::path& de
     t->download = true;
     t->dest = dest;
     // Hidden, beside the destination, so the final rename never crosses a file system.
-    t->temp = dest.parent_path() / ("." + dest.filename().string() + ".part-" + std::to_string(t->id));
+    // (Appended piece by piece: gcc 12 warns falsely about "." + std::string in optimised builds.)
+    std::string hidden = ".";
+    hidden += dest.filename().string();
+    hidden += ".part-" + std::to_string(t->id);
+    t->temp = dest.parent_path() / hidden;
     t->file = dest.filename().empty() ? nullptr : std::fopen(t->temp.c_str(), "wb");
     if (!t->file) {
         t->temp.clear();

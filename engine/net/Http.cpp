@@ -1,6 +1,7 @@
 // HTTP through libcurl's multi interface, on the game thread: request() and download() only add a
 // transfer, pump() moves every transfer on and delivers what finished. A download goes to a hidden
 // temporary file beside its destination and is renamed into place only on a complete 200 answer.
+// Every body is counted as it arrives and cut off at its cap, so no reply grows without end.
 #include "engine/net/Http.h"
 
 #include <curl/curl.h>
@@ -57,6 +58,9 @@ struct Http::Impl {
         std::filesystem::path dest, temp; // downloads
         bool download = false;
         bool added = false;                // handed to the multi handle
+        size_t cap = kHttpReplyCap;        // the longest body taken
+        size_t received = 0;
+        bool overCap = false;
         std::string earlyError;            // failed before it could start; delivered by pump()
         char errorBuffer[CURL_ERROR_SIZE] = {};
         HttpCallback done;
@@ -99,12 +103,25 @@ struct Http::Impl {
         t.added = false;
     }
 
+    // Counts a piece of the body against the cap; false stops the transfer (curl takes a short
+    // count as a write error).
+    static bool take(Transfer& t, size_t bytes) {
+        if (bytes > t.cap - t.received) {
+            t.overCap = true;
+            return false;
+        }
+        t.received += bytes;
+        return true;
+    }
     static size_t toString(char* data, size_t size, size_t n, void* user) {
-        static_cast<Transfer*>(user)->reply.append(data, size * n);
+        auto* t = static_cast<Transfer*>(user);
+        if (!take(*t, size * n)) return 0;
+        t->reply.append(data, size * n);
         return size * n;
     }
     static size_t toFile(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
+        if (!take(*t, size * n)) return 0;
         return std::fwrite(data, size, n, t->file) * size;
     }
 
@@ -126,11 +143,14 @@ struct Http::Impl {
         if (!t->easy) return failEarly(std::move(t), "out of transfers");
         CURL* e = t->easy;
         curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-        // Only the web: no file://, no other scheme, not even through a redirect.
+        // Only the web: no file://, no other scheme. No redirect either: a 307 or 308 would post
+        // the same body (a player's uid and token) to wherever the answer points.
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        // An announced length over the cap is refused before any of the body is read (curl takes
+        // 0 as no limit; the write callbacks hold a cap of 0 all the same).
+        if (t->cap > 0 && t->cap < static_cast<size_t>(INT64_MAX))
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -185,10 +205,12 @@ struct Http::Impl {
         long status = 0;
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         release(t);
+        const bool tooLong = t.overCap || code == CURLE_FILESIZE_EXCEEDED;
         if (!t.earlyError.empty() || code != CURLE_OK || status <= 0) {
             r.status = -1;
             r.isError = true;
             r.error = !t.earlyError.empty() ? t.earlyError
+                      : tooLong             ? "reply longer than " + std::to_string(t.cap) + " bytes"
                       : t.errorBuffer[0]    ? std::string(t.errorBuffer)
                                             : std::string(curl_easy_strerror(code));
             return r; // the download's temporary file goes with the transfer
@@ -228,17 +250,24 @@ RequestId Http::request(HttpRequest req, HttpCallback done) {
     auto t = std::make_unique<Impl::Transfer>();
     t->id = impl_->next++;
     t->done = std::move(done);
+    t->cap = req.maxBytes;
     return impl_->start(std::move(t), req);
 }
 
-RequestId Http::download(const std::string& url, const std::filesystem::path& dest, HttpCallback done) {
+RequestId Http::download(const std::string& url, const std::filesystem::path& dest, HttpCallback done,
+                         size_t maxBytes) {
     auto t = std::make_unique<Impl::Transfer>();
     t->id = impl_->next++;
     t->done = std::move(done);
+    t->cap = maxBytes;
     t->download = true;
     t->dest = dest;
     // Hidden, beside the destination, so the final rename never crosses a file system.
-    t->temp = dest.parent_path() / ("." + dest.filename().string() + ".part-" + std::to_string(t->id));
+    // (Appended piece by piece: gcc 12 warns falsely about "." + std::string in optimised builds.)
+    std::string hidden = ".";
+    hidden += dest.filename().string();
+    hidden += ".part-" + std::to_string(t->id);
+    t->temp = dest.parent_path() / hidden;
     t->file = dest.filename().empty() ? nullptr : std::fopen(t->temp.c_str(), "wb");
     if (!t->file) {
         t->temp.clear();

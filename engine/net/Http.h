@@ -1,8 +1,10 @@
 // HTTP for the game: asynchronous requests and downloads through libcurl's multi interface,
 // pumped once a frame on the game thread; completions are delivered from pump(), never from
 // another thread. A request that got no complete HTTP answer (refused, dropped, timed out, cut
-// short) completes with status -1 and isError set. Only http and https URLs are fetched, and
-// https always checks the peer's certificate and host name.
+// short, or longer than its cap) completes with status -1 and isError set. Only http and https
+// URLs are fetched, https always checks the peer's certificate and host name, and no redirect is
+// ever followed: a 3xx is an answer like any other, so a body posted to one server never goes on
+// to another.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +19,18 @@ namespace engine {
 
 using RequestId = uint64_t; // 0 is never a request
 
+// Default caps of a reply held in memory and of a download written to a file.
+constexpr size_t kHttpReplyCap = size_t{1} << 20;
+constexpr size_t kHttpDownloadCap = size_t{32} << 20;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeoutMs = 0; // 0: no timeout of the transfer itself (callers keep their own timers)
+    // The longest reply body taken; a longer one is cut off there and counts as no answer.
+    size_t maxBytes = kHttpReplyCap;
 };
 
 struct HttpResponse {
@@ -45,8 +53,9 @@ public:
 
     RequestId request(HttpRequest req, HttpCallback done);
     // GET url into dest. The body is written to a temporary name beside dest and renamed into
-    // place only on a complete 200 answer; otherwise nothing is left behind.
-    RequestId download(const std::string& url, const std::filesystem::path& dest, HttpCallback done);
+    // place only on a complete 200 answer of at most maxBytes; otherwise nothing is left behind.
+    RequestId download(const std::string& url, const std::filesystem::path& dest, HttpCallback done,
+                       size_t maxBytes = kHttpDownloadCap);
     // Stops a running request; its callback is never called. Safe on any id.
     void cancel(RequestId id);
     // Drives the transfers and delivers the completions. Called once a frame.

@@ -20,7 +20,11 @@ bool present(const ojson& o, const char* key) { return o.contains(key) && !o[key
 // uid and token go into forms as text, whether the file holds them as text or number (a number
 // that JSON can't write back, such as an overflowing 1e400, is no identity).
 bool identityValue(const ojson& v) {
-    return (v.is_string() && !v.get<std::string>().empty()) || (v.is_number() && std::isfinite(v.get<double>()));
+    if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        return !s.empty() && s.size() <= userModel::kMaxIdentityBytes;
+    }
+    return v.is_number() && std::isfinite(v.get<double>());
 }
 
 std::string text(const ojson& v) { return lua::tostring(v); }
@@ -69,12 +73,7 @@ void userModel::register_() {
     if (spoilt) lib.keepAside(file());
     ojson params = deviceFields();
     if (!app_.g.device_id.empty()) params["__device_id"] = app_.g.device_id;
-    app_.require<Module::network>().request(
-        app_.g.urlBase + "user/register.php", "POST",
-        [this](const Module::NetworkEvent& e) {
-            if (!e.isError) initListener(e.response);
-        },
-        params);
+    app_.require<Module::network>().request(app_.g.urlBase + "user/register.php", "POST", replyListener(), params);
 }
 
 void userModel::init(std::string uid, std::string token) {
@@ -93,12 +92,14 @@ void userModel::init(std::string uid, std::string token) {
     const ojson device = deviceFields();
     for (auto& [k, v] : device.items()) params[k] = v;
     if (!app_.g.device_id.empty()) params["device_id"] = app_.g.device_id;
-    app_.require<Module::network>().request(
-        app_.g.urlBase + "user/init.php", "POST",
-        [this](const Module::NetworkEvent& e) {
-            if (!e.isError) initListener(e.response);
-        },
-        params);
+    app_.require<Module::network>().request(app_.g.urlBase + "user/init.php", "POST", replyListener(), params);
+}
+
+// Both endpoints answer alike; the request layer has decoded the reply already.
+Module::NetworkListener userModel::replyListener() {
+    return [this](const Module::NetworkEvent& e) {
+        if (!e.isError && e.reply.is_object()) handleReply(e.reply);
+    };
 }
 
 void userModel::setCache(const ojson& profile) {

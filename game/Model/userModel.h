@@ -4,6 +4,7 @@
 // profile is kept aside before a new registration. It never logs the token and never shows a thing.
 #pragma once
 
+#include "Module/network.h"
 #include "Module/object.h"
 
 #include <nlohmann/json.hpp>
@@ -35,11 +36,17 @@ public:
     // "user_model-initListener" {type, data}; anything else changes nothing.
     void initListener(const std::string& response);
 
-    // A JSON object whose uid and token are non-empty texts or finite numbers.
+    // Longest uid or token taken from a server or a save: anything longer is no identity (it
+    // would be stored, and uploaded at every start).
+    static constexpr size_t kMaxIdentityBytes = 256;
+
+    // A JSON object whose uid and token are non-empty texts of at most kMaxIdentityBytes or
+    // finite numbers.
     static bool usable(const nlohmann::ordered_json& profile);
 
 private:
     void handleReply(const nlohmann::ordered_json& reply);
+    Module::NetworkListener replyListener();
     void fill(const nlohmann::ordered_json& profile);
     nlohmann::ordered_json deviceFields() const;
     const std::string& file() const;

@@ -6,6 +6,7 @@
 #include "App.h"
 #include "Module/library.h"
 #include "Module/mrutil.h"
+#include "Module/network.h"
 
 #include <openssl/sha.h>
 
@@ -116,6 +117,11 @@ void display::checkDownload(const std::string& url, std::function<void()> done) 
         app_.print({"checkDownload: refused cache name", name});
         return;
     }
+    auto& net = app_.require<network>();
+    if (!net.allowedUrl(url)) {
+        app_.print({"checkDownload: not an allowed host", name});
+        return;
+    }
     auto it = pending_.find(name);
     if (it != pending_.end()) { // the picture is on its way already: wait for that transfer
         if (done) it->second.waiters.push_back(std::move(done));
@@ -126,7 +132,7 @@ void display::checkDownload(const std::string& url, std::function<void()> done) 
     Pending& p = pending_[name];
     if (done) p.waiters.push_back(std::move(done));
     std::weak_ptr<bool> alive = alive_;
-    p.request = app_.engine().http.download(url, *dest, [this, alive, name, url](const engine::HttpResponse& r) {
+    auto finished = [this, alive, name, url](const engine::HttpResponse& r) {
         if (alive.expired() || !*alive.lock()) return;
         auto node = pending_.extract(name);
         if (node.empty()) return;
@@ -137,7 +143,8 @@ void display::checkDownload(const std::string& url, std::function<void()> done) 
         }
         if (r.status != 200) app_.print({"checkDownload: status", static_cast<long>(r.status), url});
         for (auto& waiter : node.mapped().waiters) waiter();
-    });
+    };
+    p.request = app_.engine().http.download(url, *dest, std::move(finished), net.downloadCap());
 }
 
 void display::later(std::function<void()> fn) {

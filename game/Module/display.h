@@ -62,8 +62,9 @@ public:
     // Makes sure the picture of url is in the cache, then calls done (with no argument):
     // at once for a path that is not http(s) or a picture already cached; after the transfer
     // for any complete answer (a status other than 200 leaves no file, so a caller that needs
-    // the file checks cached()); never after a network error or a refused name. Requests for
-    // one cache file while its transfer runs share that transfer.
+    // the file checks cached()); never after a network error (an answer over the download cap
+    // is one), a refused name or a host that network::allowedUrl refuses. Requests for one
+    // cache file while its transfer runs share that transfer.
     void checkDownload(const std::string& url, std::function<void()> done = {});
 
     // The cache file's name for url: the URL's base name when it is a plain file name (letters,

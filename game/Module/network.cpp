@@ -5,11 +5,47 @@
 #include "Module/lua.h"
 #include "Module/multipart.h"
 
+#include "engine/net/Url.h"
+
+#include <cmath>
 #include <stdexcept>
 
 namespace Module {
 
+namespace {
+
+// A byte count from the settings, checked to fit before it becomes a size.
+size_t bytesSetting(const Settings& s, const std::string& key, size_t fallback) {
+    constexpr double kMostBytes = 1u << 30;
+    const double v = s.number(key, -1);
+    if (!std::isfinite(v) || v < 0 || v > kMostBytes) return fallback;
+    return static_cast<size_t>(v);
+}
+
+} // namespace
+
 network::network(App& app) : app_(app) {}
+
+size_t network::replyCap() const { return bytesSetting(app_.settings(), "reply_max_bytes", engine::kHttpReplyCap); }
+
+size_t network::downloadCap() const {
+    return bytesSetting(app_.settings(), "download_max_bytes", engine::kHttpDownloadCap);
+}
+
+bool network::allowedUrl(const std::string& url) const {
+    auto to = engine::originOf(url);
+    if (!to) return false;
+    if (auto server = engine::originOf(app_.g.urlBase); server && server->host == to->host && server->port == to->port)
+        return true;
+    const nlohmann::json& allowed = app_.settings().raw().value("allowed_hosts", nlohmann::json::array());
+    if (!allowed.is_array()) return false;
+    for (const auto& entry : allowed) {
+        if (!entry.is_string()) continue;
+        auto hp = engine::parseHostPort(entry.get<std::string>());
+        if (hp && hp->host == to->host && (!hp->port || *hp->port == to->port)) return true;
+    }
+    return false;
+}
 
 network::~network() {
     engine::Engine& e = app_.engine();
@@ -52,6 +88,7 @@ void network::send(uint64_t id) {
     req.method = r.method;
     req.url = r.url;
     req.body = form.getBody();
+    req.maxBytes = replyCap();
     for (const auto& [name, value] : form.getHeaders()) req.headers.emplace_back(name, value);
     engine::Engine& e = app_.engine();
     r.attempt = e.http.request(std::move(req), [this, id](const engine::HttpResponse& a) { onAnswer(id, a); });
@@ -82,9 +119,10 @@ void network::onAnswer(uint64_t id, const engine::HttpResponse& a) {
     ev.isError = false;
     ev.status = a.status;
     ev.response = a.body;
+    ev.reply = engine::parseJson(ev.response);
     ev.url = done->url;
     done->listener(ev);
-    applyReplyKeys(ev.response);
+    applyKeys(ev.reply);
 }
 
 void network::onTimeout(uint64_t id) {
@@ -114,13 +152,18 @@ void network::giveUp(uint64_t id) {
     requests_.erase(id);
 }
 
-void network::applyReplyKeys(const std::string& response) {
-    auto reply = engine::parseJson(response);
+void network::applyReplyKeys(const std::string& response) { applyKeys(engine::parseJson(response)); }
+
+void network::applyKeys(const nlohmann::ordered_json& reply) {
     if (!reply.is_object()) return;
     // Meant for an account module's log-out, which this game has not: nothing further.
     if (reply.contains("forced_logout") && lua::truthy(reply["forced_logout"])) return;
-    if (reply.contains("remote_popup") && reply["remote_popup"].is_string() && showRemotePopup)
-        showRemotePopup(reply["remote_popup"].get<std::string>());
+    if (reply.contains("remote_popup") && reply["remote_popup"].is_string() && showRemotePopup) {
+        const std::string url = reply["remote_popup"].get<std::string>();
+        // The popup posts the player's uid and token to this URL: only to a host we trust.
+        if (allowedUrl(url)) showRemotePopup(url);
+        else app_.print({"network: a remote_popup to a host that is not allowed is ignored"});
+    }
     if (reply.contains("time_is_money"))
         if (auto point = lua::tonumber(reply["time_is_money"])) app_.g.userInfoData["point"] = *point;
 }

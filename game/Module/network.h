@@ -4,7 +4,9 @@
 // calls the caller's listener only with a status-200 answer; failures that outlast the retries
 // are dropped without a word. Every attempt has its own 30000 ms timeout on the engine timers.
 // After the listener it acts on the reply keys "forced_logout", "remote_popup", "time_is_money".
-// It saves nothing.
+// A reply is capped ("reply_max_bytes", 1 MB by default; a longer one counts as no answer) and
+// parsed once, through the depth-bounded JSON door. It also holds the one rule for URLs that a
+// server names (allowedUrl). It saves nothing.
 #pragma once
 
 #include "engine/Timers.h"
@@ -27,7 +29,9 @@ struct NetworkEvent {
     std::string name = "networkRequest";
     bool isError = false;
     long status = 200;
-    std::string response; // the reply text; callers decode it themselves
+    std::string response; // the reply text
+    // The reply decoded once (engine::parseJson): discarded when it is not JSON or nests too deep.
+    nlohmann::ordered_json reply;
     std::string url;
 };
 using NetworkListener = std::function<void(const NetworkEvent&)>;
@@ -57,8 +61,18 @@ public:
     void download() {}
 
     // The reply keys of a status-200 answer, applied after its listener. A reply that is not a
-    // JSON object is left alone; "forced_logout" (true) stops here.
+    // JSON object is left alone; "forced_logout" (true) stops here; a "remote_popup" that
+    // allowedUrl refuses is not shown.
     void applyReplyKeys(const std::string& response);
+
+    // Whether the game may use a URL that a server named (a popup to post to, a picture to fetch,
+    // a page to open): http or https to the game server's own host and port, or to a host of the
+    // "allowed_hosts" setting ("host" for any port, "host:port" for that port only).
+    bool allowedUrl(const std::string& url) const;
+    // Caps in bytes: a reply held in memory ("reply_max_bytes") and a download written to a file
+    // ("download_max_bytes"); a setting that is not a sane size keeps the default.
+    size_t replyCap() const;
+    size_t downloadCap() const;
 
     // The single call point of the server-driven popup: set by the popup module, called with
     // the URL of "remote_popup". Unset, the key is read and nothing is shown.
@@ -88,6 +102,7 @@ private:
     void failWithoutAnswer(Request& r);
     void retryAfter(Request& r, double ms);
     void giveUp(uint64_t id);
+    void applyKeys(const nlohmann::ordered_json& reply);
 
     App& app_;
     std::map<uint64_t, std::unique_ptr<Request>> requests_;

@@ -1,6 +1,8 @@
 #include "engine/net/Http.h"
 
+#include "engine/net/Url.h"
 #include "support/HttpWait.h"
+#include "support/RawServer.h"
 #include "support/TempDir.h"
 #include "tools/game-server/Certificate.h"
 #include "tools/game-server/GameServer.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -207,6 +210,108 @@ TEST_F(HttpFixture, DestroyingHttpMidTransferLeavesNoTemporaryFile) {
         ASSERT_TRUE(testsupport::pumpHttpUntil(local, [&] { return server.count("images/slow.png") == 1; }));
     }
     EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST_F(HttpFixture, RedirectsAreAnswersAndNeverFollowed) {
+    // A post that is sent on would carry its body (a player's uid and token) to the other place.
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        testsupport::RawServer elsewhere(testsupport::RawAnswer::redirect(status, server.url("user/register.php")));
+        engine::HttpRequest req = testsupport::formPost(elsewhere.url("side/pawstack/user/init.php"),
+                                                        {{"uid", "u1"}, {"token", "secret"}});
+        engine::HttpResponse r = fetch(http, req);
+        EXPECT_FALSE(r.isError) << r.error;
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.body, "moved");
+        EXPECT_EQ(elsewhere.connections(), 1u);
+    }
+    EXPECT_EQ(server.allRequests().size(), 0u);
+}
+
+TEST_F(HttpFixture, AReplyLongerThanItsCapIsNoAnswer) {
+    const std::string body(2000, 'b');
+    server.script("big.php", gameserver::Script::reply(200, body, "text/plain").always());
+    struct Case {
+        size_t cap;
+        bool whole;
+    };
+    for (Case c : {Case{2000, true}, Case{1999, false}, Case{0, false}, Case{engine::kHttpReplyCap, true}}) {
+        SCOPED_TRACE(c.cap);
+        engine::HttpRequest req = get("big.php");
+        req.maxBytes = c.cap;
+        engine::HttpResponse r = fetch(http, req);
+        EXPECT_EQ(r.isError, !c.whole) << r.error;
+        EXPECT_EQ(r.status, c.whole ? 200 : -1);
+        EXPECT_EQ(r.body, c.whole ? body : "");
+        if (!c.whole) {
+            EXPECT_NE(r.error.find("longer than"), std::string::npos) << r.error;
+        }
+    }
+}
+
+TEST_F(HttpFixture, AnEndlessBodyIsCutAtItsCapWithinAFewPumps) {
+    testsupport::RawServer endless(testsupport::RawAnswer::endlessJson());
+    engine::HttpRequest req;
+    req.url = endless.url("user/init.php");
+    req.maxBytes = size_t{1} << 20;
+    std::optional<engine::HttpResponse> got;
+    http.request(req, [&](const engine::HttpResponse& r) { got = r; });
+    int pumps = 0;
+    // Each round is one pump, as a frame has; the bound would be out long before 256 MB passed.
+    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return ++pumps, got.has_value(); }, 1000));
+    EXPECT_TRUE(got->isError);
+    EXPECT_EQ(got->status, -1);
+    EXPECT_TRUE(got->body.empty());
+    EXPECT_NE(got->error.find("longer than 1048576 bytes"), std::string::npos) << got->error;
+    EXPECT_LT(pumps, 200);
+    // What the server got out before the client left: the cap and what the sockets buffer.
+    EXPECT_LT(endless.bytesSent(), size_t{64} << 20);
+
+    // A download has its own cap, and over it nothing is left behind.
+    auto dest = dir / "endless.png";
+    std::optional<engine::HttpResponse> file;
+    http.download(endless.url("images/endless.png"), dest, [&](const engine::HttpResponse& r) { file = r; },
+                  size_t{4} << 20);
+    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return file.has_value(); }, 1000));
+    EXPECT_EQ(file->status, -1);
+    EXPECT_NE(file->error.find("longer than 4194304 bytes"), std::string::npos) << file->error;
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(Url, OriginsAreReadStrictly) {
+    struct Case {
+        const char* url;
+        std::optional<engine::Origin> origin;
+    };
+    using O = engine::Origin;
+    const Case cases[] = {
+        {"http://example.com/a/b.png", O{"http", "example.com", 80}},
+        {"HTTPS://Example.COM./x?y#z", O{"https", "example.com", 443}},
+        {"http://127.0.0.1:8080", O{"http", "127.0.0.1", 8080}},
+        {"http://127.0.0.1:/p", O{"http", "127.0.0.1", 80}},
+        {"http://[::1]:9/p", O{"http", "[::1]", 9}},
+        {"http://a.example?@b.example/", O{"http", "a.example", 80}},
+        {"http://a.example#@b.example/", O{"http", "a.example", 80}},
+        {"http://a.example@b.example/", std::nullopt},
+        {"http://a.example:80@b.example/", std::nullopt},
+        {"http://a%2eexample/", std::nullopt},
+        {"http://a.example\\@b.example/", std::nullopt},
+        {"http://a .example/", std::nullopt},
+        {"http://a.example:99999/", std::nullopt},
+        {"http://a.example:8o/", std::nullopt},
+        {"http:///p", std::nullopt},
+        {"http://:80/p", std::nullopt},
+        {"http://[::1/p", std::nullopt},
+        {"ftp://a.example/", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"a.example/p", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(engine::originOf(c.url), c.origin);
+    }
 }
 
 struct HttpsFixture : ::testing::Test {

@@ -1,6 +1,7 @@
 #include "Model/userModel.h"
 
 #include "Module/network.h"
+#include "support/RawServer.h"
 #include "support/TestApp.h"
 #include "tools/game-server/Players.h"
 
@@ -113,8 +114,11 @@ TEST(UserModel, LaterStartReplaysTheCacheThenInits) {
 }
 
 TEST(UserModel, UnusableProfileFileIsKeptAsideBeforeANewRegistration) {
-    for (std::string old : {"{torn", "[]", "\"text\"", "{\"uid\":\"a\"}", "{\"token\":\"t\"}", "{\"uid\":\"\",\"token\":\"t\"}",
-                            "{\"uid\":true,\"token\":\"t\"}", "{\"uid\":\"a\",\"token\":null}", ""}) {
+    const std::string huge(4096, 'T');
+    for (std::string old : std::vector<std::string>{"{torn", "[]", "\"text\"", "{\"uid\":\"a\"}", "{\"token\":\"t\"}", "{\"uid\":\"\",\"token\":\"t\"}",
+                            "{\"uid\":true,\"token\":\"t\"}", "{\"uid\":\"a\",\"token\":null}", "",
+                            // an identity no server gives: it would be uploaded at every start
+                            "{\"uid\":\"a\",\"token\":\"" + huge + "\"}", "{\"uid\":\"" + huge + "\",\"token\":\"t\"}"}) {
         SCOPED_TRACE(old);
         TestApp t;
         t.dir().write("documents/userInfo.text", old);
@@ -196,6 +200,43 @@ TEST(UserModel, RepliesWithoutAUsableProfileChangeNothing) {
     EXPECT_TRUE(events.names.empty());
     EXPECT_FALSE(std::filesystem::exists(t.documents() / "userInfo.text"));
     EXPECT_TRUE(t.app().g.userInfoData.empty());
+}
+
+TEST(UserModel, UidAndTokenAreBoundedAt256Bytes) {
+    struct Case {
+        size_t uid, token;
+        bool usable;
+    };
+    for (Case c : {Case{256, 256, true}, Case{1, 1, true}, Case{257, 8, false}, Case{8, 257, false},
+                   Case{8, size_t{1} << 20, false}}) {
+        SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.token));
+        TestApp t;
+        ojson profile = {{"uid", std::string(c.uid, 'u')}, {"token", std::string(c.token, 't')}};
+        EXPECT_EQ(Model::userModel::usable(profile), c.usable);
+        // A reply with such a profile is taken, or changes nothing, as an empty one does.
+        t.app().require<Model::userModel>().initListener(ojson{{"result", "success"}, {"type", "register"}, {"profile", profile}}.dump());
+        EXPECT_EQ(std::filesystem::exists(t.documents() / "userInfo.text"), c.usable);
+        EXPECT_EQ(t.app().g.userInfoData.contains("token"), c.usable);
+    }
+}
+
+TEST(UserModel, ARedirectToAnotherPortIsNotFollowedAndThePlayerStays) {
+    // The game's server answers init with a 307 to a server on another port, which would take the
+    // post (uid and token) and answer with a player of its own.
+    gameserver::GameServer other;
+    ASSERT_TRUE(other.start()) << other.error();
+    testsupport::RawServer redirecting(testsupport::RawAnswer::redirect(307, other.url("user/register.php")));
+    TestApp t(withSettings({{"server_host", redirecting.address()}}));
+    const std::string stored = R"({"uid":"mine","token":"secret"})";
+    t.dir().write("documents/userInfo.text", stored);
+    t.app().require<Model::userModel>().restore();
+    // Two attempts, 6000 ms apart: each 307 counts as an error answer and is tried again.
+    ASSERT_TRUE(t.pumpUntil([&] { return redirecting.connections() >= 2; }, 6000 / TestApp::kFrameMs + 600));
+    t.frames(10);
+    EXPECT_TRUE(other.allRequests().empty());
+    EXPECT_EQ(ojson::parse(fileText(t)), ojson::parse(stored));
+    EXPECT_EQ(t.app().g.userInfoData["id"], "mine");
+    EXPECT_EQ(t.app().g.userInfoData["token"], "secret");
 }
 
 TEST(UserModel, ServerRefusingAStaleTokenLeavesTheStoredPlayer) {

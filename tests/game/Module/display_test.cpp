@@ -187,6 +187,7 @@ TEST_F(Images, AFailedAnswerLeavesNoFileAndTheNextUseTriesAgain) {
 
 TEST_F(Images, NoAnswerTellsNobodyLeavesNothingAndTheNextUseTriesAgain) {
     const std::string url = "http://127.0.0.1:1/images/unreachable.png"; // nothing listens there
+    t.app().settings().set("allowed_hosts", {"127.0.0.1:1"});
     int done = 0;
     auto holder = asGroup(images().newImage(url));
     images().checkDownload(url, [&] { ++done; });
@@ -283,6 +284,45 @@ TEST_F(Images, AServerNamedPathNeverLeavesTheTemporaryFolder) {
     EXPECT_EQ(t.server().count("images/evil.png"), 0u);
     EXPECT_EQ(placeholder->numChildren(), 0u);
     EXPECT_EQ(fs::file_size(outside), sizeBefore);
+}
+
+TEST_F(Images, PicturesComeOnlyFromTheServerOrAnAllowedHost) {
+    // Another stand-in on another port: a host the settings don't name.
+    gameserver::GameServer other;
+    ASSERT_TRUE(other.start()) << other.error();
+    int done = 0;
+    auto holder = asGroup(images().newImage(other.url("images/far.png")));
+    ASSERT_TRUE(holder);
+    images().checkDownload(other.url("images/far.png"), [&] { ++done; });
+    EXPECT_EQ(images().downloading(), 0u);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(other.count("images/far.png"), 0u);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(holder->numChildren(), 0u);
+    // Named in allowed_hosts, it is fetched like the server's own.
+    t.app().settings().set("allowed_hosts", {other.address()});
+    images().checkDownload(other.url("images/far.png"), [&] { ++done; });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(images().cached(other.url("images/far.png")));
+}
+
+TEST_F(Images, APictureOverTheDownloadCapIsNoAnswerAndLeavesNothing) {
+    t.app().settings().set("download_max_bytes", 1000);
+    const std::string url = t.server().url("images/capped.png");
+    t.server().script("images/capped.png", Script::reply(200, std::string(5000, 'x'), "image/png").always());
+    int done = 0;
+    auto holder = asGroup(images().newImage(url));
+    images().checkDownload(url, [&] { ++done; });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(t.server().count("images/capped.png"), 1u);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(holder->numChildren(), 0u);
+    EXPECT_TRUE(filesIn(temporary()).empty());
+    t.app().settings().set("download_max_bytes", 1 << 20);
+    images().checkDownload(url, [&] { ++done; });
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(done, 1);
 }
 
 TEST_F(Images, CheckDownloadOfAPathThatIsNotAUrlCallsDoneAtOnceAndTouchesNothing) {

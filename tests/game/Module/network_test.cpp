@@ -1,5 +1,7 @@
 #include "Module/network.h"
 
+#include "engine/data/Json.h"
+#include "support/RawServer.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -213,10 +215,14 @@ TEST_F(NetworkFixture, ReplyKeysComeAfterTheListenerAndNotAfterForcedLogout) {
         std::vector<std::string> order; // what happened, in order
         std::optional<double> point;
     };
+    const std::string own = url("popup.php");
     std::vector<Case> cases = {
-        {"popup", R"({"remote_popup":"http://127.0.0.1/p1"})", {"listener", "popup http://127.0.0.1/p1"}, {}},
+        {"popup", R"({"remote_popup":")" + own + R"("})", {"listener", "popup " + own}, {}},
+        // The popup would post the player's uid and token there: another port is another server.
+        {"popup elsewhere", R"({"remote_popup":"http://127.0.0.1/p1"})", {"listener"}, {}},
+        {"popup not a URL", R"({"remote_popup":"u"})", {"listener"}, {}},
         {"forced logout", R"({"forced_logout":true,"remote_popup":"http://x/p","time_is_money":5})", {"listener"}, {}},
-        {"logout false", R"({"forced_logout":false,"remote_popup":"u"})", {"listener", "popup u"}, {}},
+        {"logout false", R"({"forced_logout":false,"remote_popup":")" + own + R"("})", {"listener", "popup " + own}, {}},
         {"points", R"({"time_is_money":42})", {"listener"}, 42},
         {"points as text", R"({"time_is_money":"7"})", {"listener"}, 7},
         {"popup not a text", R"({"remote_popup":12,"time_is_money":"x"})", {"listener"}, {}},
@@ -231,6 +237,8 @@ TEST_F(NetworkFixture, ReplyKeysComeAfterTheListenerAndNotAfterForcedLogout) {
         net.showRemotePopup = [&](const std::string& u) { order.push_back("popup " + u); };
         net.request(url("user/init.php"), "POST", [&](const Module::NetworkEvent& e) {
             EXPECT_EQ(e.response, c.reply);
+            // Decoded once for every listener, as the door decodes it.
+            EXPECT_EQ(e.reply.dump(), engine::parseJson(c.reply).dump());
             order.push_back("listener");
         });
         ASSERT_TRUE(t.pumpUntil([&] { return !order.empty(); }, 600));
@@ -242,6 +250,77 @@ TEST_F(NetworkFixture, ReplyKeysComeAfterTheListenerAndNotAfterForcedLogout) {
     // Without a popup module the key is read and nothing happens.
     net.showRemotePopup = nullptr;
     net.applyReplyKeys(R"({"remote_popup":"http://x/p"})");
+}
+
+TEST_F(NetworkFixture, ServerNamedUrlsGoOnlyToTheServerOrAnAllowedHost) {
+    const std::string own = t.server().address(); // 127.0.0.1:PORT
+    t.app().settings().set("allowed_hosts", {"cdn.example", "Pics.Example:8443", "[::1]:9", 7, "bad host"});
+    struct Case {
+        std::string url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"http://" + own + "/side/pawstack/popup.php", true},
+        {"https://" + own + "/other/path", true},
+        {"http://127.0.0.1/p", false},              // the server's host on another port
+        {"http://localhost:" + std::to_string(t.server().port()) + "/p", false}, // another name for it
+        {"http://cdn.example/a.png", true},
+        {"https://CDN.example:444/a.png", true},    // a host without a port: any port
+        {"http://cdn.example.evil.example/a.png", false},
+        {"http://evil.example/cdn.example", false},
+        {"http://cdn.example@evil.example/", false},
+        {"https://pics.example:8443/x", true},
+        {"https://pics.example/x", false},          // a host with a port: that port only
+        {"http://[::1]:9/x", true},
+        {"http://[::1]:10/x", false},
+        {"ftp://cdn.example/x", false},
+        {"cdn.example/x", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(net.allowedUrl(c.url), c.allowed);
+    }
+    // A setting that is not a list allows nothing beyond the server.
+    t.app().settings().set("allowed_hosts", "cdn.example");
+    EXPECT_FALSE(net.allowedUrl("http://cdn.example/a.png"));
+    EXPECT_TRUE(net.allowedUrl(url("x.php")));
+}
+
+TEST_F(NetworkFixture, AReplyOverTheCapIsNoAnswer) {
+    t.server().script("ads/init.php", Script::reply(200, "{\"pad\":\"" + std::string(3000, 'p') + "\"}").always());
+    struct Case {
+        nlohmann::json cap; // the setting
+        bool heard;
+    };
+    for (const Case& c : {Case{4096, true}, Case{2048, false}, Case{-1, true}, Case{1e300, true}, Case{"lots", true}}) {
+        SCOPED_TRACE(c.cap.dump());
+        t.app().settings().set("reply_max_bytes", c.cap);
+        t.server().clearLog();
+        bool heard = false;
+        t.app().require<Module::network>().request(url("ads/init.php"), "POST",
+                                                   [&](const Module::NetworkEvent&) { heard = true; });
+        // Too long counts as no answer: retried 50 ms later.
+        ASSERT_TRUE(t.pumpUntil([&] { return heard || t.server().count("ads/init.php") >= 3; }, 600));
+        EXPECT_EQ(heard, c.heard);
+        t.relaunch(); // drops the retries of a refused one
+    }
+}
+
+TEST_F(NetworkFixture, AnEndlessReplyIsCutAtItsCapAndTheFramesGoOn) {
+    testsupport::RawServer endless(testsupport::RawAnswer::endlessJson());
+    bool heard = false;
+    net.request(endless.url("side/pawstack/user/init.php"), "POST", [&](const Module::NetworkEvent&) { heard = true; },
+                {{"uid", "u"}, {"token", "t"}});
+    // Each attempt is cut at 1 MB and given up as no answer, and the next one follows 50 ms later.
+    int frames = 0;
+    ASSERT_TRUE(t.pumpUntil([&] { return ++frames, endless.connections() >= 4; }, 600));
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(net.pending(), 1u);
+    // Three attempts ended in well under a second of frames: none of them held a frame for long.
+    EXPECT_LT(frames, 60);
+    EXPECT_LT(endless.bytesSent(), size_t{4} * (size_t{64} << 20));
+    t.relaunch();
 }
 
 TEST_F(NetworkFixture, MissingListenerIsAProgrammingError) {

@@ -62,17 +62,6 @@ double numberOf(const nlohmann::ordered_json& j, const char* key, double fallbac
 
 bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
 
-// Steps the font down until the text fits its box: at the full size a long name, or a line that
-// keeps its closing punctuation, would run over the picture's plate.
-void fit(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16) {
-    auto widest = [&t] {
-        double w = 0;
-        for (const auto& line : t.lines()) w = std::max(w, line.width);
-        return w;
-    };
-    while (t.fontSize() > minSize && (widest() > maxWidth || t.height() > maxHeight)) t.setFontSize(t.fontSize() - 2);
-}
-
 } // namespace
 
 // --- page ----------------------------------------------------------------------------------
@@ -332,14 +321,14 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     name->name = "stageName";
     name->setAnchor(0, 0.5); // a long name grows to the right
     name->x = l + kStageName.left + 10;
-    fit(*name, kStageName.width - 10, kStageName.height);
+    Module::fitText(*name, kStageName.width - 10, kStageName.height);
     const std::string detail = textOf(*offer, "detail");
     auto d = text(card, detail.empty() ? "-" : detail, 22, 0, 0, kStageDetailWrap);
     d->name = "stageDetail";
     d->setAnchor(0, 0);
     d->x = l + kStageDetail.left + (kStageDetail.width - kStageDetailWrap) / 2;
     d->y = kStageDetail.top + 12;
-    fit(*d, kStageDetailWrap, kStageDetail.height - 24);
+    Module::fitText(*d, kStageDetailWrap, kStageDetail.height - 24);
     const std::string coinText = textOf(*offer, "coinText");
     text(card, coinText.empty() ? "-" : coinText, 30, l + kStagePrice.cx(), kStagePrice.cy())->name = "stagePrice";
 
@@ -389,12 +378,12 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
     if (!item.detail.empty()) {
         auto d = text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), g.W - 160);
         d->name = "detail";
-        fit(*d, kPopupDetail.width, kPopupDetail.height - 10);
+        Module::fitText(*d, kPopupDetail.width, kPopupDetail.height - 10);
     }
     const Box& costBox = teaser ? kTeaserCost : kOtherCost;
     pop->cost = text(card, Module::number::format(item.cost, 0), 32, costBox.cx(), costBox.cy());
     pop->cost->name = "cost";
-    fit(*pop->cost, costBox.width, costBox.height);
+    Module::fitText(*pop->cost, costBox.width, costBox.height);
 
     std::weak_ptr<popup> weak = pop;
     pop->closeArea = hitArea(card, kPopupClose.left, kPopupClose.top, kPopupClose.width, kPopupClose.height);

@@ -60,6 +60,7 @@ void level::create(engine::SceneEvent&) {
 }
 
 void level::show(engine::SceneEvent&) {
+    if (pageView) pageView->setCellsEnabled(true);
     // Both phases come here; the second registration is refused (-1) and adds nothing.
     app_.require<View::levelView>().addEventListener(view_);
     app_.require<View::charaPopupView>().addEventListener(view_);
@@ -67,6 +68,9 @@ void level::show(engine::SceneEvent&) {
 }
 
 void level::hide(engine::SceneEvent&) {
+    // From the start of the fade-out on, a cell opens nothing: its popup's requests would go
+    // to a scene that no longer listens.
+    if (pageView) pageView->setCellsEnabled(false);
     // Removing what is not registered changes nothing, so a second hide is harmless.
     app_.require<View::levelView>().removeEventListener(view_);
     app_.require<View::charaPopupView>().removeEventListener(view_);

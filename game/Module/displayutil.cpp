@@ -1,5 +1,7 @@
 #include "Module/displayutil.h"
 
+#include <algorithm>
+
 namespace Module {
 
 bool returnTrue(engine::TouchEvent&) { return true; }
@@ -31,6 +33,17 @@ MeasureText textMeasure(engine::Display& display, double fontSize, const std::st
 std::string textTruncate(engine::Display& display, const std::string& text, const std::string& ellipsis,
                          double maxWidth, double fontSize, const std::string& font) {
     return textTruncate(text, ellipsis, maxWidth, textMeasure(display, fontSize, font));
+}
+
+double widestLine(const engine::Text& t) {
+    double w = 0;
+    for (const auto& line : t.lines()) w = std::max(w, line.width);
+    return w;
+}
+
+void fitText(engine::Text& t, double maxWidth, double maxHeight, double minSize) {
+    while (t.fontSize() > minSize && (widestLine(t) > maxWidth || t.height() > maxHeight))
+        t.setFontSize(std::max(minSize, t.fontSize() - 2));
 }
 
 std::shared_ptr<engine::Rect> newHitArea(engine::Group& parent, double left, double top, double width, double height) {

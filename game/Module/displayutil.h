@@ -24,6 +24,14 @@ std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double 
                                                 engine::Group& group,
                                                 std::optional<engine::Color> colour = std::nullopt);
 
+// Steps the font of t down (2 units a step, to minSize at the least) until every laid-out line is at
+// most maxWidth wide and all lines together at most maxHeight high. A wrapped line can come out
+// wider than its box (a closing mark stays with the word before it) and the box cuts it off, so
+// a plate's text is fitted to the plate, not only wrapped at its width.
+void fitText(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16);
+// The widest laid-out line of t.
+double widestLine(const engine::Text& t);
+
 // Width of a one-line text in the game's font (font "" : the Japanese default) at fontSize.
 MeasureText textMeasure(engine::Display& display, double fontSize, const std::string& font = "");
 // textTruncate measured on the screen, as the game's screens call it.

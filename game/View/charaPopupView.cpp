@@ -1,5 +1,5 @@
 // The cat detail popup and its item purchase popup. Places follow the card pictures
-// (Images/idolPage/popup.png 600 x 790, itemPopup.png 560 x 600), both centred on the screen.
+// (Images/idolPage/popup.png 600 x 838, itemPopup.png 560 x 600), both centred on the screen.
 #include "View/charaPopupView.h"
 
 #include "App.h"
@@ -12,6 +12,7 @@
 #include "Module/lua.h"
 #include "Module/number.h"
 #include "Plugin/analytics.h"
+#include "View/gameView.h"
 
 #include "engine/transition/Transitions.h"
 
@@ -23,7 +24,7 @@ constexpr engine::Color kInk{74, 46, 35, 255};     // the cards' dark brown
 constexpr engine::Color kWhite{255, 255, 255, 255};
 
 // The cat card, in its own pixels; the card group's origin is the card's centre.
-constexpr double kCardW = 600, kCardH = 790;
+constexpr double kCardW = 600, kCardH = 838;
 double cardX(double x) { return x - kCardW / 2; }
 double cardY(double y) { return y - kCardH / 2; }
 
@@ -38,15 +39,16 @@ constexpr Box kPicture{62, 96, 200, 200};
 constexpr Box kLevel{110, 310, 180, 54};
 constexpr Box kCost{40, 386, 250, 42};
 constexpr Box kProduction{40, 448, 250, 42};
-constexpr Box kDetail{24, 498, 552, 96};
-constexpr Box kTwitter{60, 602, 230, 60};
-constexpr Box kLine{310, 602, 230, 60};
-constexpr Box kClose{20, 670, 190, 110};
-constexpr Box kLevelup{270, 670, 310, 110};
+constexpr Box kDetail{24, 498, 552, 144};      // three lines at full size
+constexpr Box kTwitter{60, 650, 230, 60};
+constexpr Box kLine{310, 650, 230, 60};
+constexpr Box kClose{20, 718, 190, 110};
+constexpr Box kLevelup{270, 718, 310, 110};
 constexpr double kValueRight = 284;             // values end here, inside their plates
 // Room for a value right of its plate's label ("レベル", "ひつようなねこ", "生産スピード").
 constexpr double kLevelRoom = 180, kCostRoom = 128, kProductionRoom = 146;
-constexpr double kDetailRoom = 78;              // the description plate's inner height
+constexpr double kDetailWrap = 480;
+constexpr double kDetailRoom = kDetail.height - 24; // inside the plate, off its borders
 constexpr double kDetailMinSize = 20;
 constexpr double kItemLeft = 324, kItemTop = 128; // item 1's cell
 constexpr double kItemPitchX = 126, kItemPitchY = 148;
@@ -59,6 +61,7 @@ double itemY(double y) { return y - kItemCardH / 2; }
 constexpr Box kItemPicture{50, 110, 140, 140};
 constexpr Box kItemName{214, 96, 316, 64};
 constexpr Box kItemDetail{214, 168, 316, 176};
+constexpr double kItemDetailWrap = 300;
 constexpr double kItemCostRight = 470, kItemCostY = 416;
 constexpr Box kItemClose{20, 478, 180, 100};
 constexpr Box kItemGet{205, 478, 340, 100};
@@ -97,6 +100,26 @@ charaPopupView::~charaPopupView() {
     auto open = std::move(popups_);
     popups_.clear();
     for (auto& p : open) p->remove();
+    dropUnlockShield();
+}
+
+void charaPopupView::raiseUnlockShield() {
+    dropUnlockShield();
+    auto& e = app_.engine();
+    shield_ = Module::newHitArea(e.stage(), 0, 0, app_.g.W, app_.g.H);
+    shield_->name = "unlockShield";
+    shield_->on("touch", Module::returnTrue);
+    shield_->on("tap", Module::returnTrue);
+    // The unlock popup waits, then fades in; once it is fully there its areas are fair game.
+    shieldTimer_ = e.timers.after(gameView::unlockDelayMs + gameView::unlockFadeInMs,
+                                  [this](engine::TimerEvent&) { dropUnlockShield(); });
+}
+
+void charaPopupView::dropUnlockShield() {
+    if (shieldTimer_) app_.engine().timers.cancel(shieldTimer_);
+    shieldTimer_ = 0;
+    if (shield_) shield_->removeSelf();
+    shield_.reset();
 }
 
 void charaPopupView::forget(popup* p) {
@@ -219,11 +242,11 @@ void charaPopupView::build(popup& p) {
     p.name->x = cardX(kName.cx());
     p.name->y = cardY(kName.cy());
 
-    p.detail = text(card, record ? record->detail : "", 27, kInk, 480);
+    p.detail = text(card, record ? record->detail : "", 27, kInk, kDetailWrap);
     p.detail->name = "detail";
-    // A description of more lines than the plate holds is set a little smaller.
-    while (p.detail->height() > kDetailRoom && p.detail->fontSize() > kDetailMinSize)
-        p.detail->setFontSize(p.detail->fontSize() - 1);
+    // A description of more lines than the plate holds, or a line that keeps its closing mark
+    // past the wrap, is set a little smaller rather than cut off.
+    Module::fitText(*p.detail, kDetailWrap, kDetailRoom, kDetailMinSize);
     p.detail->x = cardX(kDetail.cx());
     p.detail->y = cardY(kDetail.cy());
 
@@ -424,6 +447,8 @@ void charaPopupView::popup::onLevelupTap(bool fromUnlockButton) {
     if (fromUnlockButton) close(true);
     const bool opened = r->opened;
     owner_.dispatchEvent(Event("level_up", {{"id", id}, {"opened", opened}}));
+    // Unlocked now: the play field's unlock popup lies over everything, still invisible.
+    if (!opened && r->opened) owner_.raiseUnlockShield();
     refreshItems(); // items the new level reaches lose their locks
     owner_.app_.require<Controller::sound>().randomPlay();
 }
@@ -499,8 +524,9 @@ void charaPopupView::popup::openPurchase(const Model::item& it) {
     nameText->name = "name";
     nameText->x = itemX(kItemName.cx());
     nameText->y = itemY(kItemName.cy());
-    auto detailText = owner_.text(*card, it.detail, 30, kInk, 300);
+    auto detailText = owner_.text(*card, it.detail, 30, kInk, kItemDetailWrap);
     detailText->name = "detail";
+    Module::fitText(*detailText, kItemDetailWrap, kItemDetail.height - 20);
     detailText->x = itemX(kItemDetail.cx());
     detailText->y = itemY(kItemDetail.cy());
     auto cost = owner_.text(*card, Module::number::format(it.cost, 0), 50, kInk);
@@ -563,6 +589,8 @@ void charaPopupView::popup::onModel(Event& e) {
         if (!it.is_object() || lua::tonumber(it.value("charaId", nlohmann::ordered_json())) != static_cast<double>(id))
             return;
         if (purchase && !purchase->closing) closePurchase();
+        // No "chara-set" follows an item, yet a bought item changes the production shown.
+        redraw();
         if (auto itemId = lua::tonumber(e.fields.value("id", nlohmann::ordered_json())))
             for (auto& cell : items)
                 if (cell.group && cell.id == static_cast<int>(*itemId)) reloadLook(cell);

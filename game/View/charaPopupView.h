@@ -105,6 +105,10 @@ public:
     int counter() const { return counter_; }
     // The popups open now, oldest first.
     const std::vector<std::shared_ptr<popup>>& popups() const { return popups_; }
+    // After an unlock, until the play field's unlock popup has faded in: a full-screen shield
+    // on top that swallows every tap, so a quick second tap on the unlock button can't fall on
+    // that popup's share or close area while it is still invisible. Null otherwise.
+    const std::shared_ptr<engine::Rect>& unlockShield() const { return shield_; }
 
 private:
     void build(popup& p);
@@ -114,11 +118,15 @@ private:
     std::shared_ptr<engine::Group> area(engine::Group& parent, double left, double top, double width,
                                         double height, std::function<bool(engine::TouchEvent&)> action);
     void forget(popup* p);
+    void raiseUnlockShield();
+    void dropUnlockShield();
     void alert(const std::string& title, const std::string& message);
 
     App& app_;
     int counter_ = 0;
     std::vector<std::shared_ptr<popup>> popups_;
+    std::shared_ptr<engine::Rect> shield_;
+    uint64_t shieldTimer_ = 0;
 };
 
 } // namespace View

@@ -23,6 +23,13 @@ void levelView::page::remove() {
     if (group) group->removeSelf();
 }
 
+void levelView::page::setCellsEnabled(bool on) {
+    cellsEnabled_ = on;
+    // A cell that takes no hits lets the tap reach the wallpaper, which swallows it.
+    for (auto& c : cells)
+        if (c->hit) c->hit->isHitTestable = on;
+}
+
 levelView::levelView(App& app) : app_(app) {
     app_.require<Model::charaModel>();
     app_.require<Module::display>();
@@ -89,6 +96,10 @@ std::shared_ptr<levelView::page> levelView::newPage(engine::Group& parent) {
         }
         addCell(*p, k, left, top);
     }
+    // The content's own bottom is the last row's; below it the page scrolls on until that row
+    // clears the footer slot and the tab bar.
+    const double clearance = tabBarHeight + footerHeight - g.SH + bottomMargin;
+    p->scrollView->setScrollHeight(p->scrollView->scrollHeight() + clearance);
     return p;
 }
 

@@ -25,6 +25,9 @@ public:
     static constexpr double pictureWidth = 190;    // the picture, scaled uniformly
     static constexpr double pictureDrop = 30;      // its centre below the hit area's centre
     static constexpr double frameDrop = 200;       // a frame's centre below its row's top
+    // The window reaches down to _H - _SH, behind the tab bar (107) and the footer slot above
+    // it (100): at full scroll the last row ends this far above the footer slot.
+    static constexpr double tabBarHeight = 107, footerHeight = 100, bottomMargin = 20;
 
     // One cat of the grid. The display tree owns its objects.
     struct cell {
@@ -53,6 +56,10 @@ public:
 
         // Stops the cells' listening and removes the page from the screen. Safe twice.
         void remove();
+        // While the list fades out a cell must not open a popup whose requests nobody hears:
+        // the scene turns the cells off when its hide starts and on again when it shows.
+        void setCellsEnabled(bool on);
+        bool cellsEnabled() const { return cellsEnabled_; }
         bool removed() const { return removed_; }
 
     private:
@@ -60,6 +67,7 @@ public:
         explicit page(App& app) : app_(app) {}
         App& app_;
         bool removed_ = false;
+        bool cellsEnabled_ = true;
     };
 
     explicit levelView(App& app);

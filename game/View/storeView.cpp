@@ -44,11 +44,12 @@ constexpr Box kStageIcon{29, 91, 150, 150}, kStageName{200, 84, 400, 48}, kStage
 constexpr double kStageDetailWrap = 380; // inside the 400-wide plate, off its borders
 // Item popup card (560 x 680).
 constexpr double kPopupWidth = 560, kPopupHeight = 680;
-constexpr Box kPopupImage{210, 105, 140, 140}, kPopupName{40, 256, 480, 50}, kPopupDetail{40, 310, 480, 160},
+constexpr Box kPopupImage{210, 105, 140, 140}, kPopupName{40, 256, 480, 50}, kPopupDetail{24, 310, 512, 160},
     kPopupClose{460, 0, 100, 100};
+constexpr double kPopupTextMargin = 12; // between a popup's text and its plate's edges
 constexpr Box kTeaserCost{150, 480, 310, 52}, kTeaserGold{35, 535, 490, 140}; // popup3.png
 // popup.png: the price between its plate's label and unit.
-constexpr Box kOtherCost{380, 535, 100, 70}, kOtherGold{30, 500, 240, 140};
+constexpr Box kOtherCost{372, 535, 128, 70}, kOtherGold{30, 500, 240, 140};
 
 std::string textOf(const nlohmann::ordered_json& j, const char* key) {
     if (!j.is_object() || !j.contains(key) || j[key].is_null()) return "";
@@ -61,17 +62,6 @@ double numberOf(const nlohmann::ordered_json& j, const char* key, double fallbac
 }
 
 bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
-
-// Steps the font down until the text fits its box: at the full size a long name, or a line that
-// keeps its closing punctuation, would run over the picture's plate.
-void fit(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16) {
-    auto widest = [&t] {
-        double w = 0;
-        for (const auto& line : t.lines()) w = std::max(w, line.width);
-        return w;
-    };
-    while (t.fontSize() > minSize && (widest() > maxWidth || t.height() > maxHeight)) t.setFontSize(t.fontSize() - 2);
-}
 
 } // namespace
 
@@ -287,8 +277,10 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
             bg->name = "case" + std::to_string(k);
         if (auto pic = picture(area, textOf(b, "image"), kCardLeft + kCaseImage.cx(), top + kCaseImage.cy(), 100))
             pic->name = "caseImage" + std::to_string(k);
-        text(area, textOf(b, "name"), 26, kCardLeft + kCaseName.cx(), top + kCaseName.cy());
-        text(area, textOf(b, "coinText"), 28, kCardLeft + kCasePrice.cx(), top + kCasePrice.cy());
+        text(area, textOf(b, "name"), 26, kCardLeft + kCaseName.cx(), top + kCaseName.cy())->name =
+            "caseName" + std::to_string(k);
+        text(area, textOf(b, "coinText"), 28, kCardLeft + kCasePrice.cx(), top + kCasePrice.cy())->name =
+            "casePrice" + std::to_string(k);
         storeItem item;
         item.type = "spbox";
         item.id = k;
@@ -332,14 +324,14 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     name->name = "stageName";
     name->setAnchor(0, 0.5); // a long name grows to the right
     name->x = l + kStageName.left + 10;
-    fit(*name, kStageName.width - 10, kStageName.height);
+    Module::fitText(*name, kStageName.width - 10, kStageName.height);
     const std::string detail = textOf(*offer, "detail");
     auto d = text(card, detail.empty() ? "-" : detail, 22, 0, 0, kStageDetailWrap);
     d->name = "stageDetail";
     d->setAnchor(0, 0);
     d->x = l + kStageDetail.left + (kStageDetail.width - kStageDetailWrap) / 2;
     d->y = kStageDetail.top + 12;
-    fit(*d, kStageDetailWrap, kStageDetail.height - 24);
+    Module::fitText(*d, kStageDetailWrap, kStageDetail.height - 24);
     const std::string coinText = textOf(*offer, "coinText");
     text(card, coinText.empty() ? "-" : coinText, 30, l + kStagePrice.cx(), kStagePrice.cy())->name = "stagePrice";
 
@@ -385,16 +377,24 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
 
     if (!item.image.empty())
         if (auto pic = picture(card, item.image, kPopupImage.cx(), kPopupImage.cy(), kPopupImage.width)) pic->name = "image";
-    if (!item.name.empty()) text(card, item.name, 30, kPopupName.cx(), kPopupName.cy())->name = "name";
+    if (!item.name.empty()) {
+        auto n = text(card, item.name, 30, kPopupName.cx(), kPopupName.cy());
+        n->name = "name";
+        Module::fitText(*n, kPopupName.width - 2 * kPopupTextMargin, kPopupName.height);
+    }
     if (!item.detail.empty()) {
-        auto d = text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), g.W - 160);
+        // Wrapped at _W - 160 (480) on a plate a little wider, and set smaller rather than
+        // touch the plate's top and bottom.
+        const double wrap = g.W - 160;
+        auto d = text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), wrap);
         d->name = "detail";
-        fit(*d, kPopupDetail.width, kPopupDetail.height - 10);
+        Module::fitText(*d, std::min(wrap, kPopupDetail.width - 2 * kPopupTextMargin),
+                        kPopupDetail.height - 2 * kPopupTextMargin);
     }
     const Box& costBox = teaser ? kTeaserCost : kOtherCost;
     pop->cost = text(card, Module::number::format(item.cost, 0), 32, costBox.cx(), costBox.cy());
     pop->cost->name = "cost";
-    fit(*pop->cost, costBox.width, costBox.height);
+    Module::fitText(*pop->cost, costBox.width - 4, costBox.height);
 
     std::weak_ptr<popup> weak = pop;
     pop->closeArea = hitArea(card, kPopupClose.left, kPopupClose.top, kPopupClose.width, kPopupClose.height);

@@ -145,11 +145,23 @@ void button(cairo_t* cr, const Fonts& fonts, const nlohmann::json& l) {
 void plate(cairo_t* cr, const Fonts& fonts, const nlohmann::json& l) {
     Rect r = Rect::of(l.at("rect"));
     Color fill = colorOf(l, "fill", {0.98, 0.9, 0.76});
-    roundedRect(cr, r, l.value("radius", r.h * 0.3));
-    fillStroke(cr, fill, colorOf(l, "border", fill.shade(0.8)), l.value("borderWidth", 3.0));
-    roundedRect(cr, {r.x + 4, r.y + 3, r.w - 8, 6}, 3);
-    setColor(cr, fill.shade(0.9));
-    cairo_fill(cr);
+    const double radius = l.value("radius", r.h * 0.3), border = l.value("borderWidth", 3.0);
+    roundedRect(cr, r, radius);
+    fillStroke(cr, fill, colorOf(l, "border", fill.shade(0.8)), border);
+    // A coloured plate gets a soft inner shade along its top, kept inside its rounded outline so
+    // it never juts past the corners. A white plate stays white: there the shade reads as a grey
+    // bar across the top of the text.
+    if (fill.r + fill.g + fill.b < 2.9) {
+        cairo_save(cr);
+        roundedRect(cr, r.inset(border / 2), std::max(0.0, radius - border / 2));
+        cairo_clip(cr);
+        cairo_rectangle(cr, r.x, r.y, r.w, border / 2 + 6);
+        setColor(cr, fill.shade(0.93));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        roundedRect(cr, r, radius);
+        strokeOnly(cr, colorOf(l, "border", fill.shade(0.8)), border);
+    }
     if (l.contains("label")) {
         TextStyle st = textStyleOf(l, std::min(24.0, r.h * 0.38), {0.55, 0.38, 0.25});
         st.align = -1;

@@ -7,11 +7,14 @@
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
 #include "View/charaPopupView.h"
+#include "View/gameView.h"
 #include "View/levelView.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,8 +64,9 @@ struct CatList : testsupport::GameFixture {
         return out;
     }
     // A successful unlock also brings the play field's unlock popup over everything; the
-    // player closes it before tapping on.
+    // player closes it, once it has come up (300 ms wait, 300 ms fade), before tapping on.
     void closeUnlockPopup() {
+        t.advance(400);
         for (const auto& child : std::vector(t.engine().stage().children()))
             if (auto pop = std::dynamic_pointer_cast<engine::Group>(child); pop && pop->name == "charaOpen")
                 for (const auto& part : std::vector(pop->children()))
@@ -106,6 +110,73 @@ TEST_F(CatList, TheGridHoldsFifteenCellsInEightFramedRows) {
     }
     EXPECT_EQ(page.cells[0]->picture->name, "icon");
     for (int id = 2; id <= 15; ++id) EXPECT_EQ(page.cells[id - 1]->picture->name, "lock") << id;
+}
+
+TEST_F(CatList, AtFullScrollTheLastRowClearsTheFooterSlotAndTheTabBar) {
+    auto& page = *scene->pageView;
+    auto& sv = *page.scrollView;
+    const double H = t.app().g.H;
+    // The window: from 103 down to _H - _SH (45 on Android).
+    EXPECT_DOUBLE_EQ(sv.contentBounds().yMin, 103);
+    EXPECT_DOUBLE_EQ(sv.viewHeight(), H - 103 - 45);
+    sv.scrollToY(sv.minScrollY());
+    t.frame();
+    // The tab bar's top is at _H - 107, the list's footer slot lies above it from _H - 203.
+    const double lastBottom = std::max(page.frames.back()->contentBounds().yMax,
+                                       page.cells.back()->hit->contentBounds().yMax);
+    EXPECT_LE(lastBottom, H - 203);
+    EXPECT_GE(lastBottom, H - 203 - 60) << "and the page does not scroll on into emptiness";
+    if (const char* dir = std::getenv("MIKEDAMA_SHOTS"))
+        t.engine().screenshot((std::filesystem::path(dir) / "level_bottom.png").string());
+}
+
+TEST_F(CatList, ACellTappedWhileTheListFadesOutOpensNothing) {
+    t.engine().scenes.hideOverlay("fade", 100);
+    t.advance(50); // half-way through the fade, the cells still on screen
+    ASSERT_EQ(t.engine().scenes.overlay(), "");
+    tapOn(*scene->pageView->cells[0]->hit);
+    EXPECT_TRUE(popups().popups().empty());
+    t.advance(100);
+    // Shown again, the cells open their popups as before.
+    showCatList();
+    open(1);
+    EXPECT_EQ(popups().popups().size(), 1u);
+}
+
+TEST_F(CatList, ADoubleTapOnTheUnlockButtonStillCelebratesOnce) {
+    std::vector<std::string> shares;
+    auto spy = makeListener([&](Event& e) {
+        if (e.name == "game-charaShare") shares.push_back(e.fields.value("shareType", ""));
+    });
+    auto& field = t.app().require<View::gameView>();
+    field.addEventListener(spy);
+    auto unlockPopups = [&] {
+        std::vector<std::shared_ptr<engine::Group>> out;
+        for (const auto& child : t.engine().stage().children())
+            if (auto g = std::dynamic_pointer_cast<engine::Group>(child); g && g->name == "charaOpen") out.push_back(g);
+        return out;
+    };
+    for (double gap : {0.0, 100.0, 240.0}) {
+        SCOPED_TRACE(gap);
+        const int id = gap == 0 ? 2 : gap == 100 ? 3 : 4;
+        auto p = open(id);
+        score().set(1e6);
+        tapOn(*p->unlockButton);
+        ASSERT_TRUE(cats().getFromId(id)->opened);
+        EXPECT_DOUBLE_EQ(score().get(), 1e6 - cats().getFromId(id)->unlockPoint);
+        t.advance(gap);
+        const double paid = score().get();
+        tapOn(*p->unlockButton); // the same place, the popup already fading
+        EXPECT_DOUBLE_EQ(score().get(), paid) << "nothing more is charged";
+        t.advance(300 + 300 + 100 - gap); // the unlock popup's wait and fade
+        auto shown = unlockPopups();
+        ASSERT_EQ(shown.size(), 1u) << "the unlock popup is up";
+        EXPECT_DOUBLE_EQ(shown[0]->alpha, 1);
+        EXPECT_TRUE(shares.empty()) << "the second tap shared nothing";
+        closeUnlockPopup();
+        EXPECT_TRUE(unlockPopups().empty());
+    }
+    field.removeEventListener(spy);
 }
 
 TEST_F(CatList, TheWallpaperSwallowsTapsAndACellOpensItsPopup) {

@@ -9,12 +9,14 @@
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
 #include "Model/ticketModel.h"
+#include "Module/displayutil.h"
 #include "Module/number.h"
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/storeView.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"
+#include "tools/assetgen/manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,87 @@ TEST_F(Store, ToolsAreOfferedInOrderAndRaiseTheTap) {
     tapOn(*pop->buyButton);
     EXPECT_EQ(takeAlerts(), std::vector<std::string>{"既に解放済みです"});
     EXPECT_FALSE(pop->removed());
+}
+
+// Where a text's letters lie: a wrapped text's box is wider than its lines.
+engine::Bounds ink(const engine::Text& t) {
+    engine::Bounds b = t.contentBounds();
+    if (t.def().width <= 0) return b;
+    const double half = Module::widestLine(t) / 2, cx = (b.xMin + b.xMax) / 2;
+    return {cx - half, b.yMin, cx + half, b.yMax};
+}
+
+// The text lies inside the named place of the picture (from the art's own description), with
+// margin to spare, and no wrapped line is wider than its box (it would be cut off).
+void expectInside(const engine::Text& text, const engine::DisplayObject& picture, const std::string& art,
+                  const std::string& region, double margin) {
+    SCOPED_TRACE(art + " " + region + ": " + text.text());
+    const auto* a = tools::assetgen::defaultManifest().find(art);
+    ASSERT_TRUE(a);
+    const auto regions = tools::assetgen::regionsOf(*a);
+    ASSERT_TRUE(regions.count(region));
+    const auto& r = regions.at(region);
+    const engine::Bounds p = picture.contentBounds(), b = ink(text);
+    if (text.def().width > 0) {
+        EXPECT_LE(Module::widestLine(text), text.def().width);
+    }
+    EXPECT_GE(b.xMin, p.xMin + r.x + margin);
+    EXPECT_LE(b.xMax, p.xMin + r.x + r.w - margin);
+    EXPECT_GE(b.yMin, p.yMin + r.y + margin);
+    EXPECT_LE(b.yMax, p.yMin + r.y + r.h - margin);
+}
+
+std::shared_ptr<engine::DisplayObject> childNamed(const engine::Group& g, const std::string& name) {
+    for (const auto& c : g.children())
+        if (c->name == name) return c;
+    return nullptr;
+}
+
+TEST_F(Store, EveryCardAndPopupKeepsItsTextsInsideTheirPlates) {
+    auto& p = page();
+    // The teaser card and the four cases.
+    const auto teaserCard = childNamed(*p.spContent, "nextTeaser");
+    ASSERT_TRUE(teaserCard);
+    expectInside(*textNamed(*p.spContent, "nextTeaserName"), *teaserCard, "Images/store/spBg1.png", "name", 2);
+    expectInside(*textNamed(*p.spContent, "nextTeaserPrice"), *teaserCard, "Images/store/spBg1.png", "price", 4);
+    for (int k = 1; k <= 4; ++k) {
+        const auto bg = childNamed(*p.spContent, "case" + std::to_string(k));
+        ASSERT_TRUE(bg);
+        const std::string n = std::to_string(k);
+        expectInside(*textNamed(*p.spContent, "caseName" + n), *bg, "Images/store/spItemBg.png", "name", 2);
+        expectInside(*textNamed(*p.spContent, "casePrice" + n), *bg, "Images/store/spItemBg.png", "price", 4);
+    }
+    auto popupTexts = [&](const std::shared_ptr<Popup>& pop, const std::string& art, const std::string& shotName) {
+        ASSERT_TRUE(pop);
+        const auto cardPicture = childNamed(*pop->card, "cardPicture");
+        ASSERT_TRUE(cardPicture);
+        expectInside(*textNamed(*pop->card, "name"), *cardPicture, art, "name", 4);
+        expectInside(*textNamed(*pop->card, "detail"), *cardPicture, art, "detail", 8);
+        expectInside(*pop->cost, *cardPicture, art, "cost", 2);
+        shot(shotName);
+        tapOn(*pop->closeArea);
+    };
+    popupTexts(openOffer(*p.nextTeaserBuy), "Images/store/popup3.png", "store_text_teaser");
+    for (int k = 1; k <= 4; ++k)
+        popupTexts(openOffer(*p.caseBuys[static_cast<size_t>(k - 1)]), "Images/store/popup.png",
+                   "store_text_case" + std::to_string(k));
+
+    // Every tool in turn: its card and its popup.
+    score().set(1e12);
+    for (int tool = 2; tool <= 6; ++tool) {
+        SCOPED_TRACE(tool);
+        ASSERT_EQ(page().offeredStage, tool);
+        const auto banner = childNamed(*page().stage, "banner");
+        ASSERT_TRUE(banner);
+        for (auto [name, region] : {std::pair{"stageName", "name"}, {"stageDetail", "detail"}, {"stagePrice", "price"}})
+            expectInside(*textNamed(*page().stageCard, name), *banner, "Images/store/stage.png", region, 4);
+        auto pop = openOffer(*page().stageBuy);
+        popupTexts(pop, "Images/store/popup.png", "store_text_tool" + std::to_string(tool));
+        pop = openOffer(*page().stageBuy);
+        ASSERT_TRUE(pop);
+        tapOn(*pop->buyButton);
+        takeAlerts();
+    }
 }
 
 View::storeItem aCase() {

@@ -55,17 +55,18 @@ struct TabBar : ::testing::Test {
 };
 
 TEST_F(TabBar, EachTabOpensItsScreenWithAFadeAndTheGameTabClosesIt) {
-    struct Case { int tab; const char* event; const char* overlay; const char* shotName; };
-    for (auto [tab, event, overlay, shotName] :
-         {Case{1, "menu-level", "Controller.level", "tabbar_level"}, {2, "menu-store", "Controller.store", "tabbar_store"},
-          {3, "menu-status", "Controller.status", "tabbar_status"}, {0, "menu-game", "", "tabbar_game"},
-          {2, "menu-store", "Controller.store", nullptr}, {0, "menu-game", "", nullptr}}) {
+    struct Case { int tab; const char* name; const char* event; const char* overlay; const char* shotName; };
+    for (auto [tab, name, event, overlay, shotName] :
+         {Case{1, "level", "menu-level", "Controller.level", "tabbar_level"},
+          {2, "store", "menu-store", "Controller.store", "tabbar_store"},
+          {3, "status", "menu-status", "Controller.status", "tabbar_status"}, {0, "game", "menu-game", "", "tabbar_game"},
+          {2, "store", "menu-store", "Controller.store", nullptr}, {0, "game", "menu-game", "", nullptr}}) {
         SCOPED_TRACE(event);
         events.clear();
         const std::string before = t.engine().scenes.overlay();
         tapTab(tab);
         EXPECT_EQ(events, std::vector<std::string>{event});
-        EXPECT_EQ(bar().chosen(), View::menuView::tabs[static_cast<size_t>(tab)]);
+        EXPECT_EQ(bar().chosen(), name);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(bar().selected(i)->isVisible, static_cast<int>(i) == tab) << "only the chosen tab lights up";
         t.advance(50); // half-way through the fade
@@ -155,7 +156,7 @@ TEST_F(TabBar, TheVisitorMarkShowsWhileTheMischievousCatIsThere) {
     // An attack ends the visit too.
     enemy.show();
     EXPECT_TRUE(bar().mark()->isVisible);
-    t.advance(Model::enemyModel::atackDelayMs + 100);
+    t.advance(5000 + 100); // the visitor attacks 5000 ms after it came
     EXPECT_FALSE(bar().mark()->isVisible);
 }
 
@@ -178,6 +179,14 @@ TEST(TabBarPlace, SitsAtTheBottomOnEveryScreenHeight) {
         ASSERT_TRUE(group);
         EXPECT_DOUBLE_EQ(group->y, height - 107);
         EXPECT_DOUBLE_EQ(group->contentBounds().yMax, height);
+        // Four tab areas, a quarter of the 640 wide each, 107 high, side by side from the left.
+        for (size_t i = 0; i < 4; ++i) {
+            const engine::Bounds b = app.require<View::menuView>().area(i)->contentBounds();
+            EXPECT_DOUBLE_EQ(b.xMin, 160.0 * static_cast<double>(i)) << i;
+            EXPECT_DOUBLE_EQ(b.width(), 160) << i;
+            EXPECT_DOUBLE_EQ(b.yMin, height - 107) << i;
+            EXPECT_DOUBLE_EQ(b.height(), 107) << i;
+        }
     }
 }
 

@@ -58,10 +58,14 @@ public:
     void hide() override;
 
     // What shows now, for tests and the headless state.
-    std::shared_ptr<engine::Group> bannerCard() const { return banner_.lock(); }
-    std::shared_ptr<engine::Group> interstitialCard() const { return interstitial_.lock(); }
+    std::shared_ptr<engine::Group> bannerCard() const { return up(banner_); }
+    std::shared_ptr<engine::Group> interstitialCard() const { return up(interstitial_); }
 
 private:
+    static std::shared_ptr<engine::Group> up(const engine::Handle<engine::Group>& h) {
+        auto g = h.lock();
+        return g && !g->removed() ? g : nullptr;
+    }
     void send(const std::string& phase, const std::string& kind, bool error = false);
 
     engine::Engine& engine_;

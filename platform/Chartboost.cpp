@@ -43,7 +43,7 @@ void DesktopChartboost::show(const std::string& kind) {
 }
 
 void DesktopChartboost::display(const std::string& kind) {
-    if (panel_.lock()) return send("failed", kind); // one impression at a time
+    if (panel()) return send("failed", kind); // one impression at a time
     send("willDisplay", kind);
     showing_ = kind;
     if (kind == "rewardedVideo") {
@@ -56,7 +56,7 @@ void DesktopChartboost::display(const std::string& kind) {
 }
 
 void DesktopChartboost::close(bool rewarded) {
-    auto p = panel_.lock();
+    auto p = panel();
     if (!p) return;
     p->removeSelf();
     panel_.reset();

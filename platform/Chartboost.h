@@ -36,7 +36,10 @@ public:
     void closeImpression() override;
 
     // The panel that shows now (interstitial, more apps or video), for tests and screenshots.
-    std::shared_ptr<engine::Group> panel() const { return panel_.lock(); }
+    std::shared_ptr<engine::Group> panel() const {
+        auto p = panel_.lock();
+        return p && !p->removed() ? p : nullptr;
+    }
 
 private:
     void send(const std::string& response, const std::string& kind);

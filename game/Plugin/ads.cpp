@@ -216,7 +216,7 @@ void ads::route(const std::string& ads_type, const ojson& opts) {
     } else if (key == "nend" || key == "wallora" || key == "vorel") {
         adService* s = pageService(key);
         if (!s) {
-            app_.print({"ads : no service", key, "for", ads_type});
+            app_.print({"ads : no service " + key + " for " + ads_type});
         } else if (key == "vorel" && ads_type == "interstitial") {
             later(ads_type, ownInterstitialMs, [this, ads_type, opts] {
                 if (vorel_) vorel_->show(ads_type, opts);
@@ -225,7 +225,7 @@ void ads::route(const std::string& ads_type, const ojson& opts) {
             s->show(ads_type, opts);
         }
     } else {
-        app_.print({"ads : no service routes", ads_type, key});
+        app_.print({"ads : no service routes " + ads_type});
     }
 }
 

@@ -69,26 +69,31 @@ void veil(engine::Engine& engine, engine::Group& g) {
     r->on("touch", swallow);
 }
 
-// A round box with a mark in it at (cx, cy); a tap calls fn once.
-void box(engine::Group& g, double cx, double cy, const std::string& mark, std::function<void()> fn) {
-    engine::CircleDef c;
-    c.x = cx;
-    c.y = cy;
-    c.radius = 34;
-    c.fill = {255, 143, 163, 255};
-    c.stroke = kFrame;
-    c.strokeWidth = 3;
-    auto disc = g.newCircle(c);
-    disc->name = mark;
+// A box that takes a tap, its top-right corner at (right, top): a round one for a one-glyph mark,
+// a pill as wide as a longer label. A tap calls fn once.
+void box(engine::Group& g, double right, double top, const std::string& mark, std::function<void()> fn) {
     engine::TextDef t;
     t.text = mark;
-    t.size = mark.size() > 3 ? 22 : 40;
+    t.size = mark.size() > 3 ? 26 : 40;
     t.bold = true;
     auto label = g.newText(t);
-    label->x = cx;
-    label->y = cy;
+    const double h = 68, w = std::max(h, label->width() + 40);
+    engine::RoundedRectDef r;
+    r.left = right - w;
+    r.top = top;
+    r.width = w;
+    r.height = h;
+    r.radius = h / 2;
+    r.fill = {255, 143, 163, 255};
+    r.stroke = kFrame;
+    r.strokeWidth = 3;
+    auto back = g.newRoundedRect(r);
+    back->name = mark;
+    label->toFront();
+    label->x = right - w / 2;
+    label->y = top + h / 2;
     auto once = std::make_shared<bool>(false);
-    disc->on("tap", [fn = std::move(fn), once](engine::TouchEvent&) {
+    back->on("tap", [fn = std::move(fn), once](engine::TouchEvent&) {
         if (!*once) {
             *once = true;
             fn();
@@ -101,9 +106,17 @@ void box(engine::Group& g, double cx, double cy, const std::string& mark, std::f
 
 std::shared_ptr<engine::Group> banner(engine::Engine& engine, double left, double top, double width, double height,
                                       const std::string& title, const std::string& line) {
-    auto g = engine.stage().newGroup();
+    auto& stage = engine.stage();
+    auto g = stage.newGroup();
     g->name = "adCard";
     plate(*g, left, top, width, height, title, line);
+    // A full-screen ad that is up stays above a banner that comes later, as a phone's would.
+    const auto& kids = stage.children();
+    for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i]->name == "adFullScreen" || kids[i]->name == "adVideo") {
+            stage.insert(i, g);
+            break;
+        }
     return g;
 }
 
@@ -116,7 +129,7 @@ std::shared_ptr<engine::Group> fullScreen(engine::Engine& engine, const std::str
     const double w = W - 80, h = std::min(H - 300, 760.0);
     const double top = (H - h) / 2;
     plate(*g, 40, top, w, h, title, line);
-    box(*g, 40 + w - 10, top + 10, "×", std::move(onClose));
+    box(*g, 40 + w + 24, top - 24, "×", std::move(onClose)); // on the card's corner
     return g;
 }
 
@@ -165,7 +178,7 @@ std::shared_ptr<engine::Group> countdown(engine::Engine& engine, const std::stri
             if (rest <= 0) (*end)(true);
         },
         total);
-    box(*g, 40 + w - 10, top + 10, "スキップ", [end, timers, timer] {
+    box(*g, 40 + w - 16, top + 16, "スキップ", [end, timers, timer] { // inside the card's corner
         timers->cancel(*timer);
         (*end)(false);
     });

@@ -42,6 +42,8 @@ struct Play : ::testing::Test {
         t.reset();
         t = std::make_unique<testsupport::TestApp>(o);
         t->dir().write("documents/tutorial.json", std::to_string(step));
+        // No usable ad configuration: no slot covers the field, and developed mode stays on.
+        t->server().script("ads/init.php", gameserver::Script::reply(200, "{}").always());
         app = &t->app();
         engine = &t->engine();
         row = app->g.H - 260;
@@ -259,6 +261,7 @@ TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
     // The registration's answer first (its transfer is not the game's play), then the baseline,
     // before the timer's first cat.
     ASSERT_TRUE(t->pumpUntil([&] { return engine->http.running() == 0; }, 50));
+    play(150); // the ad slots held back until the configuration came go out
     ASSERT_EQ(cats(), 0u);
     auto listeners = [&] {
         return get<Model::enemyModel>().listnersTable.size() + get<Model::charaModel>().listnersTable.size() +

@@ -192,6 +192,21 @@ TEST_F(ServerFixture, UnreadablePlayersFileIsKeptAside) {
     EXPECT_EQ(server->players().size(), 1u);
 }
 
+TEST_F(ServerFixture, TheAdTableInTheDataFolderDecidesTheRouting) {
+    dir.write("data/ads_table.json",
+              R"({"ads":[{"type":"footer","service":"nend","url":"ads/banner.php?slot=footer"},
+                         {"type":"zunabi","service":"vorel","url":"http://example.invalid/z"}],
+                  "hidden_wall":true})");
+    json ads = postJson("ads/init.php", {{"platform", "Android"}});
+    ASSERT_EQ(ads["ads"].size(), 2u);
+    EXPECT_EQ(ads["ads"][0]["url"], server->url("ads/banner.php?slot=footer")) << "under the base path";
+    EXPECT_EQ(ads["ads"][1]["url"], "http://example.invalid/z");
+    EXPECT_EQ(ads["hidden_wall"], true);
+    EXPECT_TRUE(ads["share"].is_object()) << "what the table leaves out stays as it was";
+    dir.write("data/ads_table.json", "[not a table");
+    EXPECT_EQ(postJson("ads/init.php", {})["ads"][0]["service"], "admob");
+}
+
 TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
     json reg = registerPlayer();
     std::string uid = reg["profile"]["uid"], token = reg["profile"]["token"];
@@ -204,11 +219,8 @@ TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
         SCOPED_TRACE(e.dump());
         EXPECT_TRUE(e["type"].is_string());
         std::string service = e["service"];
-        EXPECT_TRUE(service == "nend" || service == "wallora" || service == "vorel");
-        // Every page it names is one of ours, and answers.
-        std::string url = e["url"];
-        ASSERT_EQ(url.rfind(server->baseUrl(), 0), 0u);
-        EXPECT_EQ(get(url.substr(server->baseUrl().size())).status, 200);
+        EXPECT_TRUE(service == "admob" || service == "chartboost") << "the fakes of the outside networks";
+        EXPECT_FALSE(e.contains("url"));
     }
     EXPECT_TRUE(ads["hidden_wall"].is_boolean());
     EXPECT_FALSE(ads["hidden_wall"].get<bool>());

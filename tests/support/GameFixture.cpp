@@ -20,6 +20,7 @@ GameFixture::GameFixture(int seed) : t(screenOptions(seed)) {}
 void GameFixture::SetUp() {
     std::filesystem::create_directories(t.documents());
     std::ofstream(t.documents() / "tutorial.json") << "4";
+    if (!liveAds) t.server().script("ads/init.php", gameserver::Script::reply(200, "{}").always());
     Startup::main(t.app());
     t.advance(0);
 }

@@ -18,6 +18,9 @@ protected:
 
     // Tutorial step 4 in the documents folder, then Startup::main and the first frame.
     void SetUp() override;
+    // Unless a test turns them on, the server's ad configuration is no usable answer: no slot
+    // shows and the game stays in developed mode, so the screens' own taps land where they aim.
+    bool liveAds = false;
     // The cat list over the game scene, as its tab opens it (a 100 ms fade), the fade done.
     void showCatList();
 

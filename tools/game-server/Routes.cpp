@@ -4,6 +4,7 @@
 // real ad, push or store service, and every address it hands out points back at this server.
 #include "tools/game-server/GameServer.h"
 
+#include "tools/game-server/AdsConfig.h"
 #include "tools/game-server/Picture.h"
 #include "tools/game-server/Players.h"
 
@@ -132,34 +133,7 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         players_->touch(uid, deviceOf(in, "device_id"));
         sendJson(res, {{"result", "success"}, {"type", "init"}, {"profile", profileOf(uid, token)}});
     } else if (rel == "ads/init.php") {
-        json ads = json::array();
-        auto slot = [&](const char* type, const char* service, const std::string& page) {
-            ads.push_back({{"type", type}, {"service", service}, {"url", url(page)}});
-        };
-        for (const char* s : {"footer", "footer_idol", "footer_shop", "footer_status"})
-            slot(s, "nend", std::string("ads/banner.php?slot=") + s);
-        for (const char* s : {"icon_footer1", "icon_footer2", "icon_footer3", "icon_footer4", "icon_top_center",
-                              "icon_top_left", "icon_middle_left", "icon_middle_right", "icon_bottom_left",
-                              "icon_bottom_center", "icon_bottom_right"})
-            slot(s, "nend", std::string("ads/icon.php?slot=") + s);
-        slot("wall", "wallora", "ads/wall.php");
-        slot("interstitial", "vorel", "ads/vorel.php?slot=interstitial");
-        slot("zunabi", "vorel", "ads/vorel.php?slot=zunabi");
-        slot("rewardedVideo", "nend", "ads/video.php");
-        json share = {
-            {"game", {{"comment", json::array({"【@score匹】ねこがどんどん生まれてるよ！ #ころりんみけだま",
-                                               "ねこが@score匹になりました！ #ころりんみけだま"})},
-                      {"random", true}}},
-            {"chara_open", {{"comment", "@rarityの「@name」が仲間になったよ！いまのねこは@score匹 #ころりんみけだま"}}},
-            {"chara", {{"comment", "「@name」(@rarity)をかわいがってます！ #ころりんみけだま"}}},
-            {"status", {{"comment", "いまのねこは@score匹！ #ころりんみけだま"}}},
-        };
-        sendJson(res, {{"ads", ads},
-                       {"hidden_wall", false},
-                       {"share", share},
-                       {"ads_stage", 0},
-                       {"interstitial_stage", 0},
-                       {"ads_switch", "banner"}});
+        sendJson(res, adsConfiguration(config_.dataDir, [this](const std::string& p) { return url(p); }));
     } else if (rel == "notification/init.php") {
         std::string id = field(in, "id");
         if (id.empty() || id.size() > 64) id = randomHex(8);

@@ -1,0 +1,64 @@
+#include "tools/game-server/AdsConfig.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace gameserver {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::uintmax_t kMaxTableBytes = 1 << 20; // a hand-edited table, never more
+
+json defaults() {
+    // Stand-in credentials: the fakes need some, and a real network never sees them.
+    json ads = json::array({
+        {{"type", "footer"}, {"service", "admob"}, {"appID", "stand-in-admob"}, {"testMode", true}},
+        {{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
+        {{"type", "rewardedVideo"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
+        {{"type", "wall"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
+    });
+    json share = {
+        {"game", {{"comment", json::array({"【@score匹】ねこがどんどん生まれてるよ！ #ころりんみけだま",
+                                           "ねこが@score匹になりました！ #ころりんみけだま"})},
+                  {"random", true}}},
+        {"chara_open", {{"comment", "@rarityの「@name」が仲間になったよ！いまのねこは@score匹 #ころりんみけだま"}}},
+        {"chara", {{"comment", "「@name」(@rarity)をかわいがってます！ #ころりんみけだま"}}},
+        {"status", {{"comment", "いまのねこは@score匹！ #ころりんみけだま"}}},
+    };
+    return {{"ads", ads}, {"hidden_wall", false}, {"share", share},
+            {"ads_stage", 0}, {"interstitial_stage", 0}, {"ads_switch", "banner"}};
+}
+
+// The data folder's table, or nothing when there is none or it is not a JSON object.
+json table(const std::filesystem::path& dataDir) {
+    if (dataDir.empty()) return nullptr;
+    const auto file = dataDir / kAdsTableFile;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > kMaxTableBytes || ec)
+        return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    json t = json::parse(text.str(), nullptr, false);
+    return t.is_object() ? t : json(nullptr);
+}
+
+} // namespace
+
+json adsConfiguration(const std::filesystem::path& dataDir, const std::function<std::string(const std::string&)>& url) {
+    json answer = defaults();
+    json own = table(dataDir);
+    if (own.is_object())
+        for (auto& [key, value] : own.items()) answer[key] = value;
+    if (answer["ads"].is_array())
+        for (auto& row : answer["ads"])
+            if (row.is_object() && row.contains("url") && row["url"].is_string()) {
+                std::string u = row["url"];
+                if (u.rfind("http://", 0) != 0 && u.rfind("https://", 0) != 0) row["url"] = url(u);
+            }
+    return answer;
+}
+
+} // namespace gameserver

@@ -138,7 +138,8 @@ int Engine::run() {
             waitMs = due < 0 ? 1000 : std::min(1000.0, due - clock.nowMs());
         }
         if (http.running() > 0) waitMs = std::min(waitMs, 10.0);
-        if (waitMs >= 1) backend_->wait(static_cast<int>(waitMs));
+        // A timer due within the next millisecond is slept for, not spun for.
+        if (waitMs > 0) backend_->wait(std::max(1, static_cast<int>(std::ceil(waitMs))));
     }
     return 0;
 }

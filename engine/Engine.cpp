@@ -82,7 +82,7 @@ void Engine::frame(double dtMs) {
     }
 }
 
-void Engine::advance(double ms) {
+void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
     start();
     if (exited_) return;
     if (suspended_) {
@@ -91,18 +91,20 @@ void Engine::advance(double ms) {
         return;
     }
     if (ms <= 0) {
+        if (beforeFrame) beforeFrame();
         frame(0);
         return;
     }
-    const double target = clock.nowMs() + ms;
-    while (!exited_ && !suspended_ && clock.nowMs() < target) {
-        const double now = clock.nowMs();
-        // The last step lands exactly on the target, so timers due then do fire.
-        const double dt = (target - now > kFrameMs * 1.0001) ? kFrameMs : target - now;
-        clock.advance(dt);
-        frame(dt);
+    // Whole frames of exactly 1000 ticks, the last one shorter, landing on the target tick:
+    // timers due then do fire, and 60 frames are one second to the tick.
+    const int64_t target = clock.nowTicks() + Clock::toTicks(ms);
+    while (!exited_ && !suspended_ && clock.nowTicks() < target) {
+        if (beforeFrame) beforeFrame();
+        const int64_t dt = std::min(Clock::kTicksPerFrame, target - clock.nowTicks());
+        clock.advanceTicks(dt);
+        frame(Clock::toMs(dt));
     }
-    if (suspended_ && clock.nowMs() < target) clock.advanceWall((target - clock.nowMs()) / 1000.0);
+    if (suspended_ && clock.nowTicks() < target) clock.advanceWall(Clock::toMs(target - clock.nowTicks()) / 1000.0);
 }
 
 int Engine::run() {
@@ -113,12 +115,12 @@ int Engine::run() {
         const auto frameStart = steady::now();
         double dt = std::chrono::duration<double, std::milli>(frameStart - last).count();
         last = frameStart;
-        dt = std::clamp(dt, 0.0, 1000.0);
+        const int64_t ticks = suspended_ ? 0 : Clock::toTicks(std::clamp(dt, 0.0, 1000.0));
         const double wall =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        clock.setWall(wall);
-        if (!suspended_) clock.advance(dt);
-        frame(dt);
+        clock.advanceTicks(ticks);
+        clock.setWall(wall); // after: the wall is the real time, not a frame ahead of it
+        frame(Clock::toMs(ticks));
         if (exited_) break;
         // Something moves every frame: keep the frame rate. Otherwise sleep until the next
         // timer or an input event, so an idle game costs almost nothing.
@@ -136,7 +138,8 @@ int Engine::run() {
             waitMs = due < 0 ? 1000 : std::min(1000.0, due - clock.nowMs());
         }
         if (http.running() > 0) waitMs = std::min(waitMs, 10.0);
-        if (waitMs >= 1) backend_->wait(static_cast<int>(waitMs));
+        // A timer due within the next millisecond is slept for, not spun for.
+        if (waitMs > 0) backend_->wait(std::max(1, static_cast<int>(std::ceil(waitMs))));
     }
     return 0;
 }

@@ -67,6 +67,9 @@ struct EngineConfig {
     DeviceInfo device;
     std::string openUrl;      // delivered as "applicationOpen" after "applicationStart"
     bool handleSignals = false; // SIGINT/SIGTERM become "applicationExit" (always on in a window)
+    // The window backend on SDL's dummy video driver instead of refusing it: the real loop with
+    // its waits and presents, for benchmarks on a machine without a display.
+    bool windowOnDummyVideo = false;
 };
 
 class Engine {
@@ -123,7 +126,8 @@ public:
     // Headless: runs frames of 1000/60 ms until ms have passed (the last one shorter), each
     // advancing engine and wall time; advance(0) runs one frame of no time (pending scene
     // changes apply). While suspended only the wall clock moves and no frame runs.
-    void advance(double ms);
+    // beforeFrame, when given, runs before each frame (e.g. to give a real server a moment).
+    void advance(double ms, const std::function<void()>& beforeFrame = {});
     // Window: frames in real time until the player quits (or a signal); returns 0.
     int run();
 

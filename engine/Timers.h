@@ -24,7 +24,7 @@ public:
     explicit Timers(const Clock& clock) : clock_(clock) {}
 
     // Calls fn after delayMs, then again every delayMs until it has fired `iterations` times
-    // (0 or less: forever). A delay below 1 ms fires on the next update.
+    // (0 or less: forever). A delay below one tick (1/60 ms) fires on the next update.
     TimerId after(double delayMs, std::function<void(TimerEvent&)> fn, int iterations = 1);
     // Safe on 0, on unknown and on finished handles.
     void cancel(TimerId id);
@@ -37,9 +37,10 @@ public:
     size_t size() const { return timers_.size(); }
 
 private:
+    // In clock ticks, so a timer due at a whole millisecond fires on the frame that reaches it.
     struct Timer {
-        double delayMs;
-        double dueMs;
+        int64_t delayTicks;
+        int64_t dueTicks;
         int iterations;
         int count = 0;
         std::shared_ptr<std::function<void(TimerEvent&)>> fn;

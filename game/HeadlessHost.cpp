@@ -37,17 +37,13 @@ nlohmann::ordered_json gameState(App& app) {
 }
 
 void HeadlessHost::wait(double ms) {
-    // Frame by frame, so answers of a real server (another process) get a moment of real time
-    // to arrive between virtual frames while transfers run; an idle game runs at full speed.
+    // Frame by frame on the engine's exact clock, so answers of a real server (another process)
+    // get a moment of real time to arrive between virtual frames while transfers run; an idle
+    // game runs at full speed.
     auto& e = app_.engine();
-    const double frameMs = 1000.0 / 60;
-    double left = ms;
-    do {
+    e.advance(ms, [&e] {
         if (e.http.running() > 0) e.http.wait(10);
-        const double step = left < frameMs ? left : frameMs;
-        e.advance(step);
-        left -= step;
-    } while (left > 1e-9 && !e.exited());
+    });
 }
 
 void HeadlessHost::away(double seconds) {

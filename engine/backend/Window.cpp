@@ -23,11 +23,14 @@ public:
         // Each device speaks for itself: no mouse made up from touches, or the reverse.
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        if (c.windowOnDummyVideo) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(std::string("no display available (") + SDL_GetError() + ")");
         videoInit_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
-        if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+        const bool offscreen =
+            !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+        if (offscreen && !c.windowOnDummyVideo)
             throw std::runtime_error(std::string("no display available (video driver ") + (driver ? driver : "none") +
                                      "); use the headless mode");
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);

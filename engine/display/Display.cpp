@@ -1,5 +1,7 @@
 #include "engine/display/Display.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Display::Display(SDL_Renderer* renderer, double contentWidth, double contentHeight)
@@ -36,20 +38,58 @@ void Display::hitTest(double x, double y, std::vector<DisplayObjectRef>& out) {
     }
 }
 
-bool Display::needsRedraw() const {
-    return forced_ || scenes_->changedSinceDrawn() || stage_->changedSinceDrawn() || alerts_->changedSinceDrawn();
+// Places follow draw order. A change of a group (moved, faded, a child taken out) touches all
+// it holds, so it counts at its last descendant; a hidden or faded-out object's children are
+// not drawn, so only its own change counts.
+void Display::scan(const DisplayObject& o, const Transform& parentWorld, double parentAlpha, bool clipped,
+                   bool parentChanged, Scan& s) const {
+    const size_t at = s.next++;
+    const bool changed = parentChanged || o.ownChanged();
+    const double alpha = parentAlpha * o.alpha;
+    if (o.isVisible && alpha > 0) {
+        const Transform world = parentWorld * o.localTransform();
+        if (!clipped && o.hidesArea(world, alpha, Bounds{0, 0, width_, height_})) {
+            s.cover = &o;
+            s.coverAt = at;
+        }
+        if (auto* g = dynamic_cast<const Group*>(&o))
+            for (const auto& c : g->children()) scan(*c, world, alpha, clipped || o.clipsChildren(), changed, s);
+    }
+    if (changed) {
+        s.changed = true;
+        s.lastChange = std::max(s.lastChange, s.next - 1);
+    }
+}
+
+Display::Scan Display::scanAll() const {
+    Scan s;
+    const Transform identity;
+    for (const Group* root : {scenes_.get(), stage_.get(), alerts_.get()}) scan(*root, identity, 1, false, false, s);
+    return s;
+}
+
+bool Display::needsRedraw() {
+    if (forced_) return true;
+    const Scan s = scanAll();
+    const bool sameCover = s.cover ? drawnCover_.lock().get() == s.cover : !drewCover_;
+    return !sameCover || (s.changed && s.lastChange >= s.coverAt);
 }
 
 void Display::render() {
     forced_ = false;
+    ++renders_;
+    const Scan s = scanAll();
+    drewCover_ = s.cover != nullptr;
+    drawnCover_ = s.cover ? s.cover->weak_from_this() : std::weak_ptr<const DisplayObject>();
     SDL_Renderer* r = renderer_.sdl();
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderSetClipRect(r, nullptr);
     SDL_RenderClear(r);
+    renderer_.setCover(s.cover);
     const Transform identity;
-    scenes_->draw(renderer_, identity, 1);
-    stage_->draw(renderer_, identity, 1);
-    alerts_->draw(renderer_, identity, 1);
+    for (Group* root : {scenes_.get(), stage_.get(), alerts_.get()})
+        if (!renderer_.hidden(root)) root->draw(renderer_, identity, 1);
+    renderer_.setCover(nullptr);
 }
 
 } // namespace engine

@@ -36,19 +36,38 @@ public:
 
     // Objects hit at a content point, topmost first, across the three layers.
     void hitTest(double x, double y, std::vector<DisplayObjectRef>& out);
-    // Whether anything on screen changed since the last render.
-    bool needsRedraw() const;
-    // Clears to black and draws the three layers (the caller presents).
+    // Whether anything on screen changed since the last render. What lies under a cover (an
+    // opaque box or picture over the whole screen, such as a page's background) is not on
+    // screen: its changes ask for nothing and it is not drawn.
+    bool needsRedraw();
+    // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
     void render();
     void requestRedraw() { forced_ = true; }
+    // Renders so far (for benchmarks and tests of what forces a redraw).
+    uint64_t renders() const { return renders_; }
     Resources& resources() { return *res_; }
 
 private:
+    // One walk over the tree in draw order: the last cover, and where the last change lies.
+    struct Scan {
+        const DisplayObject* cover = nullptr;
+        size_t coverAt = 0;   // the cover's place in draw order
+        size_t next = 0;      // places handed out so far
+        bool changed = false; // anything changed at all
+        size_t lastChange = 0; // the latest place of a change (a group's: its last descendant)
+    };
+    void scan(const DisplayObject& object, const Transform& parentWorld, double parentAlpha, bool clipped,
+              bool parentChanged, Scan& s) const;
+    Scan scanAll() const;
+
     double width_, height_;
     std::shared_ptr<Resources> res_;
     Renderer renderer_;
     std::shared_ptr<Group> scenes_, stage_, alerts_;
     bool forced_ = true;
+    std::weak_ptr<const DisplayObject> drawnCover_; // the cover of the last render, if any
+    bool drewCover_ = false;
+    uint64_t renders_ = 0;
     TextLayout measureLayout_;
 };
 

@@ -34,6 +34,7 @@ struct Color {
 struct Bounds {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0; // content units
     bool contains(double x, double y) const { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; }
+    bool covers(const Bounds& o) const { return xMin <= o.xMin && yMin <= o.yMin && xMax >= o.xMax && yMax >= o.yMax; }
     double width() const { return xMax - xMin; }
     double height() const { return yMax - yMin; }
 };
@@ -162,6 +163,13 @@ public:
     virtual bool changedSinceDrawn() const;
     // Marks the object as changed in a way the plain fields don't show (text, colour, size).
     void invalidate() { changed_ = true; }
+    // Whether the object, drawn under world at alpha, paints every pixel of area opaquely, so
+    // nothing drawn before it there can show. Only plain boxes and opaque pictures can.
+    virtual bool hidesArea(const Transform& /*world*/, double /*alpha*/, const Bounds& /*area*/) const {
+        return false;
+    }
+    // Whether its children are drawn clipped (a child's box then says nothing of what it hides).
+    virtual bool clipsChildren() const { return false; }
 
 protected:
     DisplayObject() = default;
@@ -180,6 +188,7 @@ protected:
 
 private:
     friend class Group;
+    friend class Display; // reads ownChanged() in its walk for covers and changes
     void markRemoved();
 
     Group* parent_ = nullptr;

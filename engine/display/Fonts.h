@@ -38,6 +38,7 @@ public:
     // The laid-out lines, white on transparent, boxWidth wide (0: the widest line);
     // nullptr for an empty text. The caller frees the surface.
     SDL_Surface* render(const TextDef& def, const TextLayout& layout, double boxWidth);
+    size_t openCount() const { return open_.size(); }
     // Closes every font (the engine is going away).
     void close();
 

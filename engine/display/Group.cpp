@@ -116,7 +116,8 @@ Bounds Group::boundsIn(const Transform& world) const {
 
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {
     // Index walk: drawing never calls game code, but stay safe against a changed list.
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->draw(renderer, world, alpha);
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (!renderer.hidden(children_[i].get())) children_[i]->draw(renderer, world, alpha);
 }
 
 void Group::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {

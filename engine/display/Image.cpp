@@ -16,6 +16,11 @@ void Image::setFillColor(Color tint) {
 
 void Image::setSize(double w, double h) { DisplayObject::setSize(w, h); }
 
+bool Image::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
+    return texture_ && texture_->opaque && tint_.a == 255 && alpha >= 1 && world.axisAligned() &&
+           boundsIn(world).covers(area);
+}
+
 void Image::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {
     markDrawn();
     if (!drawable(parentAlpha) || !res_ || !res_->alive || !texture_) return;

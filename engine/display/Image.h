@@ -30,6 +30,7 @@ public:
     const std::string& path() const { return path_; }
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
+    bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
 
 private:
     friend class Group;

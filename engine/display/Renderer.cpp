@@ -3,6 +3,8 @@
 // triangles. Alpha modulation is set only when an object really fades.
 #include "engine/display/Renderer.h"
 
+#include "engine/display/Group.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,7 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     verts_.reserve(1024);
     indices_.reserve(3072);
     clips_.reserve(16);
+    holders_.reserve(16);
 }
 
 void Renderer::setBlend(bool blend) {
@@ -165,6 +168,22 @@ void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const
                        vertex(t, 0, h, col, u0, v1)};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+}
+
+void Renderer::setCover(const DisplayObject* cover) {
+    cover_ = cover;
+    holders_.clear();
+    for (const DisplayObject* p = cover ? cover->parent() : nullptr; p; p = p->parent()) holders_.push_back(p);
+}
+
+bool Renderer::hidden(const DisplayObject* object) {
+    if (!cover_) return false;
+    if (object == cover_) {
+        cover_ = nullptr; // everything after it is drawn
+        holders_.clear();
+        return false;
+    }
+    return std::find(holders_.begin(), holders_.end(), object) == holders_.end();
 }
 
 void Renderer::pushClip(const Bounds& b) {

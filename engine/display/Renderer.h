@@ -33,6 +33,13 @@ public:
     // True when the box lies wholly outside the clip in force.
     bool clippedOut(const Bounds& b) const;
 
+    // Everything drawn before cover (in draw order) lies under it and is skipped; nullptr
+    // draws everything. Set for one render.
+    void setCover(const DisplayObject* cover);
+    // Whether object, about to be drawn, lies wholly under the cover: drawn before it and
+    // neither the cover nor holding it. Reaching the cover ends the skipping.
+    bool hidden(const DisplayObject* object);
+
 private:
     static int segments(double w, double h, double r);
     void outline(double w, double h, double r, int seg, std::vector<SDL_FPoint>& out) const;
@@ -42,6 +49,8 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<SDL_Rect> clips_;
+    const DisplayObject* cover_ = nullptr;     // not yet reached in this render
+    std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
 };
 
 } // namespace engine

@@ -36,6 +36,11 @@ void Shape::draw(Renderer& renderer, const Transform& parentWorld, double parent
     if (strokeWidth_ > 0) renderer.strokeBox(world, width_, height_, cornerRadius(), strokeWidth_, stroke_, a);
 }
 
+bool Shape::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
+    return alpha >= 1 && fill_.a == 255 && cornerRadius() <= 0 && world.axisAligned() &&
+           boundsIn(world).covers(area);
+}
+
 void RoundedRect::setRadius(double r) {
     radius_ = std::max(0.0, r);
     invalidate();

@@ -46,6 +46,8 @@ public:
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
 
+    bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
+
 protected:
     friend class Group;
     virtual double cornerRadius() const { return 0; }

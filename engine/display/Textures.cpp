@@ -119,13 +119,22 @@ const Texture* Textures::get(const std::string& path) {
         SDL_FreeSurface(surface);
         return nullptr;
     }
-    if (software_) {
+    // The picture is kept for baking only where baking pays; in a scaled window it would be a
+    // second full copy of every picture for nothing.
+    if (bakes()) {
         SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE); // bakes copy pixels as they are
         t.pixels = surface;
     }
     else
         SDL_FreeSurface(surface);
     return &cache_.emplace(path, t).first->second;
+}
+
+size_t Textures::bytes() const {
+    size_t n = 0;
+    for (auto& [path, t] : cache_) n += size_t(t.w) * size_t(t.h) * 4 * (t.pixels ? 2 : 1);
+    for (auto& [key, t] : baked_) n += size_t(t.w) * size_t(t.h) * 4;
+    return n;
 }
 
 void Textures::clear() {

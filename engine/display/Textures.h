@@ -50,6 +50,8 @@ public:
     // it can't be made. Kept until too many are kept, then all are made anew on demand.
     const Texture* baked(const BakeKey& key);
     size_t bakedCount() const { return baked_.size(); }
+    // Pixel memory held, in bytes (textures, kept pictures and baked copies; 4 bytes a pixel).
+    size_t bytes() const;
 
 private:
     static constexpr size_t kMaxBaked = 384;

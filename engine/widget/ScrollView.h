@@ -41,6 +41,7 @@ public:
     double width() const override { return viewW_; }
     double height() const override { return viewH_; }
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
+    bool clipsChildren() const override { return true; }
     Bounds boundsIn(const Transform& world) const override;
     bool collectHits(double cx, double cy, const Transform& parentWorld,
                      std::vector<DisplayObjectRef>& out) override;

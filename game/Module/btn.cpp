@@ -1,5 +1,7 @@
 // Rectangle and picture buttons. The pressed look is undone by a one-shot timer that holds the
-// button only weakly, so a button removed meanwhile is simply left alone.
+// button only weakly, so a button removed meanwhile is simply left alone. A button never holds
+// the finger: every phase of a touch also reaches what lies beneath, and a finger that slides
+// off a button is heard by whatever it slides onto (the timer still ends the pressed look).
 #include "Module/btn.h"
 
 #include "App.h"
@@ -131,13 +133,10 @@ std::shared_ptr<engine::Group> btn::newRect(const newRectOptions& o) {
             f->setFillColor(pushedFace);
             if (auto l = weakLabel.lock(); pushed && l) l->setFillColor(pushedFont);
             app.engine().timers.after(restoreMs, [restore](engine::TimerEvent&) { restore(); });
-            app.engine().setFocus(e.target, e.id);
             return false;
         }
         if (pushed || hasColor) restore();
         sound.play(sound.btn);
-        if (e.phase == engine::TouchPhase::Ended || e.phase == engine::TouchPhase::Cancelled)
-            app.engine().setFocus(nullptr, e.id);
         return false;
     });
     if (o.action) hit->on("tap", o.action);

@@ -73,7 +73,7 @@ TEST(CommandLine, AScriptPlaysTheGameAndWritesItsState) {
     for (const char* key : {"score", "rate", "tutorial", "bells", "scene", "overlay", "alerts", "engineMs", "wall"})
         EXPECT_TRUE(state.contains(key)) << key;
     EXPECT_EQ(state["scene"], "Controller.game");
-    EXPECT_NEAR(state["engineMs"].get<double>(), 1000, 1e-6);
+    EXPECT_EQ(state["engineMs"].get<double>(), 1000.0); // exactly, not a sum of frames falling short
     EXPECT_EQ(state["wall"].get<long long>(), 1700000001);
     EXPECT_TRUE(state["alerts"].is_array());
     EXPECT_TRUE(state["registered"].get<bool>()) << "the first start registers with the server";

@@ -1,6 +1,8 @@
 #include "EngineTest.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using enginetest::EngineTest;
 using namespace engine;
@@ -231,4 +233,63 @@ TEST_F(EngineTest, RedrawOnlyWhenSomethingChanged) {
     EXPECT_FALSE(e.display.needsRedraw());
     r->removeSelf();
     EXPECT_TRUE(e.display.needsRedraw());
+}
+
+TEST_F(EngineTest, WhatLiesUnderAnOpaqueFullScreenPageNeitherDrawsNorAsksForARedraw) {
+    const double W = e.contentWidth(), H = e.contentHeight();
+    auto scene = e.display.sceneLayer().newGroup();
+    auto walker = scene->newRect(rect(100, 100, 50, 50, {255, 0, 0, 255}));
+    auto page = e.display.sceneLayer().newGroup();
+    auto background = page->newRect(rect(0, 0, W, H, {0, 0, 255, 255}));
+    auto card = page->newRect(rect(200, 200, 40, 40, {0, 255, 0, 255}));
+    auto header = stage.newRect(rect(0, 0, W, 20, {255, 255, 0, 255}));
+    e.display.render();
+    ASSERT_FALSE(e.display.needsRedraw());
+
+    // Beneath the page: no redraw, and the page's pixels are what a full draw gives.
+    walker->x += 5;
+    EXPECT_FALSE(e.display.needsRedraw());
+    // On the page, and above it on the stage: a redraw.
+    card->x += 1;
+    EXPECT_TRUE(e.display.needsRedraw());
+    e.display.render();
+    header->setFillColor({255, 0, 255, 255});
+    EXPECT_TRUE(e.display.needsRedraw());
+    const std::string shot = (dir / "covered.png").string();
+    ASSERT_TRUE(e.screenshot(shot));
+    {
+        enginetest::Picture p(shot);
+        EXPECT_TRUE(enginetest::near(p.at(120, 120), {0, 0, 255, 255})); // the walker stays hidden
+        EXPECT_TRUE(enginetest::near(p.at(221, 221), {0, 255, 0, 255}));
+    }
+
+    // A cover that isn't one: rounded, see-through, fading, mirrored into a clip... each
+    // lets the scene show, so its changes count again.
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    for (auto& c : {Case{"fading", [&] { background->alpha = 0.5; }, [&] { background->alpha = 1; }},
+                    Case{"translucent", [&] { background->setFillColor({0, 0, 255, 200}); },
+                         [&] { background->setFillColor({0, 0, 255, 255}); }},
+                    Case{"short of the screen", [&] { background->setSize(W, H - 1); },
+                         [&] { background->setSize(W, H); }},
+                    Case{"hidden", [&] { page->isVisible = false; }, [&] { page->isVisible = true; }}}) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        e.display.render();
+        walker->x += 5;
+        EXPECT_TRUE(e.display.needsRedraw());
+        c.undo();
+        e.display.render();
+        walker->x += 5;
+        EXPECT_FALSE(e.display.needsRedraw());
+    }
+
+    // The page goes: the scene shows again at once, as it is now.
+    page->removeSelf();
+    EXPECT_TRUE(e.display.needsRedraw());
+    ASSERT_TRUE(e.screenshot(shot));
+    enginetest::Picture p(shot);
+    EXPECT_TRUE(enginetest::near(p.at(static_cast<int>(walker->x), 125), {255, 0, 0, 255}));
 }

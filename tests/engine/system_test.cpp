@@ -70,6 +70,34 @@ TEST_F(EngineTest, FramesRunInOrderAtSixtyPerSecond) {
     EXPECT_TRUE(due);
 }
 
+TEST_F(EngineTest, WaitsOfWholeMillisecondsEndExactlyWhereTheySay) {
+    e.clock.setWall(1700000000);
+    std::vector<double> dts;
+    auto frame = std::make_shared<std::function<void(const FrameEvent&)>>(
+        [&](const FrameEvent& f) { dts.push_back(f.dtMs); });
+    e.runtime.addEnterFrame(frame);
+    e.advance(1000);
+    EXPECT_EQ(e.clock.nowMs(), 1000.0); // not 999.9999999999991
+    ASSERT_EQ(dts.size(), 60u);
+    for (double dt : dts) EXPECT_EQ(dt, 1000.0 / 60);
+    e.runtime.removeEnterFrame(frame);
+
+    // A timer due at a whole millisecond fires on the frame that reaches it, not one later.
+    double firedAt = -1;
+    e.timers.after(1000, [&](TimerEvent&) { firedAt = e.clock.nowMs(); });
+    e.advance(1000);
+    EXPECT_EQ(firedAt, 2000.0);
+
+    // Odd pieces, and ten minutes of one-second waits, add up to the millisecond and the second.
+    e.advance(10);
+    e.advance(990);
+    EXPECT_EQ(e.clock.nowMs(), 3000.0);
+    for (int i = 0; i < 600; ++i) e.advance(1000);
+    EXPECT_EQ(e.clock.nowMs(), 603000.0);
+    EXPECT_EQ(e.clock.wallEpoch(), 1700000000 + 603);
+    EXPECT_EQ(e.clock.wallSeconds(), 1700000603.0);
+}
+
 TEST(WindowBackend, FailsClearlyWithoutADisplay) {
     // Tests run with SDL's dummy driver: the window backend refuses it rather than open a
     // window nobody sees.

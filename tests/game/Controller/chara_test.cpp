@@ -141,7 +141,7 @@ TEST_F(Cats, FourCatsShowTheirToolAndOnlyTheyLandWithTheSound) {
     std::vector<chara::catRef> five;
     for (int i = 0; i < 5; ++i) {
         five.push_back(cats().create(record(1), layerOf));
-        play(200); // five taps within one second
+        if (i < 4) play(200); // five taps within one second (the first tool leaves at 1000 ms)
     }
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(five[i]->showsTool) << i;
     EXPECT_FALSE(five[4]->showsTool);

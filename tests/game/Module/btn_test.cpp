@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using engine::Color;
 using engine::TouchPhase;
@@ -112,11 +113,37 @@ TEST_F(Buttons, EveryPhaseAfterTheFirstPlaysTheButtonSound) {
     e().touch(TouchPhase::Began, 50, 50);
     EXPECT_EQ(buttonSounds(), 0u);
     e().touch(TouchPhase::Moved, 60, 50);
-    e().touch(TouchPhase::Moved, 400, 500); // outside: the button holds the finger
-    e().touch(TouchPhase::Ended, 400, 500);
+    e().touch(TouchPhase::Moved, 70, 60);
+    e().touch(TouchPhase::Ended, 70, 60);
     EXPECT_EQ(buttonSounds(), 3u);
     e().tap(50, 50); // down and up: one more
     EXPECT_EQ(buttonSounds(), 4u);
+}
+
+TEST_F(Buttons, EveryPhaseOfATouchAlsoReachesWhatLiesBeneath) {
+    std::vector<std::string> below;
+    engine::RectDef floor;
+    floor.width = 640;
+    floor.height = 1136;
+    e().stage().newRect(floor)->on("touch", [&](engine::TouchEvent& ev) {
+        below.push_back(std::string(engine::phaseName(ev.phase)) + (ev.x < 200 ? " on" : " off"));
+        return false;
+    });
+    Module::newRectOptions o;
+    o.width = 200;
+    o.height = 100;
+    auto b = btn().newRect(o);
+    e().touch(TouchPhase::Began, 50, 50);
+    e().touch(TouchPhase::Moved, 60, 50);
+    // The finger slides off: the button doesn't hold it, the floor hears the rest.
+    e().touch(TouchPhase::Moved, 400, 500);
+    e().touch(TouchPhase::Ended, 400, 500);
+    EXPECT_EQ(below, (std::vector<std::string>{"began on", "moved on", "moved off", "ended off"}));
+    EXPECT_EQ(buttonSounds(), 1u); // only the move on the button
+    // The button never heard the finger lift: its timer ends the pressed look all the same.
+    EXPECT_NE(face(b), kWhite);
+    t.advance(240);
+    EXPECT_EQ(face(b), kWhite);
 }
 
 TEST_F(Buttons, ATapCallsTheActionWhoseResultDecidesWhetherItGoesOn) {

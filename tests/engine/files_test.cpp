@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -117,12 +118,12 @@ TEST_F(Files, WhatStandsInAFilesPlaceIsKeptAsideAndTheWriteGoesOn) {
 }
 
 TEST_F(Files, StaleTemporariesOfDeadWritersGoAtStart) {
-    // A writer that is gone for sure: a child that has exited and been reaped.
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = std::to_string(child);
+    // A writer that is gone for sure: no process can have the pid the kernel never hands out
+    // (a reaped child's pid may be taken again at once on a busy machine).
+    std::ifstream pidMax("/proc/sys/kernel/pid_max");
+    long long never = 0;
+    ASSERT_TRUE(pidMax >> never);
+    const std::string dead = std::to_string(never);
     const std::string alive = std::to_string(::getppid());
     const std::string self = std::to_string(::getpid());
     for (const std::string& name : std::vector<std::string>{".scoreData.json.tmp-" + dead + "-0", ".local_notifications.json.tmp-" + dead,

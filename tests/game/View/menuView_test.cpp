@@ -36,6 +36,8 @@ struct TabBar : ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directories(t.documents());
         std::ofstream(t.documents() / "tutorial.json") << "4";
+        // No ad service: the fifth tab choice would bring a full-screen interstitial over the bar.
+        t.server().script("ads/init.php", gameserver::Script::reply(200, "{}").always());
         Startup::main(t.app());
         t.advance(0);
         bar().addEventListener(recorder);

@@ -16,6 +16,7 @@
 #include "Model/tutorialModel.h"
 #include "Module/lua.h"
 #include "Module/seeded.h"
+#include "Module/textutil.h"
 #include "Plugin/analytics.h"
 #include "Plugin/share.h"
 #include "View/adsView.h"
@@ -269,10 +270,7 @@ void game::rewardedVideo() {
     app_.require<Model::adsModel>().show();
 }
 
-std::string game::shareText() const {
-    return "【" + lua::tostring(std::floor(app_.g.score)) + "匹】匹のねこが生まれました！「" + app_.g.appTitle +
-           "」 #ころりんみけだま";
-}
+std::string game::shareText() const { return Plugin::share::standardMessage(app_); }
 
 void game::shareListener(Event& e) {
     if (textField(e, "action") != "sent") return;
@@ -342,10 +340,9 @@ void game::storePage() {
 }
 
 void game::otherGames() {
-    // urlBase ends with "/": the page is "store.php" right under it (a doubled slash would name
-    // another path on the server).
-    const std::string& base = app_.g.urlBase;
-    const std::string url = (!base.empty() && base.back() == '/' ? base : base + "/") + "store.php";
+    // The page is "store.php" right under the server's base (a doubled slash would name another
+    // path on the server).
+    const std::string url = Module::joinUrl(app_.g.urlBase, "store.php");
     if (!app_.engine().native.openURL(url)) app_.print({"game: the other-games page did not open"});
     app_.require<Plugin::analytics>().logEvent("live_himatubushi");
 }

@@ -146,8 +146,7 @@ void level::onModel(Event& e) {
 Plugin::share_option level::charaShareOption(int id) const {
     Plugin::share_option option;
     option.image = app_.g.ImgDir + "share/chara/" + std::to_string(id) + ".jpg";
-    option.message = "【" + lua::tostring(std::floor(app_.g.score)) + "匹】匹のねこが生まれました！「" + app_.g.appTitle +
-                     "」 #ころりんみけだま";
+    option.message = Plugin::share::standardMessage(app_);
     option.url = app_.settings().text("download_page");
     option.type = "chara";
     return option;

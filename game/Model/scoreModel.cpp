@@ -1,6 +1,7 @@
 #include "Model/scoreModel.h"
 
 #include "App.h"
+#include "Controller/review.h"
 #include "Model/charaModel.h"
 #include "Model/saveFile.h"
 #include "Model/spModel.h"
@@ -36,6 +37,8 @@ std::optional<double> statistic(const nlohmann::ordered_json& saved, const char*
 scoreModel::scoreModel(App& app)
     : app_(app), chara_(app.require<charaModel>()), stage_(app.require<stageModel>()), sp_(app.require<spModel>()),
       notification_(app.require<Plugin::localNotification>()) {
+    // The prompt is loaded when first asked for: it decides itself whether to appear.
+    reviewShow = [&app] { app.require<Controller::review>().show(); };
     // A crash between two suspends must not cost the player more than half a minute of play.
     autosaveTimer_ = app_.engine().timers.after(
         autosaveMs,

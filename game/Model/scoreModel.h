@@ -132,7 +132,8 @@ public:
     // then plans.
     void openApplication();
 
-    // The review prompt's show, asked for once: the first time the best score passes 10000.
+    // The review prompt's show (set by the model), asked for once: the first time the best score
+    // passes 10000. Tests may put their own in its place.
     std::function<void()> reviewShow;
 
 private:

@@ -126,4 +126,13 @@ std::string textTruncate(const std::string& text, const std::string& ellipsis, d
     return best;
 }
 
+std::string joinUrl(const std::string& base, const std::string& path) {
+    if (base.empty()) return path;
+    size_t end = base.size();
+    while (end > 0 && base[end - 1] == '/') --end;
+    size_t begin = 0;
+    while (begin < path.size() && path[begin] == '/') ++begin;
+    return base.substr(0, end) + "/" + path.substr(begin);
+}
+
 } // namespace Module

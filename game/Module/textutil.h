@@ -18,6 +18,10 @@ std::optional<std::string> url_encode(const std::optional<std::string>& text);
 // "+" becomes a space, %XX (either case) its byte, then CR LF a line feed: undoes url_encode.
 std::string url_decode(const std::string& text);
 
+// base and path joined with exactly one "/" between them, however many either side brings
+// ("http://h/side/" + "/images/review.jpg"); an empty base gives the path as it is.
+std::string joinUrl(const std::string& base, const std::string& path);
+
 // "2016-04-01 12:00:00" gives "2016/04/01"; a shorter text gives a shorter result.
 std::string date_cast(const std::string& date);
 

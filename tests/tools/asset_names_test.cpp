@@ -42,6 +42,8 @@ TEST(AssetNames, EveryNameTheGameUsesIsDrawnOrSynthesised) {
     ASSERT_GT(names.size(), 40u) << "the scan found the game's names";
     for (const auto& name : names) {
         if (std::regex_match(name, fragment)) continue;
+        // The game server's own pictures, under its base ("images/review.jpg"), are no assets.
+        if (name.rfind("images/", 0) == 0) continue;
         bool found = false;
         for (const char* p : prefixes) found = found || manifest.has(std::string(p) + name);
         EXPECT_TRUE(found) << name << " is named in the game but not in tools/assetgen/manifest.json";

@@ -17,6 +17,7 @@
 #include "Model/ticketModel.h"
 #include "Model/tutorialModel.h"
 #include "Module/number.h"
+#include "Plugin/share.h"
 #include "View/adsView.h"
 #include "View/enemyView.h"
 #include "View/gameView.h"
@@ -334,8 +335,12 @@ TEST_F(Scene, EveryFreeBellComesWithItsAlert) {
         c.act();
         c.act(); // without limit
         EXPECT_EQ(bells() - before, 2 * c.granted);
-        ASSERT_EQ(alerts().size(), static_cast<size_t>(2 * c.granted));
-        for (const auto& a : alerts()) {
+        // The share icon's chooser is an alert too; only the bell's alerts count here.
+        std::vector<engine::AlertInfo> bellAlerts;
+        for (const auto& a : alerts())
+            if (a.message != Plugin::share::chooserMessage) bellAlerts.push_back(a);
+        ASSERT_EQ(bellAlerts.size(), static_cast<size_t>(2 * c.granted));
+        for (const auto& a : bellAlerts) {
             EXPECT_EQ(a.title, "");
             EXPECT_EQ(a.message, game::bellMessage);
             EXPECT_EQ(a.buttons, std::vector<std::string>{"OK"});

@@ -6,9 +6,11 @@
 #include "App.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
+#include "Plugin/share.h"
 #include "View/charaPopupView.h"
 #include "View/gameView.h"
 #include "View/levelView.h"
+#include "platform/ShareSheet.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -457,9 +459,16 @@ TEST_F(CatList, ACatIsSharedWithItsPictureAndTheScoreWithoutItsFraction) {
         if (e.name == "charaPopup-share") types.push_back(e.fields.value("type", ""));
     });
     popups().addEventListener(spy);
+    // The recording sheet: the desktop one would lay its panel over the list.
+    auto sheet = std::make_unique<platform::RecordingShareSheet>();
+    auto* shared = sheet.get();
+    t.app().require<Plugin::share>().useSheet(std::move(sheet));
     tapOn(*p->lineArea);
     tapOn(*p->twitterArea);
     EXPECT_EQ(types, (std::vector<std::string>{"line", "twitter"}));
+    EXPECT_EQ(shared->lineAddresses.size(), 1u);
+    ASSERT_EQ(shared->shared.size(), 1u);
+    EXPECT_EQ(shared->shared[0].images.at(0).filename(), "1.jpg");
     EXPECT_TRUE(takeAlerts().empty());
     close(p);
     auto locked = open(2);

@@ -93,7 +93,7 @@ public:
     std::shared_ptr<engine::Group> group() const override { return group_; }
     void request(const std::string& url) override;
     void removeSelf() override;
-    bool removed() const override { return removed_; }
+    bool removed() const override { return removed_ || group_->removed(); }
 
     // What the listener answers to a tapped link, a load the page starts, and a failed load.
     bool tap(const std::string& url) { return send({url, "link", 0, ""}); }

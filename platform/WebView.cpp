@@ -259,7 +259,9 @@ public:
         address_ = line(" ", -h / 2 + 6 + titleSize_ * 1.3, lineSize_, kMuted, false);
         status_ = line(" ", -h / 2 + 8 + titleSize_ * 1.3 + lineSize_ * 1.3, lineSize_, kMuted, false);
         rows_ = group_->newGroup();
-        rowsTop_ = -h / 2 + 10 + titleSize_ * 1.3 + lineSize_ * 2.6;
+        // A low card gives the status line's place to the links once they are in.
+        compact_ = h < 160;
+        rowsTop_ = -h / 2 + 10 + titleSize_ * 1.3 + lineSize_ * (compact_ ? 1.3 : 2.6);
     }
     ~DesktopWebView() override { engine_.http.cancel(fetch_); }
 
@@ -307,6 +309,7 @@ private:
         fetch_ = 0;
         setLine(*address_, url);
         setLine(*status_, "読み込み中…");
+        status_->isVisible = true;
         rows_->removeAll();
         const std::string scheme = lower(url.substr(0, schemeLength(url)));
         if (scheme == "file:") {
@@ -355,6 +358,7 @@ private:
     void show(const std::string& html) {
         links_ = pageLinks(html, url_);
         setLine(*status_, links_.empty() ? "リンクはありません" : "リンク " + std::to_string(links_.size()) + " 件");
+        status_->isVisible = !(compact_ && !links_.empty());
         const double w = def_.width, h = def_.height;
         const double rowH = std::clamp(h / 7, 20.0, 44.0);
         double top = rowsTop_;
@@ -406,7 +410,7 @@ private:
     double titleSize_ = 16, lineSize_ = 12, rowsTop_ = 0;
     std::map<const engine::Text*, double> tops_;
     engine::RequestId fetch_ = 0;
-    bool removed_ = false;
+    bool removed_ = false, compact_ = false;
 };
 
 } // namespace

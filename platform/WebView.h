@@ -51,6 +51,7 @@ protected:
     std::string url_;
 };
 
+// The caller keeps a view while it is up: a view let go of stops loading and hears nothing more.
 class WebViews {
 public:
     virtual ~WebViews() = default;

@@ -247,7 +247,7 @@ void vorelAds::showInterstitial(const ojson& options) {
         frame->y = 0;
         frameTop = g.H / 2 - frame->height() / 2;
     }
-    page(*effect, "interstitial", interstitial.x - g.W / 2, interstitial.y - g.H / 2, interstitial.width,
+    interstitialView_ = page(*effect, "interstitial", interstitial.x - g.W / 2, interstitial.y - g.H / 2, interstitial.width,
          interstitial.height, true);
     if (!up(interstitial_)) return;
     closeButton(g.ImgDir + "ads/close.png", *effect, g.W - 80 - g.W / 2, frameTop - 80 - g.H / 2,
@@ -300,7 +300,7 @@ void vorelAds::showZunabi(const ojson& options) {
         frame->x = zunabi.x;
         frame->y = zunabi.y;
     }
-    page(*zunabi_, "zunabi", zunabi.x, zunabi.y + 14, zunabi.width, zunabi.height, true);
+    zunabiView_ = page(*zunabi_, "zunabi", zunabi.x, zunabi.y + 14, zunabi.width, zunabi.height, true);
     if (!up(zunabi_)) return;
     send("zunabi", "showed");
 }

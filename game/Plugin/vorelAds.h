@@ -74,7 +74,8 @@ private:
     bool onZunabi(const platform::WebRequest& r);
 
     App& app_;
-    std::shared_ptr<platform::WebView> wall_, affiliateView_;
+    // The panels' web views, kept while their groups are up.
+    std::shared_ptr<platform::WebView> wall_, affiliateView_, interstitialView_, zunabiView_;
     std::shared_ptr<engine::Group> affiliate_, interstitial_, zunabi_;
     double wallStartX_ = 0, wallStartY_ = 0;
     bool wallClosing_ = false;

@@ -18,6 +18,8 @@
 #include "Module/lua.h"
 #include "Module/number.h"
 #include "Plugin/ads.h"
+#include "Plugin/vorelAds.h"
+#include "Plugin/webviewAds.h"
 #include "Plugin/analytics.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
@@ -143,6 +145,8 @@ void main(App& app) {
     loadFramework(app);                        // 1. framework modules
     g.isDeveloped = true;                      // 3.
     auto& ads = app.require<Plugin::ads>();    // 4. the ad dispatcher
+    app.require<Plugin::webviewAds>();         //    its page services attach themselves
+    app.require<Plugin::vorelAds>();
     listenToAdConfiguration(app, ads);         // 5. listening before the request goes out
     ads.init();
     app.require<Plugin::analytics>();          // 6.

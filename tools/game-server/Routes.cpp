@@ -4,6 +4,7 @@
 // real ad, push or store service, and every address it hands out points back at this server.
 #include "tools/game-server/GameServer.h"
 
+#include "tools/game-server/AdPages.h"
 #include "tools/game-server/AdsConfig.h"
 #include "tools/game-server/Picture.h"
 #include "tools/game-server/Players.h"
@@ -196,12 +197,8 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         }
         res.status = 200;
         res.set_content(bytes, name.ends_with(".png") ? "image/png" : "image/jpeg");
-    } else if (rel == "ads/banner.php" || rel == "ads/icon.php" || rel == "ads/wall.php" || rel == "ads/vorel.php" ||
-               rel == "ads/video.php") {
-        std::string slotName = field(in, "slot");
-        sendPage(res, "広告",
-                 "<div class=\"ad\" data-slot=\"" + htmlEscape(slotName) + "\">ころりんみけだま 広告枠 " +
-                     htmlEscape(slotName) + "</div>");
+    } else if (auto ad = adAnswer(rel, [&](const std::string& k) { return field(in, k); }, baseUrl())) {
+        ad->page ? sendPage(res, ad->title, ad->html) : sendJson(res, ad->body);
     } else {
         sendJson(res, {{"result", false}, {"reason", "not found"}}, 404);
     }

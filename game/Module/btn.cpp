@@ -228,4 +228,13 @@ std::shared_ptr<engine::Group> btn::newPushImage(const newPushImageOptions& o) {
     return group;
 }
 
+std::shared_ptr<engine::Group> btn::newHiddenRect(const newRectOptions& options) {
+    auto button = newRect(options);
+    for (const auto& child : button->children()) {
+        child->isVisible = false;
+        if (child->name == "face") child->isHitTestable = true;
+    }
+    return button;
+}
+
 } // namespace Module

@@ -1,5 +1,7 @@
 #include "Module/displayutil.h"
 
+#include <algorithm>
+
 namespace Module {
 
 bool returnTrue(engine::TouchEvent&) { return true; }
@@ -43,6 +45,15 @@ std::shared_ptr<engine::Rect> newHitArea(engine::Group& parent, double left, dou
     r->isVisible = false;
     r->isHitTestable = true;
     return r;
+}
+
+void fitText(engine::Text& t, double maxWidth, double maxHeight, double minSize) {
+    auto widest = [&t] {
+        double w = 0;
+        for (const auto& line : t.lines()) w = std::max(w, line.width);
+        return w;
+    };
+    while (t.fontSize() > minSize && (widest() > maxWidth || t.height() > maxHeight)) t.setFontSize(t.fontSize() - 2);
 }
 
 } // namespace Module

@@ -30,4 +30,8 @@ MeasureText textMeasure(engine::Display& display, double fontSize, const std::st
 std::string textTruncate(engine::Display& display, const std::string& text, const std::string& ellipsis,
                          double maxWidth, double fontSize, const std::string& font = "");
 
+// Steps the text's font down by 2 until its widest line and its height fit the box (or the size
+// reaches minSize): a long name or a big number stays inside the picture's plate.
+void fitText(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16);
+
 } // namespace Module

@@ -4,8 +4,10 @@
 
 #include "App.h"
 #include "Controller/sound.h"
+#include "Model/reward.h"
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
+#include "Model/store_model.h"
 #include "Model/ticketModel.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -38,6 +40,11 @@ constexpr double kFirstCaseTop = 290;   // the first case row (600 x 130)
 constexpr Box kTeaserName{150, 16, 250, 50}, kTeaserPrice{150, 74, 250, 58}, kTeaserBuy{410, 46, 170, 60};
 constexpr Box kCaseImage{16, 10, 110, 110}, kCaseName{140, 12, 270, 48}, kCasePrice{140, 66, 270, 52},
     kCaseBuy{420, 36, 150, 60};
+// Promoted-app card (620 x 200).
+constexpr double kRewardHeight = 200;
+constexpr Box kRewardImage{18, 18, 124, 124}, kRewardName{150, 18, 172, 112}, kRewardGet{340, 18, 260, 90},
+    kRewardPrice{330, 112, 270, 76};
+constexpr engine::Color kPriceRed{214, 48, 49, 255};
 // Tool banner (620 x 370).
 constexpr Box kStageIcon{29, 91, 150, 150}, kStageName{200, 84, 400, 48}, kStageDetail{200, 136, 400, 142},
     kStagePrice{200, 290, 200, 60}, kStageBuy{420, 290, 170, 60};
@@ -61,17 +68,6 @@ double numberOf(const nlohmann::ordered_json& j, const char* key, double fallbac
 }
 
 bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
-
-// Steps the font down until the text fits its box: at the full size a long name, or a line that
-// keeps its closing punctuation, would run over the picture's plate.
-void fit(engine::Text& t, double maxWidth, double maxHeight, double minSize = 16) {
-    auto widest = [&t] {
-        double w = 0;
-        for (const auto& line : t.lines()) w = std::max(w, line.width);
-        return w;
-    };
-    while (t.fontSize() > minSize && (widest() > maxWidth || t.height() > maxHeight)) t.setFontSize(t.fontSize() - 2);
-}
 
 } // namespace
 
@@ -142,6 +138,8 @@ storeView::storeView(App& app) : app_(app) {
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();
     app_.require<Model::stageModel>();
+    app_.require<Model::store_model>();
+    app_.require<Model::reward>();
 }
 
 storeView::~storeView() { remove(); }
@@ -210,8 +208,44 @@ std::shared_ptr<storeView::page> storeView::newPage(engine::Group& parent) {
 
 double storeView::addRewardCard(page& p, double y) {
     p.rewardTop = y;
-    // The promoted-app card comes with the offer's model; until then the page has none.
-    return y;
+    const auto& offers = app_.require<Model::store_model>();
+    // While the game counts as developed (or the ad configuration has not answered) the store
+    // promotes nothing.
+    if (!offers.hasReward() || app_.g.isDeveloped) return y;
+    const nlohmann::ordered_json offer = offers.reward;
+    p.rewardCard = p.scrollView->content().newGroup();
+    p.rewardCard->name = "rewardCard";
+    p.rewardCard->y = y;
+    engine::Group& card = *p.rewardCard;
+    const double l = kBannerLeft;
+    if (auto b = app_.require<Module::display>().newImage(card, app_.g.ImgDir + "store/reward.png", l, 0))
+        b->name = "banner";
+    if (auto pic = picture(card, textOf(offer, "image"), l + kRewardImage.cx(), kRewardImage.cy(),
+                           kRewardImage.width - 8))
+        pic->name = "rewardImage";
+    auto name = text(card, textOf(offer, "name"), 30, l + kRewardName.cx(), kRewardName.cy(), 170);
+    name->name = "rewardName";
+    Module::fitText(*name, kRewardName.width, kRewardName.height);
+    auto price = text(card, textOf(offer, "price"), 22, l + kRewardPrice.cx(), kRewardPrice.cy(), 270, kPriceRed);
+    price->name = "rewardPrice";
+    Module::fitText(*price, kRewardPrice.width, kRewardPrice.height);
+
+    // The card's button: an invisible rectangle button, sounding on release like every one.
+    Module::newRectOptions o;
+    o.group = &card;
+    o.x = l + kRewardGet.left;
+    o.y = kRewardGet.top;
+    o.width = kRewardGet.width;
+    o.height = kRewardGet.height;
+    o.str = "";
+    o.color = Module::btnColor{0, 0, 0, 0};
+    o.action = [this, offer](engine::TouchEvent&) {
+        app_.require<Model::reward>().appGet(offer);
+        return true;
+    };
+    p.rewardButton = app_.require<Module::btn>().newHiddenRect(o);
+    p.rewardButton->name = "rewardButton";
+    return y + kRewardHeight + rewardGap;
 }
 
 void storeView::drawFeverCount(page& p, const nlohmann::ordered_json& ticket) {
@@ -332,14 +366,14 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     name->name = "stageName";
     name->setAnchor(0, 0.5); // a long name grows to the right
     name->x = l + kStageName.left + 10;
-    fit(*name, kStageName.width - 10, kStageName.height);
+    Module::fitText(*name, kStageName.width - 10, kStageName.height);
     const std::string detail = textOf(*offer, "detail");
     auto d = text(card, detail.empty() ? "-" : detail, 22, 0, 0, kStageDetailWrap);
     d->name = "stageDetail";
     d->setAnchor(0, 0);
     d->x = l + kStageDetail.left + (kStageDetail.width - kStageDetailWrap) / 2;
     d->y = kStageDetail.top + 12;
-    fit(*d, kStageDetailWrap, kStageDetail.height - 24);
+    Module::fitText(*d, kStageDetailWrap, kStageDetail.height - 24);
     const std::string coinText = textOf(*offer, "coinText");
     text(card, coinText.empty() ? "-" : coinText, 30, l + kStagePrice.cx(), kStagePrice.cy())->name = "stagePrice";
 
@@ -389,12 +423,12 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
     if (!item.detail.empty()) {
         auto d = text(card, item.detail, 36, kPopupDetail.cx(), kPopupDetail.cy(), g.W - 160);
         d->name = "detail";
-        fit(*d, kPopupDetail.width, kPopupDetail.height - 10);
+        Module::fitText(*d, kPopupDetail.width, kPopupDetail.height - 10);
     }
     const Box& costBox = teaser ? kTeaserCost : kOtherCost;
     pop->cost = text(card, Module::number::format(item.cost, 0), 32, costBox.cx(), costBox.cy());
     pop->cost->name = "cost";
-    fit(*pop->cost, costBox.width, costBox.height);
+    Module::fitText(*pop->cost, costBox.width, costBox.height);
 
     std::weak_ptr<popup> weak = pop;
     pop->closeArea = hitArea(card, kPopupClose.left, kPopupClose.top, kPopupClose.width, kPopupClose.height);
@@ -420,12 +454,8 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
         dispatchEvent(Event("store-pointBuy", {{"type", self->item.type}, {"id", self->item.id}}));
         return true;
     };
-    pop->buyButton = app_.require<Module::btn>().newRect(o);
+    pop->buyButton = app_.require<Module::btn>().newHiddenRect(o);
     pop->buyButton->name = "buyButton";
-    for (const auto& child : pop->buyButton->children()) {
-        child->isVisible = false;
-        if (child->name == "face") child->isHitTestable = true;
-    }
 
     p.lastPopup = pop;
     open_ = pop;
@@ -473,12 +503,24 @@ std::shared_ptr<engine::Rect> storeView::hitArea(engine::Group& parent, double l
 engine::DisplayObjectRef storeView::picture(engine::Group& parent, const std::string& path, double cx, double cy,
                                             double fit) {
     if (path.empty()) return nullptr;
-    auto pic = app_.require<Module::display>().newImage(parent, path);
+    // A web picture arrives later into its placeholder: it is fitted again when it is there.
+    auto shrink = [fit](engine::DisplayObject& pic) {
+        const double side = std::max(pic.width(), pic.height());
+        const double s = side > fit && side > 0 ? fit / side : 1;
+        pic.xScale = s;
+        pic.yScale = s;
+    };
+    auto made = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
+    Module::newImageOptions o;
+    o.image = path;
+    o.group = &parent;
+    o.onComplete = [made, shrink] {
+        if (auto pic = made->lock()) shrink(*pic);
+    };
+    auto pic = app_.require<Module::display>().newImage(o);
     if (!pic) return nullptr;
-    const double side = std::max(pic->width(), pic->height());
-    const double s = side > fit && side > 0 ? fit / side : 1;
-    pic->xScale = s;
-    pic->yScale = s;
+    *made = pic;
+    shrink(*pic);
     pic->x = cx;
     pic->y = cy;
     return pic;

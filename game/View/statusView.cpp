@@ -110,26 +110,88 @@ std::shared_ptr<engine::Group> statusView::page::create(engine::Group& parent) {
     });
 
     auto shareButton = [&](const char* name, const Box& box) {
-        Module::newRectOptions o;
-        o.group = contents.get();
-        o.x = box.left;
-        o.y = box.top;
-        o.width = box.width;
-        o.height = box.height;
-        o.str = "";
-        o.color = Module::btnColor{0, 0, 0, 0};
         const std::string type = name;
-        o.action = [&owner, type](engine::TouchEvent&) {
-            owner.dispatchEvent(Event("statusView-share", {{"type", type}}));
-            return true;
-        };
-        auto b = app.require<Module::btn>().newHiddenRect(o);
+        auto b = app.require<Module::btn>().newHiddenRect(*contents, box.left, box.top, box.width, box.height,
+                                                         [&owner, type](engine::TouchEvent&) {
+                                                             owner.dispatchEvent(Event("statusView-share", {{"type", type}}));
+                                                             return true;
+                                                         });
         b->name = name;
         return b;
     };
     twitter = shareButton("twitter", kTwitter);
     line = shareButton("line", kLine);
     return group;
+}
+
+std::shared_ptr<engine::Group> statusView::page::newResultGrid(const nlohmann::ordered_json& list, double top) {
+    auto grid = contents->newGroup();
+    grid->name = "results";
+    if (!list.is_array()) return grid;
+    const double left = (sheetWidth - (gridColumns - 1) * gridPitchX - 90) / 2; // the 90-wide medals, centred
+    App& app = app_;
+    int i = 0;
+    for (const auto& record : list) {
+        const std::string name = record.is_object() && record.contains("name") ? lua::tostring(record["name"]) : "";
+        auto medal = app.require<Module::display>().newImage(*grid, app.g.ImgDir + "results/icon.png",
+                                                             left + (i % gridColumns) * gridPitchX,
+                                                             top + (i / gridColumns) * gridPitchY);
+        ++i;
+        if (!medal) continue;
+        auto open = std::make_shared<std::weak_ptr<engine::Group>>();
+        medal->on("tap", [&app, name, open](engine::TouchEvent&) {
+            if (auto shown = open->lock(); shown && !shown->removed()) return true;
+            *open = showCondition(app, name);
+            return true;
+        });
+    }
+    return grid;
+}
+
+// An achievement's condition above everything: a half-dark veil that swallows taps, a panel with
+// the title, the condition and a close icon.
+std::shared_ptr<engine::Group> statusView::showCondition(App& app, const std::string& name) {
+    const auto& g = app.g;
+    auto popup = app.engine().stage().newGroup();
+    popup->name = "resultPopup";
+    Module::createBlackFilter(0, 0, g.W, g.H, *popup, engine::Color{0, 0, 0, resultVeilAlpha})->name = "veil";
+    engine::RoundedRectDef panel;
+    panel.width = 520;
+    panel.height = 300;
+    panel.left = (g.W - panel.width) / 2;
+    panel.top = (g.H - panel.height) / 2;
+    panel.radius = 24;
+    panel.fill = {255, 250, 238, 255};
+    panel.stroke = {74, 46, 35, 255};
+    panel.strokeWidth = 4;
+    popup->newRoundedRect(panel)->name = "panel";
+    auto label = [&](const std::string& text, double size, double cy, double wrap) {
+        engine::TextDef def;
+        def.text = text;
+        def.size = size;
+        def.bold = true;
+        def.color = {74, 46, 35, 255};
+        def.width = wrap;
+        def.align = engine::TextAlign::Center;
+        auto t = popup->newText(def);
+        t->x = g.W / 2;
+        t->y = cy;
+        return t;
+    };
+    label("開放条件", 34, panel.top + 60, 0)->name = "title";
+    auto condition = label(name, 28, panel.top + 180, panel.width - 60);
+    condition->name = "condition";
+    Module::fitText(*condition, panel.width - 60, 150);
+    std::weak_ptr<engine::Group> weak = popup;
+    if (auto close = app.require<Module::display>().newImage(*popup, g.ImgDir + "icons/close_icon.png",
+                                                             panel.left + panel.width - 70, panel.top + 10)) {
+        close->name = "close";
+        close->on("tap", [weak](engine::TouchEvent&) {
+            if (auto p = weak.lock()) p->removeSelf();
+            return true;
+        });
+    }
+    return popup;
 }
 
 void statusView::page::setRow(size_t index, const std::string& text) {

@@ -9,6 +9,8 @@
 #include "engine/display/Display.h"
 #include "engine/widget/ScrollView.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -28,6 +30,9 @@ public:
     // Below the sheet the page scrolls on this far, so the share buttons clear the tab bar
     // (107) and the footer slot above it (100).
     static constexpr double bottomClearance = 207;
+    static constexpr int gridColumns = 6;
+    static constexpr double gridPitchX = 102, gridPitchY = 100;
+    static constexpr uint8_t resultVeilAlpha = 100; // of 255
 
     // The page of one opening. It follows the score ledger and the achievement list from its
     // making until remove.
@@ -44,6 +49,11 @@ public:
         void remove();
         // remove, then the display goes too.
         void drop();
+
+        // The achievement grid at top of the contents: one medal per record of list, six to a
+        // row, each opening its condition ("開放条件") in a popup, one per medal at a time.
+        // Nothing calls it: the screen shows no achievements.
+        std::shared_ptr<engine::Group> newResultGrid(const nlohmann::ordered_json& list, double top);
 
         std::shared_ptr<engine::Group> group;
         std::shared_ptr<engine::DisplayObject> background;
@@ -70,6 +80,7 @@ public:
     std::shared_ptr<page> newPage();
 
 private:
+    static std::shared_ptr<engine::Group> showCondition(App& app, const std::string& name);
     App& app_;
 };
 

@@ -221,7 +221,7 @@ double storeView::addRewardCard(page& p, double y) {
     if (auto b = app_.require<Module::display>().newImage(card, app_.g.ImgDir + "store/reward.png", l, 0))
         b->name = "banner";
     if (auto pic = picture(card, textOf(offer, "image"), l + kRewardImage.cx(), kRewardImage.cy(),
-                           kRewardImage.width - 8))
+                           kRewardImage.width - 16))
         pic->name = "rewardImage";
     auto name = text(card, textOf(offer, "name"), 30, l + kRewardName.cx(), kRewardName.cy(), 170);
     name->name = "rewardName";
@@ -230,20 +230,13 @@ double storeView::addRewardCard(page& p, double y) {
     price->name = "rewardPrice";
     Module::fitText(*price, kRewardPrice.width, kRewardPrice.height);
 
-    // The card's button: an invisible rectangle button, sounding on release like every one.
-    Module::newRectOptions o;
-    o.group = &card;
-    o.x = l + kRewardGet.left;
-    o.y = kRewardGet.top;
-    o.width = kRewardGet.width;
-    o.height = kRewardGet.height;
-    o.str = "";
-    o.color = Module::btnColor{0, 0, 0, 0};
-    o.action = [this, offer](engine::TouchEvent&) {
-        app_.require<Model::reward>().appGet(offer);
-        return true;
-    };
-    p.rewardButton = app_.require<Module::btn>().newHiddenRect(o);
+    // The card's button, sounding on release like every rectangle button.
+    p.rewardButton = app_.require<Module::btn>().newHiddenRect(
+        card, l + kRewardGet.left, kRewardGet.top, kRewardGet.width, kRewardGet.height,
+        [this, offer](engine::TouchEvent&) {
+            app_.require<Model::reward>().appGet(offer);
+            return true;
+        });
     p.rewardButton->name = "rewardButton";
     return y + kRewardHeight + rewardGap;
 }
@@ -440,21 +433,13 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
 
     // The gold button: an invisible rectangle button, so it sounds on release like every one.
     const Box& gold = teaser ? kTeaserGold : kOtherGold;
-    Module::newRectOptions o;
-    o.group = &card;
-    o.x = gold.left;
-    o.y = gold.top;
-    o.width = gold.width;
-    o.height = gold.height;
-    o.str = "";
-    o.color = Module::btnColor{0, 0, 0, 0};
-    o.action = [this, weak](engine::TouchEvent&) {
-        auto self = weak.lock();
-        if (!self || self->removed()) return true;
-        dispatchEvent(Event("store-pointBuy", {{"type", self->item.type}, {"id", self->item.id}}));
-        return true;
-    };
-    pop->buyButton = app_.require<Module::btn>().newHiddenRect(o);
+    pop->buyButton = app_.require<Module::btn>().newHiddenRect(
+        card, gold.left, gold.top, gold.width, gold.height, [this, weak](engine::TouchEvent&) {
+            auto self = weak.lock();
+            if (!self || self->removed()) return true;
+            dispatchEvent(Event("store-pointBuy", {{"type", self->item.type}, {"id", self->item.id}}));
+            return true;
+        });
     pop->buyButton->name = "buyButton";
 
     p.lastPopup = pop;

@@ -375,13 +375,19 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
     // The app's picture comes from the server into the cache and is fitted to its plate.
     ASSERT_TRUE(t.pumpUntil([&] { return t.app().require<Module::display>().downloading() == 0; }, 600));
     t.advance(20);
+    const engine::Bounds card = p.rewardCard->contentBounds(); // the banner's
+    bool pictured = false;
     for (const auto& c : p.rewardCard->children())
         if (c->name == "rewardImage") {
+            // Inside its plate (18, 18, 124 x 124 on the banner).
             const engine::Bounds b = c->contentBounds();
-            EXPECT_GT(b.xMax - b.xMin, 50);
-            EXPECT_LE(b.xMax - b.xMin, 124.5);
-            EXPECT_LE(b.yMax - b.yMin, 124.5);
+            pictured = b.xMax - b.xMin > 50;
+            EXPECT_GE(b.xMin, card.xMin + 18);
+            EXPECT_GE(b.yMin, card.yMin + 18);
+            EXPECT_LE(b.xMax, card.xMin + 142);
+            EXPECT_LE(b.yMax, card.yMin + 142);
         }
+    EXPECT_TRUE(pictured);
     shot("store_offer");
 
     const int before = bells();

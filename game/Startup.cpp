@@ -10,6 +10,7 @@
 #include "Controller/store.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
+#include "Model/store_model.h"
 #include "Model/tutorialModel.h"
 #include "Model/userModel.h"
 #include "Module/library.h"
@@ -163,6 +164,7 @@ void main(App& app) {
     app.require<Model::tutorialModel>().init();
     resumeTutorial(app, tutorialView);         // 14.
     listenToTutorial(app, tutorialView);       // 15. first listener of the cat model
+    app.require<Model::store_model>().getReward(); // 16. the promoted-app offer, once
     app.require<Controller::review>().prepare(); // 17. the review picture
     app.engine().physics.start();              // 18. the physics world runs until the end
     Controller::level::registerScene(app);     // the overlays the tab bar opens

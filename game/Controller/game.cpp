@@ -270,7 +270,7 @@ void game::rewardedVideo() {
     app_.require<Model::adsModel>().show();
 }
 
-std::string game::shareText() const { return Plugin::share::standardMessage(app_); }
+std::string game::shareText(const App& app) { return Plugin::share::standardMessage(app); }
 
 void game::shareListener(Event& e) {
     if (textField(e, "action") != "sent") return;
@@ -284,7 +284,7 @@ void game::shareIcon() {
         return;
     }
     Plugin::share_option option;
-    option.message = shareText();
+    option.message = shareText(app_);
     option.url = app_.settings().text("download_page");
     option.image = app_.g.ImgDir + "share/1.jpg";
     option.type = "game";
@@ -296,7 +296,7 @@ void game::shareIcon() {
 
 void game::charaShare(int charaId, const std::string& shareType) {
     Plugin::share_option option;
-    option.message = shareText();
+    option.message = shareText(app_);
     option.url = app_.settings().text("download_page");
     option.image = app_.g.ImgDir + "share/chara/" + std::to_string(charaId) + ".jpg";
     option.type = "chara_open";
@@ -327,16 +327,17 @@ void game::review() {
 
 void game::storePage() {
     reviewPending_ = true;
-    // The app's page in the phone's store, from the settings; a page that can't be opened is
-    // not reported.
-    const bool ios = app_.g.platform == "iPhone OS";
-    const std::string id = app_.settings().text(ios ? "ios_app_id" : "android_package");
-    if (!id.empty()) {
-        const std::string url = ios ? "https://apps.apple.com/app/id" + id
-                                    : "https://play.google.com/store/apps/details?id=" + id;
-        if (!app_.engine().native.openURL(url)) app_.print({"game: the store page did not open"});
-    }
+    // A page that can't be opened is not reported.
+    const std::string url = storePageUrl(app_);
+    if (!url.empty() && !app_.engine().native.openURL(url)) app_.print({"game: the store page did not open"});
     app_.require<Plugin::analytics>().logEvent("live_review");
+}
+
+std::string game::storePageUrl(const App& app) {
+    const bool ios = app.g.platform == "iPhone OS";
+    const std::string id = app.settings().text(ios ? "ios_app_id" : "android_package");
+    if (id.empty()) return "";
+    return ios ? "https://apps.apple.com/app/id" + id : "https://play.google.com/store/apps/details?id=" + id;
 }
 
 void game::otherGames() {

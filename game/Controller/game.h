@@ -61,6 +61,11 @@ public:
     // wait again; any other action does nothing.
     void shareListener(Event& event);
 
+    // The share message of the score now ("【…匹】…"), for the play field and the status screen.
+    static std::string shareText(const App& app);
+    // The game's page in the platform's app store, from the settings; empty without an id.
+    static std::string storePageUrl(const App& app);
+
     // What the scene holds, for the headless state and tests.
     View::gameView* pageView() const { return pageView_; }
     bool feverRunning() const { return feverRunning_; }
@@ -93,7 +98,6 @@ private:
     void musicTo(const char* name);
     void musicBack();
     int tutorialStep();
-    std::string shareText() const;
 
     App& app_;
     engine::Timers& timers_; // outlives the scene: the engine drops its scenes before its timers

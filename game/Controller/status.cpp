@@ -1,65 +1,123 @@
-// The status scene's page: the wallpaper, which swallows taps, and the title on its ribbon.
+// The status scene: its page, the review area and the share buttons.
 #include "Controller/status.h"
 
 #include "App.h"
-#include "Module/display.h"
-#include "Module/displayutil.h"
+#include "Controller/game.h"
+#include "Controller/review.h"
+#include "Model/resultModel.h"
+#include "Model/reviewModel.h"
+#include "Model/scoreModel.h"
+#include "Model/ticketModel.h"
+#include "Module/lua.h"
+
+#include "engine/Files.h"
 
 namespace Controller {
+
+status::status(App& app) : app_(app) {
+    // Everything it talks to is loaded first, so it goes before them at the end of the run.
+    app_.require<Model::scoreModel>();
+    app_.require<Model::resultModel>();
+    app_.require<Model::reviewModel>();
+    app_.require<Model::ticketModel>();
+    app_.require<Controller::review>();
+    app_.require<Plugin::share>();
+    app_.require<View::statusView>();
+    view_ = makeListener([this](Event& e) { onView(e); });
+}
+
+status::~status() {
+    app_.require<View::statusView>().removeEventListener(view_);
+    if (pageView) pageView->drop();
+}
 
 void status::registerScene(App& app) {
     auto& scenes = app.engine().scenes;
     if (scenes.has(sceneName)) return;
-    // The module is the scene; the manager only borrows it.
+    // The module is the scene, loaded when the screen first opens; the manager only borrows it.
     scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<status>()); });
 }
 
 void status::show(engine::SceneEvent& event) {
     if (event.phase != engine::ScenePhase::Will) return;
-    if (pageView) pageView->removeSelf();
-    const auto& g = app_.g;
-    pageView = view->newGroup();
-    pageView->name = "statusPage";
-
-    engine::DisplayObjectRef background =
-        app_.require<Module::display>().newImage(*pageView, g.ImgDir + "store/background.png");
-    if (background) {
-        background->setSize(g.W, g.H);
-        background->setTopLeft(0, 0);
-    } else {
-        background = Module::createBlackFilter(0, 0, g.W, g.H, *pageView, engine::Color{255, 246, 227, 255});
-    }
-    background->name = "background";
-    background->on("touch", Module::returnTrue);
-    background->on("tap", Module::returnTrue);
-
-    // The title on a ribbon just under the header.
-    engine::RoundedRectDef ribbon;
-    ribbon.width = 360;
-    ribbon.height = 70;
-    ribbon.left = (g.W - ribbon.width) / 2;
-    ribbon.top = 103 + 40 + g.SH;
-    ribbon.radius = 35;
-    ribbon.fill = {92, 196, 138, 255};
-    ribbon.stroke = {74, 46, 35, 255};
-    ribbon.strokeWidth = 4;
-    pageView->newRoundedRect(ribbon)->name = "ribbon";
-    engine::TextDef def;
-    def.text = title;
-    def.size = 36;
-    def.bold = true;
-    def.color = {255, 255, 255, 255};
-    auto t = pageView->newText(def);
-    t->name = "title";
-    t->x = g.W / 2;
-    t->y = ribbon.top + ribbon.height / 2;
+    if (pageView) pageView->drop(); // a page left from an opening that never hid
+    auto& statusView = app_.require<View::statusView>();
+    pageView = statusView.newPage();
+    pageView->create(*view);
+    statusView.addEventListener(view_);
+    app_.require<Model::resultModel>().get();
+    // Every row is filled before the screen is seen.
+    auto& score = app_.require<Model::scoreModel>();
+    score.setMaxScore();
+    score.setTotalScore();
+    score.setStartedDate();
+    score.setTotalTap();
+    score.setTotalEnemy();
+    score.setTotalEnemyAtack();
+    score.setTotalRejectIdol();
+    score.setTotalSpNum();
 }
 
 void status::hide(engine::SceneEvent& event) {
+    app_.require<View::statusView>().removeEventListener(view_);
+    if (!pageView) return;
+    pageView->remove();
     // The page stays while the overlay fades out, then goes.
-    if (event.phase != engine::ScenePhase::Did || !pageView) return;
-    pageView->removeSelf();
-    pageView.reset();
+    if (event.phase == engine::ScenePhase::Did) {
+        pageView->drop();
+        pageView.reset();
+    }
+}
+
+void status::onView(Event& e) {
+    if (e.name == "statusView-review") {
+        review();
+    } else if (e.name == "statusView-share") {
+        share(e.has("type") ? lua::tostring(e.at("type")) : "");
+    }
+}
+
+void status::review() {
+    if (app_.g.isDeveloped) {
+        app_.engine().showAlert({"", reviewMessage, {"今すぐレビューする", "今はしない"}, [this](int button) {
+                                     if (button == 1) storeStep();
+                                 }});
+        return;
+    }
+    if (!app_.require<Model::reviewModel>().get()) {
+        app_.require<Controller::review>().show(); // the game scene answers the prompt's taps
+        return;
+    }
+    storeStep();
+}
+
+void status::storeStep() {
+    const std::string url = game::storePageUrl(app_);
+    if (!url.empty() && !app_.engine().native.openURL(url)) app_.print({"status: the store page did not open"});
+    auto& flag = app_.require<Model::reviewModel>();
+    // Paid once: only while the player has never been sent to the store page.
+    if (!flag.get()) app_.require<Model::ticketModel>().addNumber();
+    flag.review();
+}
+
+Plugin::share_option status::shareOption() const {
+    Plugin::share_option option;
+    const std::string picture = app_.g.ImgDir + sharePicture;
+    // A build without the picture shares the text and the link alone.
+    if (engine::files::probe(app_.engine().folders.resource, picture) == engine::files::State::File)
+        option.image = picture;
+    else
+        app_.print({"status: no share picture", picture});
+    option.message = game::shareText(app_);
+    option.url = app_.settings().text("download_page");
+    option.type = "status";
+    return option; // no listener: a share from here earns nothing and starts no wait
+}
+
+void status::share(const std::string& type) {
+    auto& share = app_.require<Plugin::share>();
+    if (type == "twitter") share.twitter(shareOption());
+    else if (type == "line") share.line(shareOption());
 }
 
 } // namespace Controller

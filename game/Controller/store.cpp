@@ -2,11 +2,13 @@
 #include "Controller/store.h"
 
 #include "App.h"
+#include "Model/reward.h"
 #include "Model/scoreModel.h"
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
+#include "Plugin/analytics.h"
 
 namespace Controller {
 
@@ -27,6 +29,8 @@ store::store(App& app) : app_(app) {
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();
     app_.require<Model::stageModel>();
+    app_.require<Model::reward>();
+    app_.require<Plugin::analytics>();
     app_.require<View::storeView>();
     view_ = makeListener([this](Event& e) { onView(e); });
     model_ = makeListener([this](Event& e) { onModel(e); });
@@ -55,7 +59,7 @@ void store::show(engine::SceneEvent& event) {
     sp.addEventListener(model_);
     ticket.addEventListener(model_);
     stage.addEventListener(model_);
-    // The promoted-app offer's model joins these listeners with its card.
+    app_.require<Model::reward>().addEventListener(model_);
     app_.require<View::storeView>().addEventListener(view_);
     ticket.get();
     sp.getStoreInfo();
@@ -78,6 +82,7 @@ void store::stopListening() {
     app_.require<Model::spModel>().removeEventListener(model_);
     app_.require<Model::ticketModel>().removeEventListener(model_);
     app_.require<Model::stageModel>().removeEventListener(model_);
+    app_.require<Model::reward>().removeEventListener(model_);
     app_.require<View::storeView>().removeEventListener(view_);
 }
 
@@ -92,6 +97,10 @@ void store::onView(Event& e) {
 }
 
 void store::onModel(Event& e) {
+    if (e.name == "reward") {
+        rewardVisit(isSuccess(e));
+        return;
+    }
     if (!isSuccess(e)) return;
     auto& score = app_.require<Model::scoreModel>();
     if (e.name == "sp-buy" || e.name == "spbox-buy") {
@@ -100,6 +109,21 @@ void store::onModel(Event& e) {
         score.add(-numberField(e, "cost"));
         score.setTapScore(); // the new tool's cats per tap
     }
+}
+
+void store::rewardVisit(bool first) {
+    app_.require<Plugin::analytics>().logEvent(first ? "shop_reward" : "shop_reward_twice");
+    // The player is off in the browser: the answer waits a second, and comes even when the
+    // store has closed meanwhile.
+    App& app = app_;
+    app_.engine().timers.after(rewardAlertDelayMs, [&app, first](engine::TimerEvent&) {
+        if (first) {
+            app.engine().showAlert({"", rewardMessage, {"OK"}, {}});
+            app.require<Model::ticketModel>().addNumber();
+        } else {
+            app.engine().showAlert({"", rewardTwiceMessage, {"OK"}, {}});
+        }
+    });
 }
 
 } // namespace Controller

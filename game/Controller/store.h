@@ -1,6 +1,7 @@
 // The store scene ("Controller.store"), an overlay over the game scene: a fresh page at every
 // opening, dropped when it hides; it passes the popup's purchase requests to the teaser and tool
-// models with the current gold and deducts a price only after the model reports success.
+// models with the current gold and deducts a price only after the model reports success; a
+// promoted app's first visit earns a fever bell a second later.
 #pragma once
 
 #include "Module/object.h"
@@ -17,6 +18,9 @@ namespace Controller {
 class store : public engine::Scene {
 public:
     static constexpr const char* sceneName = "Controller.store";
+    static constexpr double rewardAlertDelayMs = 1000; // from a promoted app's visit to its answer
+    static constexpr const char* rewardMessage = "フィーバー鈴を１枚GETしました！！";
+    static constexpr const char* rewardTwiceMessage = "同じアプリでは１度しかフィーバー鈴をもらえないよ。。";
 
     explicit store(App& app);
     ~store() override;
@@ -42,6 +46,8 @@ private:
     void onView(Event& e);
     void onModel(Event& e);
     void stopListening();
+    // A promoted app's visit was reported: the first of its app earns a bell.
+    void rewardVisit(bool first);
 
     App& app_;
     Listener view_, model_;

@@ -227,4 +227,23 @@ std::shared_ptr<engine::Group> btn::newPushImage(const newPushImageOptions& o) {
     return group;
 }
 
+std::shared_ptr<engine::Group> btn::newHiddenRect(engine::Group& group, double left, double top, double width,
+                                                  double height, std::function<bool(engine::TouchEvent&)> action) {
+    newRectOptions o;
+    o.group = &group;
+    o.x = left;
+    o.y = top;
+    o.width = width;
+    o.height = height;
+    o.str = "";
+    o.color = btnColor{0, 0, 0, 0};
+    o.action = std::move(action);
+    auto button = newRect(o);
+    for (const auto& child : button->children()) {
+        child->isVisible = false;
+        if (child->name == "face") child->isHitTestable = true;
+    }
+    return button;
+}
+
 } // namespace Module

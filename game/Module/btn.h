@@ -98,6 +98,11 @@ public:
     // then anchored at the centre of its bounds (a later position moves the button's centre).
     // Children by name, bottom to top: "edge", "shadow", "face", "label", "filter".
     std::shared_ptr<engine::Group> newRect(const newRectOptions& options = {});
+    // A rectangle button with nothing of it drawn, its face (left, top, width x height in
+    // group) still taking hits: the buttons laid over a picture that draws them. It sounds on
+    // release like every rectangle button; action decides whether the tap goes on.
+    std::shared_ptr<engine::Group> newHiddenRect(engine::Group& group, double left, double top, double width,
+                                                 double height, std::function<bool(engine::TouchEvent&)> action);
     // A group at (0, 0) of its parent holding the picture ("image"), the optional label
     // ("label") and the invisible hit area ("filter"). An empty image is a programming error:
     // "ERROR : newPushImage needs an image". A picture that can't be read leaves "image" out.

@@ -149,22 +149,8 @@ std::shared_ptr<engine::Text> charaPopupView::text(engine::Group& parent, const 
 std::shared_ptr<engine::Group> charaPopupView::area(engine::Group& parent, double left, double top, double width,
                                                     double height,
                                                     std::function<bool(engine::TouchEvent&)> action) {
-    Module::newRectOptions o;
-    o.group = &parent;
-    o.x = left;
-    o.y = top;
-    o.width = width;
-    o.height = height;
-    o.str = "";
-    o.color = Module::btnColor{0, 0, 0, 0};
-    o.action = std::move(action);
-    auto button = app_.require<Module::btn>().newRect(o);
     // Nothing of it is drawn: the card's picture shows the button.
-    for (const auto& child : button->children()) {
-        child->isVisible = false;
-        if (child->name == "face") child->isHitTestable = true;
-    }
-    return button;
+    return app_.require<Module::btn>().newHiddenRect(parent, left, top, width, height, std::move(action));
 }
 
 std::shared_ptr<charaPopupView::popup> charaPopupView::newPopup(const Model::chara& record) {

@@ -4,8 +4,10 @@
 
 #include "App.h"
 #include "Controller/sound.h"
+#include "Model/reward.h"
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
+#include "Model/store_model.h"
 #include "Model/ticketModel.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -38,6 +40,11 @@ constexpr double kFirstCaseTop = 290;   // the first case row (600 x 130)
 constexpr Box kTeaserName{150, 16, 250, 50}, kTeaserPrice{150, 74, 250, 58}, kTeaserBuy{410, 46, 170, 60};
 constexpr Box kCaseImage{16, 10, 110, 110}, kCaseName{140, 12, 270, 48}, kCasePrice{140, 66, 270, 52},
     kCaseBuy{420, 36, 150, 60};
+// Promoted-app card (620 x 200).
+constexpr double kRewardHeight = 200;
+constexpr Box kRewardImage{18, 18, 124, 124}, kRewardName{150, 18, 172, 112}, kRewardGet{340, 18, 260, 90},
+    kRewardPrice{330, 112, 270, 76};
+constexpr engine::Color kPriceRed{214, 48, 49, 255};
 // Tool banner (620 x 370).
 constexpr Box kStageIcon{29, 91, 150, 150}, kStageName{200, 84, 400, 48}, kStageDetail{200, 136, 400, 142},
     kStagePrice{200, 290, 200, 60}, kStageBuy{420, 290, 170, 60};
@@ -132,6 +139,8 @@ storeView::storeView(App& app) : app_(app) {
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();
     app_.require<Model::stageModel>();
+    app_.require<Model::store_model>();
+    app_.require<Model::reward>();
 }
 
 storeView::~storeView() { remove(); }
@@ -200,8 +209,37 @@ std::shared_ptr<storeView::page> storeView::newPage(engine::Group& parent) {
 
 double storeView::addRewardCard(page& p, double y) {
     p.rewardTop = y;
-    // The promoted-app card comes with the offer's model; until then the page has none.
-    return y;
+    const auto& offers = app_.require<Model::store_model>();
+    // While the game counts as developed (or the ad configuration has not answered) the store
+    // promotes nothing.
+    if (!offers.hasReward() || app_.g.isDeveloped) return y;
+    const nlohmann::ordered_json offer = offers.reward;
+    p.rewardCard = p.scrollView->content().newGroup();
+    p.rewardCard->name = "rewardCard";
+    p.rewardCard->y = y;
+    engine::Group& card = *p.rewardCard;
+    const double l = kBannerLeft;
+    if (auto b = app_.require<Module::display>().newImage(card, app_.g.ImgDir + "store/reward.png", l, 0))
+        b->name = "banner";
+    if (auto pic = picture(card, textOf(offer, "image"), l + kRewardImage.cx(), kRewardImage.cy(),
+                           kRewardImage.width - 16))
+        pic->name = "rewardImage";
+    auto name = text(card, textOf(offer, "name"), 30, l + kRewardName.cx(), kRewardName.cy(), 170);
+    name->name = "rewardName";
+    Module::fitText(*name, kRewardName.width, kRewardName.height);
+    auto price = text(card, textOf(offer, "price"), 22, l + kRewardPrice.cx(), kRewardPrice.cy(), 270, kPriceRed);
+    price->name = "rewardPrice";
+    Module::fitText(*price, kRewardPrice.width, kRewardPrice.height);
+
+    // The card's button, sounding on release like every rectangle button.
+    p.rewardButton = app_.require<Module::btn>().newHiddenRect(
+        card, l + kRewardGet.left, kRewardGet.top, kRewardGet.width, kRewardGet.height,
+        [this, offer](engine::TouchEvent&) {
+            app_.require<Model::reward>().appGet(offer);
+            return true;
+        });
+    p.rewardButton->name = "rewardButton";
+    return y + kRewardHeight + rewardGap;
 }
 
 void storeView::drawFeverCount(page& p, const nlohmann::ordered_json& ticket) {
@@ -406,26 +444,14 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
 
     // The gold button: an invisible rectangle button, so it sounds on release like every one.
     const Box& gold = teaser ? kTeaserGold : kOtherGold;
-    Module::newRectOptions o;
-    o.group = &card;
-    o.x = gold.left;
-    o.y = gold.top;
-    o.width = gold.width;
-    o.height = gold.height;
-    o.str = "";
-    o.color = Module::btnColor{0, 0, 0, 0};
-    o.action = [this, weak](engine::TouchEvent&) {
-        auto self = weak.lock();
-        if (!self || self->removed()) return true;
-        dispatchEvent(Event("store-pointBuy", {{"type", self->item.type}, {"id", self->item.id}}));
-        return true;
-    };
-    pop->buyButton = app_.require<Module::btn>().newRect(o);
+    pop->buyButton = app_.require<Module::btn>().newHiddenRect(
+        card, gold.left, gold.top, gold.width, gold.height, [this, weak](engine::TouchEvent&) {
+            auto self = weak.lock();
+            if (!self || self->removed()) return true;
+            dispatchEvent(Event("store-pointBuy", {{"type", self->item.type}, {"id", self->item.id}}));
+            return true;
+        });
     pop->buyButton->name = "buyButton";
-    for (const auto& child : pop->buyButton->children()) {
-        child->isVisible = false;
-        if (child->name == "face") child->isHitTestable = true;
-    }
 
     p.lastPopup = pop;
     open_ = pop;
@@ -473,12 +499,24 @@ std::shared_ptr<engine::Rect> storeView::hitArea(engine::Group& parent, double l
 engine::DisplayObjectRef storeView::picture(engine::Group& parent, const std::string& path, double cx, double cy,
                                             double fit) {
     if (path.empty()) return nullptr;
-    auto pic = app_.require<Module::display>().newImage(parent, path);
+    // A web picture arrives later into its placeholder: it is fitted again when it is there.
+    auto shrink = [fit](engine::DisplayObject& pic) {
+        const double side = std::max(pic.width(), pic.height());
+        const double s = side > fit && side > 0 ? fit / side : 1;
+        pic.xScale = s;
+        pic.yScale = s;
+    };
+    auto made = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
+    Module::newImageOptions o;
+    o.image = path;
+    o.group = &parent;
+    o.onComplete = [made, shrink] {
+        if (auto pic = made->lock()) shrink(*pic);
+    };
+    auto pic = app_.require<Module::display>().newImage(o);
     if (!pic) return nullptr;
-    const double side = std::max(pic->width(), pic->height());
-    const double s = side > fit && side > 0 ? fit / side : 1;
-    pic->xScale = s;
-    pic->yScale = s;
+    *made = pic;
+    shrink(*pic);
     pic->x = cx;
     pic->y = cy;
     return pic;

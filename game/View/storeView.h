@@ -1,5 +1,6 @@
-// The store page: a wallpaper that swallows taps, a scroll view with the fever-bell, cat-teaser
-// and tapping-tool areas, and the item popup each offer opens above everything. Saves nothing and
+// The store page: a wallpaper that swallows taps, a scroll view with the promoted-app card (while
+// there is an offer and the game does not count as developed), the fever-bell, cat-teaser and
+// tapping-tool areas, and the item popup each offer opens above everything. Saves nothing and
 // decides nothing: the popup's gold button asks for a purchase ("store-pointBuy") on this module.
 #pragma once
 
@@ -72,6 +73,8 @@ public:
         std::shared_ptr<engine::DisplayObject> background;
         std::shared_ptr<engine::ScrollView> scrollView;
         double rewardTop = 0, feverTop = 0, spTop = 0, stageTop = 0; // in the scroll content
+        std::shared_ptr<engine::Group> rewardCard;  // the promoted-app card, when shown
+        std::shared_ptr<engine::Group> rewardButton; // its invisible button: a visit of the app
         std::shared_ptr<engine::Group> fever, sp, stage; // the three areas, banner first
         std::shared_ptr<Module::numberRow> feverCount, spHeld, spLimit;
         std::shared_ptr<engine::Group> spContent;  // everything "sp-getItems" draws

@@ -8,6 +8,7 @@
 #include "tools/game-server/AdsConfig.h"
 #include "tools/game-server/Picture.h"
 #include "tools/game-server/Players.h"
+#include "tools/game-server/Reward.h"
 
 #include <httplib.h>
 
@@ -142,11 +143,7 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
                        {"tags", {{"platform", field(in, "platform")}, {"language", field(in, "language")},
                                  {"app_ver", field(in, "app_ver")}}}});
     } else if (rel == "store/reward.php") {
-        sendJson(res, {{"reward", {{"id", 1},
-                                   {"url", url("store.php?app=1")},
-                                   {"image", url("images/app1.png")},
-                                   {"name", "にゃんこパズル"},
-                                   {"price", "無料"}}}});
+        sendJson(res, rewardAnswer(*this));
     } else if (rel == "ranking/ranking.php") {
         std::string uid = field(in, "uid");
         if (!players_->check(uid, field(in, "token"))) {

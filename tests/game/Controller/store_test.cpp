@@ -5,10 +5,13 @@
 #include "Controller/store.h"
 
 #include "App.h"
+#include "Model/reward.h"
 #include "Model/scoreModel.h"
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
+#include "Model/store_model.h"
 #include "Model/ticketModel.h"
+#include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/number.h"
 #include "Startup.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +42,11 @@ struct Store : ::testing::Test {
 
     void SetUp() override { launch(); }
 
+    // The stand-in's promoted app; off unless a test wants the card.
+    bool withOffer = false;
+
     void launch(const std::string& spJson = "") {
+        if (!withOffer) t.server().script("store/reward.php", gameserver::Script::reply(200, "{}").always());
         std::filesystem::create_directories(t.documents());
         std::ofstream(t.documents() / "tutorial.json") << "4";
         if (!spJson.empty()) std::ofstream(t.documents() / "sp.json") << spJson;
@@ -414,6 +422,107 @@ TEST_F(FullStore, TenTeasersHeldLeaveNoNextTeaserCard) {
     EXPECT_EQ(digits(*page().spHeld), "10");
     EXPECT_EQ(digits(*page().spLimit), "10");
     for (const auto& b : page().caseBuys) EXPECT_TRUE(b);
+}
+
+// The stand-in's promoted app has arrived and the ad configuration said "not developed".
+struct StoreOffer : Store {
+    void SetUp() override {
+        withOffer = true;
+        launch();
+        ASSERT_TRUE(t.pumpUntil([&] { return t.app().require<Model::store_model>().hasReward(); }, 600));
+        t.app().g.isDeveloped = false;
+        reopen();
+    }
+    void reopen() {
+        t.app().require<View::menuView>().tapBtn("game");
+        t.advance(200);
+        openStore();
+    }
+    int bells() { return t.app().require<Model::ticketModel>().getNumber(); }
+    // The analytics events logged with this name (the debug log's fields are tab-separated).
+    size_t logged(const std::string& event) const {
+        return static_cast<size_t>(std::count_if(t.log.begin(), t.log.end(), [&](const std::string& l) {
+            return l.find("analytics:\t" + event + "\t") != std::string::npos || l.ends_with("analytics:\t" + event);
+        }));
+    }
+};
+
+TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
+    auto& p = page();
+    ASSERT_TRUE(p.rewardCard && p.rewardButton);
+    const double sh = t.app().g.SH;
+    EXPECT_DOUBLE_EQ(p.rewardTop, 70 + sh);
+    EXPECT_DOUBLE_EQ(p.feverTop, 70 + sh + 200 + 10) << "the areas move down by the card and its gap";
+    EXPECT_EQ(textNamed(*p.group, "rewardName")->text(), "にゃんこパズル");
+    EXPECT_EQ(textNamed(*p.group, "rewardPrice")->text(), "無料");
+    // The app's picture comes from the server into the cache and is fitted to its plate.
+    ASSERT_TRUE(t.pumpUntil([&] { return t.app().require<Module::display>().downloading() == 0; }, 600));
+    t.advance(20);
+    const engine::Bounds card = p.rewardCard->contentBounds(); // the banner's
+    bool pictured = false;
+    for (const auto& c : p.rewardCard->children())
+        if (c->name == "rewardImage") {
+            // Inside its plate (18, 18, 124 x 124 on the banner).
+            const engine::Bounds b = c->contentBounds();
+            pictured = b.xMax - b.xMin > 50;
+            EXPECT_GE(b.xMin, card.xMin + 18);
+            EXPECT_GE(b.yMin, card.yMin + 18);
+            EXPECT_LE(b.xMax, card.xMin + 142);
+            EXPECT_LE(b.yMax, card.yMin + 142);
+        }
+    EXPECT_TRUE(pictured);
+    shot("store_offer");
+
+    const int before = bells();
+    tapOn(*p.rewardButton);
+    EXPECT_EQ(t.engine().native.openedURLs().back(), t.server().url("store.php?app=1"));
+    EXPECT_EQ(logged("shop_reward"), 1u) << "logged at once";
+    t.advance(900);
+    EXPECT_TRUE(takeAlerts().empty()) << "the answer waits a second";
+    t.advance(200);
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardMessage}));
+    EXPECT_EQ(bells(), before + 1);
+
+    tapOn(*p.rewardButton);
+    EXPECT_EQ(logged("shop_reward_twice"), 1u);
+    EXPECT_EQ(logged("shop_reward"), 1u);
+    t.advance(1100);
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardTwiceMessage}));
+    EXPECT_EQ(bells(), before + 1) << "a later visit pays nothing";
+    EXPECT_EQ(t.app().require<Model::reward>().visits().size(), 2u);
+}
+
+TEST_F(StoreOffer, TheBellComesEvenWhenTheStoreClosedMeanwhile) {
+    const int before = bells();
+    tapOn(*page().rewardButton);
+    t.app().require<View::menuView>().tapBtn("game");
+    t.advance(1200);
+    EXPECT_FALSE(scene->pageView);
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardMessage}));
+    EXPECT_EQ(bells(), before + 1);
+    // The store no longer listens: a visit from elsewhere is not answered.
+    t.app().require<Model::reward>().appGet({{"id", 2}, {"url", "https://example.test/2"}});
+    t.advance(1200);
+    EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(StoreOffer, NoCardWhileDevelopedOrWithoutAnOffer) {
+    auto& offers = t.app().require<Model::store_model>();
+    const nlohmann::ordered_json offer = offers.reward;
+    struct Case {
+        bool developed;
+        nlohmann::ordered_json reward;
+        const char* why;
+    };
+    for (const auto& [developed, reward, why] :
+         {Case{true, offer, "developed"}, {false, nullptr, "no offer"}, {false, nlohmann::ordered_json::object(), "empty"}}) {
+        SCOPED_TRACE(why);
+        t.app().g.isDeveloped = developed;
+        offers.reward = reward;
+        reopen();
+        EXPECT_FALSE(page().rewardCard);
+        EXPECT_DOUBLE_EQ(page().feverTop, 70 + t.app().g.SH);
+    }
 }
 
 } // namespace

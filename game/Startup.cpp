@@ -19,9 +19,11 @@
 #include "Module/number.h"
 #include "Plugin/ads.h"
 #include "Plugin/analytics.h"
+#include "Plugin/notification/notification.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
 #include "View/menuView.h"
+#include "View/notificationBanner.h"
 #include "View/tutorialView.h"
 
 namespace Startup {
@@ -120,6 +122,14 @@ void listenToTutorial(App& app, View::tutorialView& view) {
     app.keepAlive(listener);
 }
 
+// The push keys are settings of the build (empty on this desktop unless given); never logged.
+void startNotifications(App& app) {
+    app.require<Plugin::notification>().init(
+        {{"one_signal_application_key", app.settings().text("push_app_key")},
+         {"google_product_number", app.settings().text("push_sender")}});
+    app.require<View::notificationBanner>();
+}
+
 } // namespace
 
 std::optional<AdConfiguration> readAdConfiguration(const Event& e) {
@@ -146,6 +156,7 @@ void main(App& app) {
     listenToAdConfiguration(app, ads);         // 5. listening before the request goes out
     ads.init();
     app.require<Plugin::analytics>();          // 6.
+    startNotifications(app);                   // 7. push registration and the banner
     app.require<Plugin::share>();              // 8. sharing, the sound bank, the player model
     app.require<Controller::sound>();
     auto& users = app.require<Model::userModel>();

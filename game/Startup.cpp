@@ -15,6 +15,7 @@
 #include "Module/library.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
+#include "Module/remotePopup.h"
 #include "Module/lua.h"
 #include "Module/number.h"
 #include "Plugin/ads.h"
@@ -36,6 +37,7 @@ void loadFramework(App& app) {
     app.require<Module::mrutil>();
     app.require<Module::library>();
     app.require<Module::network>(); // fnetwork
+    app.require<Module::remotePopup>(); // answers' "remote_popup"
 }
 
 // The score ledger hears the system's start, suspend, resume and exit (it plans and settles

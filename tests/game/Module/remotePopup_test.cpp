@@ -175,3 +175,32 @@ TEST(RemotePopup, APopupThatNeverBecomesReadyIsRemovedAfterItsTime) {
     EXPECT_EQ(popups.popups(), 0u);
     EXPECT_EQ(t.engine().runtime.enterFrameCount(), frames);
 }
+
+TEST(RemotePopup, ALocalImageButtonRunsItsReleaseListAndLetsTheTapThrough) {
+    testsupport::TestAppOptions o;
+    o.server = false;
+    o.builtAssets = true;
+    testsupport::TestApp t(o);
+    int beneath = 0;
+    auto under = t.engine().stage().newRect({.left = 0, .top = 0, .width = 640, .height = 1136});
+    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) { ++beneath; return true; }));
+    auto& popups = t.app().require<remotePopup>();
+    auto g = popups.ResourceManeger(R"([{"type":"image","normalImage":"local://Images/game/fever.png",
+        "pushedImage":"local://Images/game/fever.png","x":100,"y":100,
+        "releaseAction":[{"action":"openScheme","parameter":{"url":"https://example.com/a"}},{"action":"closeGroup"}]}])");
+    ASSERT_TRUE(g);
+    t.frames(2); // ready at once: built on the first frame, shown on the second
+    ASSERT_TRUE(g->isVisible);
+    ASSERT_EQ(g->numChildren(), 1u);
+    const auto b = g->child(0)->contentBounds();
+    const double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
+    // Held down, the pushed picture lies over it for 300 ms at most.
+    t.engine().touch(engine::TouchPhase::Began, cx, cy);
+    EXPECT_EQ(g->numChildren(), 2u);
+    t.advance(320);
+    EXPECT_EQ(g->numChildren(), 1u);
+    t.engine().touch(engine::TouchPhase::Ended, cx, cy);
+    EXPECT_EQ(t.engine().native.openedURLs(), std::vector<std::string>{"https://example.com/a"});
+    EXPECT_TRUE(g->removed());
+    EXPECT_EQ(beneath, 1); // the button's tap goes on to what lies beneath
+}

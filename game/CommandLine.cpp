@@ -5,6 +5,7 @@
 const char* const kUsage =
     "usage: mikedama [--documents DIR] [--settings FILE] [--set key=value]... [URL]\n"
     "       mikedama --headless --documents DIR [--wall EPOCH] [--seed N] --script FILE\n"
+    "       mikedama --push JSON\n"
     "\n"
     "  --documents DIR   where the saves live (default: $XDG_DATA_HOME/mikedama)\n"
     "  --temporary DIR   the download cache (default: a folder beside the documents)\n"
@@ -13,7 +14,9 @@ const char* const kUsage =
     "  --headless        no window: a virtual clock driven by the script\n"
     "  --wall EPOCH      wall clock start, in epoch seconds (headless)\n"
     "  --seed N          seed of the game's random draws (headless)\n"
-    "  --script FILE     the steps to play, one a line (see README)\n";
+    "  --script FILE     the steps to play, one a line (see README)\n"
+    "  --push JSON       hand a push {\"message\": ..., \"additionalData\": {...}} to the running game\n"
+    "  URL               opened by the running game when there is one, else by a new start\n";
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
     CommandLine cl;
@@ -37,13 +40,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--documents" || a == "--temporary" || a == "--settings" || a == "--set" ||
-                   a == "--script" || a == "--wall" || a == "--seed") {
+                   a == "--script" || a == "--wall" || a == "--seed" || a == "--push") {
             auto v = value(i, a);
             if (!v) return std::nullopt;
             if (a == "--documents") cl.documents = *v;
             else if (a == "--temporary") cl.temporary = *v;
             else if (a == "--settings") cl.settingsFiles.push_back(*v);
             else if (a == "--script") cl.script = *v;
+            else if (a == "--push") cl.push = *v;
             else if (a == "--set") {
                 if (v->find('=') == std::string::npos || v->front() == '=') {
                     error = "--set needs key=value, not \"" + *v + "\"";
@@ -68,6 +72,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         }
     }
     if (cl.help) return cl;
+    if (cl.push && (cl.headless || !cl.openUrl.empty())) {
+        error = "--push goes alone (with no URL and not headless)";
+        return std::nullopt;
+    }
     if (cl.headless) {
         if (cl.documents.empty()) {
             error = "--headless needs --documents DIR";

@@ -16,6 +16,7 @@ struct CommandLine {
     std::optional<unsigned long long> seed;
     std::string script;               // headless script file
     std::string openUrl;              // a URL the game was opened with
+    std::optional<std::string> push;  // --push: a push message for the running game
     bool help = false;
 };
 

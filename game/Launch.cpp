@@ -3,6 +3,7 @@
 #include "CheckedInput.h"
 #include "HeadlessHost.h"
 #include "HeadlessScript.h"
+#include "SecondStart.h"
 #include "Startup.h"
 
 #include <cstdlib>
@@ -54,6 +55,34 @@ bool checkNumberSettings(const Settings& settings, std::string& error) {
         return false;
     }
     return true;
+}
+
+// A second start hands its URL or push to the running game. Returns the exit status when this
+// start is done with that, nothing when it goes on as an ordinary start (a URL, no game running).
+std::optional<int> handToRunningGame(const CommandLine& cl, const fs::path& socket) {
+    std::optional<std::string> message;
+    if (cl.push) {
+        message = SecondStart::pushMessage(*cl.push);
+        if (!message) {
+            std::cerr << "mikedama: --push needs a JSON object with a text \"message\"\n";
+            return 2;
+        }
+    } else if (!cl.openUrl.empty()) {
+        message = SecondStart::openMessage(cl.openUrl);
+    } else {
+        return std::nullopt;
+    }
+    std::string error;
+    switch (platform::sendToRunningGame(socket, *message, error)) {
+    case platform::SendResult::Delivered: return 0;
+    case platform::SendResult::NoGame:
+        if (!cl.push) return std::nullopt;
+        std::cerr << "mikedama: no running game to hand the push to\n";
+        return 1;
+    case platform::SendResult::Failed: break;
+    }
+    std::cerr << "mikedama: " << error << "\n";
+    return 1;
 }
 
 } // namespace
@@ -113,6 +142,16 @@ int launch(const std::vector<std::string>& args) {
         std::cout << kUsage;
         return 0;
     }
+    // The windowed game is the one per user that a second start talks to; headless runs (tests,
+    // screenshots) stay on their own.
+    std::optional<fs::path> socket;
+    if (!cl->headless) {
+        if (auto dir = platform::runtimeFolder(error)) socket = *dir / platform::kSocketName;
+        else std::cerr << "mikedama: no runtime folder for the game's socket: " << error << "\n";
+        if (socket)
+            if (auto status = handToRunningGame(*cl, *socket)) return *status;
+        if (cl->push) return 1; // no socket to hand it through
+    }
     std::vector<ScriptStep> steps;
     if (cl->headless) {
         auto text = readInputFile(cl->script, kMaxScriptBytes, error);
@@ -141,7 +180,16 @@ int launch(const std::vector<std::string>& args) {
         return 1;
     }
     Startup::main(*app);
-    if (!cl->headless) return app->engine().run();
+    if (!cl->headless) {
+        std::unique_ptr<SecondStart::listener> second;
+        if (socket) {
+            if (auto l = platform::InstanceListener::open(*socket, error))
+                second = std::make_unique<SecondStart::listener>(*app, std::move(l));
+            else
+                std::cerr << "mikedama: a second start can't reach this game: " << error << "\n";
+        }
+        return app->engine().run();
+    }
 
     app->engine().advance(0); // the first frame: the game scene comes up
     HeadlessHost host(*app);

@@ -16,15 +16,18 @@
 #include "Module/library.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
+#include "Module/remotePopup.h"
 #include "Module/lua.h"
 #include "Module/number.h"
 #include "Plugin/ads.h"
 #include "Plugin/vorelAds.h"
 #include "Plugin/webviewAds.h"
 #include "Plugin/analytics.h"
+#include "Plugin/notification/notification.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
 #include "View/menuView.h"
+#include "View/notificationBanner.h"
 #include "View/tutorialView.h"
 
 namespace Startup {
@@ -37,6 +40,7 @@ void loadFramework(App& app) {
     app.require<Module::mrutil>();
     app.require<Module::library>();
     app.require<Module::network>(); // fnetwork
+    app.require<Module::remotePopup>(); // answers' "remote_popup"
 }
 
 // The score ledger hears the system's start, suspend, resume and exit (it plans and settles
@@ -123,6 +127,14 @@ void listenToTutorial(App& app, View::tutorialView& view) {
     app.keepAlive(listener);
 }
 
+// The push keys are settings of the build (empty on this desktop unless given); never logged.
+void startNotifications(App& app) {
+    app.require<Plugin::notification>().init(
+        {{"one_signal_application_key", app.settings().text("push_app_key")},
+         {"google_product_number", app.settings().text("push_sender")}});
+    app.require<View::notificationBanner>();
+}
+
 } // namespace
 
 std::optional<AdConfiguration> readAdConfiguration(const Event& e) {
@@ -151,6 +163,7 @@ void main(App& app) {
     listenToAdConfiguration(app, ads);         // 5. listening before the request goes out
     ads.init();
     app.require<Plugin::analytics>();          // 6.
+    startNotifications(app);                   // 7. push registration and the banner
     app.require<Plugin::share>();              // 8. sharing, the sound bank, the player model
     app.require<Controller::sound>();
     auto& users = app.require<Model::userModel>();

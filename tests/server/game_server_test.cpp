@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -630,3 +632,20 @@ TEST(FormData, BoundaryFromTheContentType) {
 }
 
 } // namespace
+
+TEST_F(ServerFixture, TheDataFoldersRemotePopupJoinsTheAnswersItNames) {
+    EXPECT_FALSE(postJson("notification/init.php", {{"platform", "Android"}}).contains("remote_popup"));
+    EXPECT_EQ(post("remote_popup.php", {}).status, 404);
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "remote_popup.json")
+        << R"({"paths":["notification/init.php"],"popup":[{"type":"text","str":"おしらせ"}]})";
+    json answer = postJson("notification/init.php", {{"platform", "Android"}});
+    EXPECT_TRUE(answer.contains("id"));
+    EXPECT_EQ(answer["remote_popup"], server->url("remote_popup.php"));
+    EXPECT_FALSE(postJson("ads/init.php", {}).contains("remote_popup"));
+    EXPECT_EQ(postJson("remote_popup.php", {{"uid", "u"}}), json::parse(R"([{"type":"text","str":"おしらせ"}])"));
+    // "*" names every JSON answer; pages stay as they are.
+    std::ofstream(dir / "data" / "remote_popup.json") << R"({"paths":"*","popup":[]})";
+    EXPECT_TRUE(postJson("ads/init.php", {}).contains("remote_popup"));
+    EXPECT_EQ(get("store.php").body.find("remote_popup"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 // bounded request log, scripted answers, dropped and held connections. The game's own answers
 // are in Routes.cpp.
 #include "tools/game-server/GameServer.h"
+#include "tools/game-server/RemotePopup.h"
 
 #include "tools/game-server/Players.h"
 
@@ -511,6 +512,24 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
         return;
     }
     route(in.path, in, res);
+    addRemotePopup(in.path, res);
+}
+
+void GameServer::addRemotePopup(const std::string& path, httplib::Response& res) {
+    const std::string& base = config_.basePath;
+    if (path.compare(0, base.size(), base) != 0) return;
+    const std::string rel = path.substr(base.size());
+    if (rel != "remote_popup.php" && res.status != 200) return;
+    const auto file = readRemotePopup(config_.dataDir);
+    if (!file) return;
+    if (rel == "remote_popup.php") {
+        res.status = 200;
+        res.set_content(file->popup.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                        "application/json; charset=utf-8");
+        return;
+    }
+    if (!remotePopupApplies(*file, rel) || res.get_header_value("Content-Type").find("json") == std::string::npos) return;
+    res.set_content(withRemotePopup(res.body, url("remote_popup.php")), "application/json; charset=utf-8");
 }
 
 } // namespace gameserver

@@ -143,6 +143,8 @@ private:
     void log(LoggedRequest in);
     void watch();                        // the slow-client watchdog's loop, until stop()
     void route(const std::string& path, const LoggedRequest& in, httplib::Response& res);
+    // The data folder's "remote_popup.json" (RemotePopup.h) on the answer just routed.
+    void addRemotePopup(const std::string& path, httplib::Response& res);
     std::string key(const std::string& path) const;
     std::optional<Script> takeScript(const std::string& path);
     // Waits up to ms, or until stop(); false when stopping.

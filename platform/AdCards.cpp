@@ -58,6 +58,8 @@ void plate(engine::Group& g, double left, double top, double width, double heigh
     sub->y = top + height / 2 + titleSize * 0.7;
 }
 
+} // namespace
+
 // The dark veil over the whole screen that keeps every finger from the game beneath.
 void veil(engine::Engine& engine, engine::Group& g) {
     engine::RectDef v;
@@ -102,7 +104,6 @@ void box(engine::Group& g, double right, double top, const std::string& mark, st
     });
 }
 
-} // namespace
 
 std::shared_ptr<engine::Group> banner(engine::Engine& engine, double left, double top, double width, double height,
                                       const std::string& title, const std::string& line) {

@@ -42,6 +42,8 @@ public:
     void render();
     void requestRedraw() { forced_ = true; }
     Resources& resources() { return *res_; }
+    // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
+    Renderer& renderer() { return renderer_; }
 
 private:
     double width_, height_;

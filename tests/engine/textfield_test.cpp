@@ -5,6 +5,7 @@
 
 #include "EngineTest.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,18 @@ TEST_F(TextFieldTest, ALongTextShowsItsEndInsideTheBox) {
         EXPECT_GE(b.xMin, box.xMin);
         EXPECT_LE(b.xMax, box.xMax);
     }
+
+    // The three looks side by side, for a person to check: GAMENET_SHOTS=DIR.
+    auto pass = make(at(300, true));
+    pass->setText("secret");
+    auto typing = make(at(400));
+    typing->focus();
+    e.textInput.text("ねこ");
+    e.textInput.editing("にゃー");
+    auto empty = make(at(500));
+    if (const char* out = std::getenv("GAMENET_SHOTS")) e.screenshot(std::string(out) + "/textfields.png");
+    EXPECT_EQ(pass->shown(), "●●●●●●");
+    EXPECT_EQ(empty->shown(), "ID");
 }
 
 } // namespace

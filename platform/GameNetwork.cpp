@@ -12,11 +12,6 @@ namespace platform {
 
 namespace {
 
-const engine::Color kPlate{255, 250, 236, 255};
-const engine::Color kFrame{74, 46, 35, 255};
-const engine::Color kInk{74, 46, 35, 255};
-const engine::Color kMuted{138, 110, 96, 255};
-
 constexpr size_t kMaxNameBytes = 64;        // a category or achievement identifier
 constexpr double kMaxScore = 9007199254740992; // 2^53: every whole score below it is exact
 
@@ -69,6 +64,23 @@ nlohmann::ordered_json cleaned(const nlohmann::ordered_json& in) {
         }
     }
     return out;
+}
+
+// One line no wider than maxWidth: a longer one loses its end to "…".
+void fitted(engine::Text& text, double maxWidth) {
+    if (text.width() <= maxWidth) return;
+    std::string s = text.text();
+    while (!s.empty() && text.width() > maxWidth) {
+        size_t cut = s.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        s.erase(cut);
+        text.setText(s + "…");
+    }
+}
+
+// A refused request, in the answer shape of every request.
+GameNetworkAnswer refused(const std::string& type, int code, const char* message) {
+    return {{"type", type}, {"isError", true}, {"errorCode", code}, {"errorMessage", message}};
 }
 
 } // namespace
@@ -134,11 +146,8 @@ void DesktopGameNetwork::answer(GameNetworkListener listener, GameNetworkAnswer 
 }
 
 GameNetworkAnswer DesktopGameNetwork::failure(const std::string& type) const {
-    const bool off = setup_.forceError;
-    GameNetworkAnswer a = {{"type", type},
-                           {"isError", true},
-                           {"errorCode", off ? 2 : 1},
-                           {"errorMessage", off ? "ゲームネットワークに接続できません" : "初期化されていません"}};
+    GameNetworkAnswer a = setup_.forceError ? refused(type, 2, "ゲームネットワークに接続できません")
+                                            : refused(type, 1, "初期化されていません");
     if (provider_ == "gamecenter" && type == "init") a["data"] = false;
     return a;
 }
@@ -161,11 +170,11 @@ GameNetworkAnswer DesktopGameNetwork::setHighScore(const nlohmann::ordered_json&
     const auto category = score.is_object() ? score.value("category", nlohmann::ordered_json()) : nullptr;
     const auto value = score.is_object() ? score.value("value", nlohmann::ordered_json()) : nullptr;
     if (!goodName(category) || !goodScore(value))
-        return {{"type", "setHighScore"}, {"isError", true}, {"errorCode", 3}, {"errorMessage", "不正なスコアです"}};
+        return refused("setHighScore", 3, "不正なスコアです");
     auto& scores = store_["scores"];
     const auto& key = category.get_ref<const std::string&>();
     if (!scores.contains(key) && scores.size() >= maxEntries)
-        return {{"type", "setHighScore"}, {"isError", true}, {"errorCode", 4}, {"errorMessage", "カテゴリが多すぎます"}};
+        return refused("setHighScore", 4, "カテゴリが多すぎます");
     auto& rows = scores[key];
     if (!rows.is_array()) rows = nlohmann::ordered_json::array();
     const double now = setup_.wallNow ? setup_.wallNow()
@@ -184,11 +193,11 @@ GameNetworkAnswer DesktopGameNetwork::unlock(const nlohmann::ordered_json& param
     const auto id = a.is_object() ? a.value("identifier", nlohmann::ordered_json()) : nullptr;
     const auto pc = a.is_object() ? a.value("percentComplete", nlohmann::ordered_json(100)) : nullptr;
     if (!goodName(id) || !goodScore(pc))
-        return {{"type", "unlockAchievement"}, {"isError", true}, {"errorCode", 3}, {"errorMessage", "不正な実績です"}};
+        return refused("unlockAchievement", 3, "不正な実績です");
     auto& all = store_["achievements"];
     const auto& key = id.get_ref<const std::string&>();
     if (!all.contains(key) && all.size() >= maxEntries)
-        return {{"type", "unlockAchievement"}, {"isError", true}, {"errorCode", 4}, {"errorMessage", "実績が多すぎます"}};
+        return refused("unlockAchievement", 4, "実績が多すぎます");
     const double percent = std::clamp(pc.get<double>(), 0.0, 100.0);
     const double before = all.contains(key) ? all[key]["percentComplete"].get<double>() : 0.0;
     const double now = setup_.wallNow ? setup_.wallNow() : 0;
@@ -221,7 +230,7 @@ void DesktopGameNetwork::request(const std::string& name, const nlohmann::ordere
                             {"isCompleted", row["percentComplete"].get<double>() >= 100}});
         a = {{"type", name}, {"data", std::move(list)}};
     } else {
-        a = {{"type", name}, {"isError", true}, {"errorCode", 5}, {"errorMessage", "不明な要求です"}};
+        a = refused(name, 5, "不明な要求です");
     }
     answer(std::move(listener), std::move(a));
 }
@@ -234,7 +243,7 @@ void DesktopGameNetwork::show(const std::string& name, const nlohmann::ordered_j
         return;
     }
     if (name != "leaderboards" && name != "achievements") {
-        answer(std::move(listener), {{"type", name}, {"isError", true}, {"errorCode", 5}, {"errorMessage", "不明な画面です"}});
+        answer(std::move(listener), refused(name, 5, "不明な画面です"));
         return;
     }
     openOverlay(name, std::move(listener));
@@ -249,22 +258,13 @@ void DesktopGameNetwork::openOverlay(const std::string& name, GameNetworkListene
     const double left = 40, width = W - 80, rowH = 56;
     const double height = 150 + rowH * rowsShown, top = std::max(40.0, (H - height) / 2);
 
-    engine::RoundedRectDef plate;
-    plate.left = left;
-    plate.top = top;
-    plate.width = width;
-    plate.height = height;
-    plate.radius = 12;
-    plate.fill = kPlate;
-    plate.stroke = kFrame;
-    plate.strokeWidth = 3;
-    g->newRoundedRect(plate)->on("tap", [](engine::TouchEvent&) { return true; });
+    adcards::card(*g, left, top, width, height);
 
     engine::TextDef head;
     head.text = name == "leaderboards" ? "ランキング" : "実績";
     head.size = 40;
     head.bold = true;
-    head.color = kInk;
+    head.color = adcards::ink;
     auto title = g->newText(head);
     title->x = W / 2;
     title->y = top + 50;
@@ -288,25 +288,26 @@ void DesktopGameNetwork::openOverlay(const std::string& name, GameNetworkListene
         }
     }
     if (rows.empty()) rows.push_back({name == "leaderboards" ? "スコアはまだありません" : "実績はまだありません", ""});
+    // The place and score take what they need (a cut number can't be read); the category the rest.
+    const double inner = width - 60, gap = 24;
     for (size_t i = 0; i < rows.size(); ++i) {
         const double y = top + 120 + rowH * static_cast<double>(i);
         engine::TextDef t;
         t.text = rows[i].left;
         t.size = 28;
-        t.color = kInk;
+        t.color = adcards::ink;
         t.left = left + 30;
         t.top = y;
-        t.width = width * 0.6;
-        g->newText(t);
+        auto leftText = g->newText(t);
+        fitted(*leftText, inner - 100 - gap);
         if (rows[i].right.empty()) continue;
         t.text = rows[i].right;
         t.size = 22;
-        t.color = kMuted;
-        t.left = left + width * 0.62;
+        t.color = adcards::muted;
         t.top = y + 4;
-        t.width = width * 0.38 - 30;
-        t.align = engine::TextAlign::Right;
-        g->newText(t);
+        auto right = g->newText(t);
+        fitted(*right, inner - leftText->width() - gap);
+        right->setTopLeft(left + width - 30 - right->width(), y + 4);
     }
 
     engine::Handle<engine::Group> handle = g;

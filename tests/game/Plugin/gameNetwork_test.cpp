@@ -123,6 +123,8 @@ TEST(DesktopGameNetwork, TheLeaderboardOverlayListsTheLocalScoresAndClosesTheBoa
     gc.login();
     t.frames(3);
     for (double s : {1234567.0, 980.0}) gc.setHighScore(s);
+    gc.category = "とても長いカテゴリの名前になっています";
+    gc.setHighScore(9007199254740992.0);
     int closed = 0;
     gc.showRankingBoard({.onCompleted = [&] { ++closed; }});
     t.frames(2);
@@ -130,9 +132,10 @@ TEST(DesktopGameNetwork, TheLeaderboardOverlayListsTheLocalScoresAndClosesTheBoa
     ASSERT_NE(overlay, nullptr);
     auto shown = texts(*overlay);
     EXPECT_EQ(shown[0], "ランキング");
-    EXPECT_EQ(shown[1], "1位  1,234,567");
-    EXPECT_EQ(shown[2], "best");
-    EXPECT_EQ(shown[3], "2位  980");
+    EXPECT_EQ(shown[1], "1位  9,007,199,254,740,992");
+    EXPECT_EQ(shown[3], "2位  1,234,567");
+    EXPECT_EQ(shown[4], "best");
+    EXPECT_EQ(shown[5], "3位  980");
     if (const char* out = std::getenv("GAMENET_SHOTS")) t.engine().screenshot(std::string(out) + "/leaderboard.png");
 
     // Every row inside the plate (the close box sits on its corner).
@@ -140,8 +143,8 @@ TEST(DesktopGameNetwork, TheLeaderboardOverlayListsTheLocalScoresAndClosesTheBoa
     for (size_t i = 2; i < overlay->numChildren(); ++i) {
         auto c = overlay->child(i);
         if (auto text = std::dynamic_pointer_cast<engine::Text>(c); text && text->text() != "×") {
-            EXPECT_GE(c->contentBounds().xMin, plate.xMin);
-            EXPECT_LE(c->contentBounds().xMax, plate.xMax);
+            EXPECT_GE(c->contentBounds().xMin, plate.xMin) << text->text();
+            EXPECT_LE(c->contentBounds().xMax, plate.xMax) << text->text();
         }
     }
 

@@ -24,10 +24,12 @@ std::shared_ptr<TextField> TextInput::focused() const {
 void TextInput::focus(const std::shared_ptr<TextField>& field) {
     auto old = focused();
     if (old == field) return;
-    focused_ = field;
+    focused_.reset();
     if (old) old->ended();
-    // The old field's "ended" may have moved the keyboard on; it is the latest call that holds.
-    if (field && focused() == field) field->began();
+    // The old field's "ended" handed the keyboard on itself: that call holds.
+    if (focused()) return;
+    focused_ = field;
+    if (field) field->began();
     system(focused() != nullptr);
 }
 

@@ -82,6 +82,21 @@ TEST_F(TextFieldTest, TheKeyboardMovesFromFieldToFieldAndARemovedFieldLosesIt) {
     pass->setSecure(false);
     EXPECT_EQ(pass->shown(), "秘密pw");
 
+    // A field that hands the keyboard on as it ends: the other one gets it, once.
+    auto third = make(at(400));
+    pass->onPhase = [&](const engine::TextFieldEvent& ev) {
+        heard.push_back(ev);
+        if (ev.phase == "ended") third->focus();
+    };
+    heard.clear();
+    id->focus();
+    EXPECT_TRUE(third->focused());
+    EXPECT_FALSE(id->focused());
+    EXPECT_EQ(phases(), (Phases{"ended", "began"})) << "the last call holds: id never began";
+    third->focus();
+    pass->onPhase = nullptr;
+    pass->focus();
+
     pass->group()->removeSelf();
     EXPECT_EQ(e.textInput.focused(), nullptr);
     e.textInput.text("more");

@@ -33,6 +33,7 @@
 #include "engine/transition/Transitions.h"
 #include "engine/widget/Alerts.h"
 #include "engine/widget/ScrollView.h"
+#include "engine/widget/TextInput.h"
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,8 @@ public:
     Input input{display, runtime};
     Transitions transitions{clock};
     Scenes scenes{display, clock};
+    // Typed text for the text field that has the keyboard (injected by tests when headless).
+    TextInput textInput{config_.headless};
     // The physics world, stepped once a frame after the transitions (fixed 1/60 s steps).
     Physics physics;
     // Further steps of the physics stage, called after the world's with the frame's length.

@@ -12,26 +12,15 @@ namespace {
 
 const engine::Color kPlate{255, 250, 236, 255};
 const engine::Color kFrame{74, 46, 35, 255};
-const engine::Color kInk{74, 46, 35, 255};
-const engine::Color kMuted{138, 110, 96, 255};
+const engine::Color kInk = ink;
+const engine::Color kMuted = muted;
 
 bool swallow(engine::TouchEvent&) { return true; }
 
 // The framed plate with its two centred lines, filling the group's rectangle.
 void plate(engine::Group& g, double left, double top, double width, double height, const std::string& title,
            const std::string& line) {
-    engine::RoundedRectDef r;
-    r.left = left;
-    r.top = top;
-    r.width = width;
-    r.height = height;
-    r.radius = std::min(12.0, std::min(width, height) / 4);
-    r.fill = kPlate;
-    r.stroke = kFrame;
-    r.strokeWidth = 3;
-    auto back = g.newRoundedRect(r);
-    back->on("tap", swallow);
-    back->on("touch", swallow);
+    card(g, left, top, width, height);
 
     // Two lines inside the plate, the second smaller; both shrink with a small plate.
     const double titleSize = std::clamp(height / 4, 16.0, 40.0);
@@ -56,6 +45,24 @@ void plate(engine::Group& g, double left, double top, double width, double heigh
     auto sub = g.newText(l);
     sub->x = left + width / 2;
     sub->y = top + height / 2 + titleSize * 0.7;
+}
+
+} // namespace
+
+std::shared_ptr<engine::RoundedRect> card(engine::Group& g, double left, double top, double width, double height) {
+    engine::RoundedRectDef r;
+    r.left = left;
+    r.top = top;
+    r.width = width;
+    r.height = height;
+    r.radius = std::min(12.0, std::min(width, height) / 4);
+    r.fill = kPlate;
+    r.stroke = kFrame;
+    r.strokeWidth = 3;
+    auto back = g.newRoundedRect(r);
+    back->on("tap", swallow);
+    back->on("touch", swallow);
+    return back;
 }
 
 // The dark veil over the whole screen that keeps every finger from the game beneath.
@@ -102,7 +109,6 @@ void box(engine::Group& g, double right, double top, const std::string& mark, st
     });
 }
 
-} // namespace
 
 std::shared_ptr<engine::Group> banner(engine::Engine& engine, double left, double top, double width, double height,
                                       const std::string& title, const std::string& line) {

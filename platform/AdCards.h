@@ -37,5 +37,19 @@ std::shared_ptr<engine::Group> fullScreen(engine::Engine& engine, const std::str
 std::shared_ptr<engine::Group> countdown(engine::Engine& engine, const std::string& title, double seconds,
                                          std::function<void(bool watched)> onEnd);
 
+// The ink of the cards' texts: titles and lines.
+inline constexpr engine::Color ink{74, 46, 35, 255};
+inline constexpr engine::Color muted{138, 110, 96, 255};
+
+// The framed plate of every card, its top-left at (left, top); it swallows what lands on it.
+std::shared_ptr<engine::RoundedRect> card(engine::Group& g, double left, double top, double width, double height);
+
+// The dark veil over the whole screen, added to g, that keeps every finger from the game beneath.
+void veil(engine::Engine& engine, engine::Group& g);
+
+// A box that takes a tap, its top-right corner at (right, top): a round one for a one-glyph mark,
+// a pill as wide as a longer label. A tap calls fn once.
+void box(engine::Group& g, double right, double top, const std::string& mark, std::function<void()> fn);
+
 } // namespace adcards
 } // namespace platform

@@ -49,6 +49,7 @@ public:
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
         SDL_RenderSetLogicalSize(renderer_, c.contentWidth, c.contentHeight);
+        SDL_StopTextInput(); // SDL starts with it on; the text field that takes the keyboard turns it on
     }
     ~WindowBackend() override {
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -99,6 +100,14 @@ public:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: finger(engine, ev.tfinger); break;
+            // Typed text goes to the text field that has the keyboard, if any.
+            case SDL_TEXTINPUT: engine.textInput.text(ev.text.text); break;
+            case SDL_TEXTEDITING: engine.textInput.editing(ev.edit.text); break;
+            case SDL_KEYDOWN:
+                if (ev.key.keysym.sym == SDLK_BACKSPACE) engine.textInput.key(TextInput::Key::Backspace);
+                if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
+                    engine.textInput.key(TextInput::Key::Return);
+                break;
             default: break;
             }
         }

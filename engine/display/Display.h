@@ -46,6 +46,8 @@ public:
     // Renders so far (for benchmarks and tests of what forces a redraw).
     uint64_t renders() const { return renders_; }
     Resources& resources() { return *res_; }
+    // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
+    Renderer& renderer() { return renderer_; }
 
 private:
     // One walk over the tree in draw order: the last cover, and where the last change lies.

@@ -3,6 +3,7 @@
 #include "engine/display/Group.h"
 
 #include "engine/display/Image.h"
+#include "engine/display/Mask.h"
 #include "engine/display/Renderer.h"
 #include "engine/display/Resources.h"
 #include "engine/display/Shapes.h"
@@ -64,10 +65,13 @@ void Group::removeAll() {
     while (!children_.empty()) children_.back()->removeSelf();
 }
 
+Group::~Group() = default;
+
 void Group::onRemoved() {
     // Children stay attached to a removed group (a holder may still look at them), but none
     // of them takes part any more.
     for (auto& c : children_) c->markRemoved();
+    if (maskBuffers_) maskBuffers_->release();
 }
 
 namespace {
@@ -123,7 +127,8 @@ void Group::drawChildren(Renderer& renderer, const Transform& world, double alph
 void Group::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {
     markDrawn();
     if (!drawable(parentAlpha)) return;
-    drawChildren(renderer, parentWorld * localTransform(), parentAlpha * alpha);
+    if (mask_) drawMasked(renderer, parentWorld * localTransform(), parentAlpha * alpha);
+    else drawChildren(renderer, parentWorld * localTransform(), parentAlpha * alpha);
 }
 
 bool Group::collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) {

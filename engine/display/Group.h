@@ -8,6 +8,7 @@
 #include "engine/display/DisplayObject.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace engine {
 
@@ -25,9 +26,12 @@ struct LineDef;
 struct ImageDef;
 struct TextDef;
 struct ScrollViewDef;
+class Mask;
+struct MaskBuffers;
 
 class Group : public DisplayObject {
 public:
+    ~Group() override;
     size_t numChildren() const { return children_.size(); }
     // nullptr past the end.
     DisplayObjectRef child(size_t index) const;
@@ -40,6 +44,12 @@ public:
     int indexOf(const DisplayObject* object) const;
     // removeSelf() of every child.
     void removeAll();
+
+    // Shows the group only through the mask (engine/display/Mask.h), its centre at (x, y) of the
+    // group's own coordinates; nullptr takes the mask off.
+    void setMask(std::shared_ptr<const Mask> mask, double x = 0, double y = 0);
+    const std::shared_ptr<const Mask>& mask() const { return mask_; }
+    double maskX = 0, maskY = 0;
 
     // Factories: the object is inserted on top of this group.
     std::shared_ptr<Group> newGroup();
@@ -76,9 +86,12 @@ protected:
     void onRemoved() override;
     template <class T> std::shared_ptr<T> adopt(std::shared_ptr<T> object);
     void drawChildren(Renderer& renderer, const Transform& world, double alpha);
+    void drawMasked(Renderer& renderer, const Transform& world, double alpha); // in Mask.cpp
 
     std::vector<DisplayObjectRef> children_;
     double refX_ = 0, refY_ = 0; // the point of the group's own coordinates that x, y refer to
+    std::shared_ptr<const Mask> mask_;
+    std::shared_ptr<MaskBuffers> maskBuffers_; // shared_ptr: complete only in Mask.cpp
 
 private:
     friend class DisplayObject;

@@ -1,0 +1,58 @@
+// The ranking chooser (`Plugin.gamecenter.gamecenter-v1`): the game-network wrapper with its board
+// operation replaced by a system alert that asks which ranking the player wants, the game
+// network's or the social service's. While the service's board is up the ads that showed are
+// kept and taken down; they come back once when the player returns from it. Saves nothing.
+//
+// The social service client is reached through two hooks the loader fills: serviceRanking opens
+// its ranking, and serviceListener() goes on the client's listeners.
+#pragma once
+
+#include "Module/object.h"
+#include "Plugin/gamecenter/gamecenter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+class App;
+
+namespace Plugin {
+
+class ads;
+
+class gamecenter_v1 {
+public:
+    explicit gamecenter_v1(App& app);
+    ~gamecenter_v1();
+    gamecenter_v1(const gamecenter_v1&) = delete;
+    gamecenter_v1& operator=(const gamecenter_v1&) = delete;
+
+    // The wrapper, whose showRankingBoard is now the chooser.
+    gamecenter& module() { return wrapper_; }
+    void showRankingBoard(const boardOptions& options = {});
+
+    // Opens the social service's ranking (its leaderboard, or the not-connected board).
+    std::function<void()> serviceRanking;
+    // Hears the social service client's events.
+    const Listener& serviceListener() const { return serviceListener_; }
+
+    // Slot name to its options, taken down for the service's board and not yet shown again.
+    const nlohmann::ordered_json& keptAds() const { return kept_; }
+    const std::optional<boardOptions>& choice() const { return choice_; }
+
+private:
+    void chosen(int button);
+    void onService(Event& event);
+    void showKept();
+
+    App& app_;
+    gamecenter& wrapper_;
+    ads& ads_;
+    nlohmann::ordered_json kept_ = nlohmann::ordered_json::object();
+    std::optional<boardOptions> choice_;
+    Listener serviceListener_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // an alert answered after teardown
+};
+
+} // namespace Plugin

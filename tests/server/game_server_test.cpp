@@ -221,8 +221,14 @@ TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
         SCOPED_TRACE(e.dump());
         EXPECT_TRUE(e["type"].is_string());
         std::string service = e["service"];
-        EXPECT_TRUE(service == "admob" || service == "chartboost") << "the fakes of the outside networks";
-        EXPECT_FALSE(e.contains("url"));
+        if (service == "admob" || service == "chartboost") {
+            EXPECT_FALSE(e.contains("url")) << "the fakes of the outside networks need no page";
+        } else {
+            // Web-view and own-network slots show the stand-in's own pages.
+            EXPECT_TRUE(service == "nend" || service == "vorel") << service;
+            ASSERT_TRUE(e["url"].is_string());
+            EXPECT_EQ(e["url"].get<std::string>().rfind(server->url("ads/"), 0), 0u);
+        }
     }
     EXPECT_TRUE(ads["hidden_wall"].is_boolean());
     EXPECT_FALSE(ads["hidden_wall"].get<bool>());

@@ -5,15 +5,18 @@
 #include "Controller/status.h"
 
 #include "App.h"
+#include "Controller/review.h"
 #include "Model/resultModel.h"
 #include "Model/reviewModel.h"
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
+#include "Plugin/share.h"
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/statusView.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"
+#include "platform/ShareSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,8 @@ TEST_F(Status, NotDevelopedTheReviewOpensThePromptOrTheStorePageAtOnce) {
     EXPECT_TRUE(opened().empty());
     EXPECT_TRUE(t.engine().alerts().empty());
     EXPECT_FALSE(flag.get());
+    t.app().require<Controller::review>().remove(); // the player closes the prompt
+    t.advance(500);
     // Reviewed before: the store page at once, without a bell.
     flag.review();
     tapOn(*page().reviewArea);
@@ -189,9 +194,15 @@ TEST_F(Status, TheShareButtonsShareTheScoreWithTheStatusPictureAndEarnNothing) {
         if (e.name == "statusView-share") types.push_back(e.at("type").get<std::string>());
     });
     t.app().require<View::statusView>().addEventListener(l);
+    // The recording sheet: the desktop one would lay its panel over the page.
+    auto sheet = std::make_unique<platform::RecordingShareSheet>();
+    auto* shared = sheet.get();
+    t.app().require<Plugin::share>().useSheet(std::move(sheet));
     tapOn(*page().twitter);
     tapOn(*page().line);
     EXPECT_EQ(types, (std::vector<std::string>{"twitter", "line"}));
+    EXPECT_EQ(shared->shared.size(), 1u);
+    EXPECT_EQ(shared->lineAddresses.size(), 1u);
     t.app().require<View::statusView>().removeEventListener(l);
 
     const Plugin::share_option o = scene->shareOption();
@@ -213,6 +224,7 @@ TEST_F(Status, TheScreenShowsNoAchievementsButItsGridBuilderLaysThemOutAndOpensE
     };
     EXPECT_FALSE(findNamed(*page().contents, "results")) << "nothing calls the builder";
     auto grid = page().newResultGrid(list.get(), 0);
+    grid->y = 300; // below the score header, which swallows the top of the screen
     ASSERT_EQ(grid->numChildren(), 30u);
     // Six to a row, 102 across and 100 down.
     const engine::Bounds first = grid->child(0)->contentBounds(), second = grid->child(1)->contentBounds(),
@@ -231,6 +243,7 @@ TEST_F(Status, TheScreenShowsNoAchievementsButItsGridBuilderLaysThemOutAndOpensE
     tapMedal(1);
     EXPECT_EQ(popups(), 1u) << "one popup per medal at a time";
     engine::DisplayObjectRef popup = findNamed(t.engine().stage(), "resultPopup");
+    ASSERT_TRUE(popup);
     auto condition = std::dynamic_pointer_cast<engine::Text>(findNamed(*std::static_pointer_cast<engine::Group>(popup), "condition"));
     ASSERT_TRUE(condition);
     EXPECT_EQ(condition->text(), list.get()[1]["name"]);

@@ -7,6 +7,7 @@
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Plugin/ads.h"
+#include "Plugin/analytics.h"
 
 namespace View {
 
@@ -33,6 +34,9 @@ void adsView::tapped(bool ready) {
     } else if (app_.g.isDeveloped) { // no video, no wait: the icon stays ready
         app_.engine().showAlert({"", bellMessage, {"OK"}});
         app_.require<Model::ticketModel>().addNumber();
+        // Reported like the scene's grant for a watch request: this is where developed mode
+        // answers the video icon with a bell, so the event is not left to a popup that never opens.
+        app_.require<Plugin::analytics>().logEvent("live_rewardedvideo");
     } else if (!popup_.lock()) {
         openPopup();
         app_.require<Plugin::ads>().hide();

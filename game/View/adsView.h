@@ -1,6 +1,7 @@
 // The rewarded-video icon of the play field and its popup. A tap on the ready icon opens the
 // popup (the ads go down while it is up); "watch" sends "adsView-show", the close box
-// "adsView-cancel". In developed mode a ready icon grants a fever bell at every tap instead.
+// "adsView-cancel". In developed mode a ready icon grants a fever bell at every tap instead
+// (analytics "live_rewardedvideo").
 // Follows "adsModel-show" of the video's wait; saves nothing.
 #pragma once
 

@@ -1,21 +1,20 @@
 // The game's own answers under the base path: registration and init of players, the ad
-// configuration with its share templates, push registration, the promoted app, rankings, and the
-// pages and pictures the game opens. Every answer is well-formed JSON or HTML; nothing here is a
-// real ad, push or store service, and every address it hands out points back at this server.
+// configuration with its share templates, push registration, the promoted app, rankings and the
+// ad pages (the pages and pictures the game opens are in Pages.cpp). Every answer is well-formed
+// JSON or HTML; nothing here is a real ad, push or store service, and every address it hands out
+// points back at this server.
 #include "tools/game-server/GameServer.h"
 
 #include "tools/game-server/AdPages.h"
 #include "tools/game-server/AdsConfig.h"
-#include "tools/game-server/Picture.h"
+#include "tools/game-server/Pages.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Reward.h"
 
 #include <httplib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <functional>
 
 namespace gameserver {
 
@@ -58,58 +57,7 @@ json profileOf(const std::string& uid, const std::string& token) {
             {"interstitial", 0},    {"ads_stage", 0},        {"is_block", false},   {"is_debug", false}};
 }
 
-std::string htmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string percentEncode(const std::string& s) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
-void sendPage(httplib::Response& res, const std::string& title, const std::string& inner) {
-    res.status = 200;
-    res.set_content("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                    "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
-                        htmlEscape(title) + "</title></head>\n<body>\n" + inner + "\n</body></html>\n",
-                    "text/html; charset=utf-8");
-}
-
 } // namespace
-
-std::string GameServer::picture(const std::string& name) {
-    std::lock_guard lock(pictureMutex_);
-    auto it = pictures_.find(name);
-    if (it != pictures_.end()) return it->second;
-    bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-    std::string bytes = name == "review.jpg"
-                            ? drawPicture(480, 360, 0, PictureFormat::Jpeg)
-                            : drawPicture(200, 200, static_cast<unsigned>(std::hash<std::string>{}(name)),
-                                          png ? PictureFormat::Png : PictureFormat::Jpeg);
-    if (!bytes.empty()) pictures_[name] = bytes;
-    return bytes;
-}
 
 void GameServer::route(const std::string& path, const LoggedRequest& in, httplib::Response& res) {
     const std::string& base = config_.basePath;
@@ -123,6 +71,7 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         return;
     }
 
+    if (servePage(rel, [&in](const std::string& name) { return field(in, name); }, [this](const std::string& name) { return picture(name); }, res)) return;
     if (rel == "user/register.php") {
         NewPlayer p = players_->add(deviceOf(in, "__device_id"));
         sendJson(res, {{"result", "success"}, {"type", "register"}, {"profile", profileOf(p.uid, p.token)}});
@@ -175,25 +124,6 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         }
         bool ok = players_->check(uid, field(in, "token")) && std::isfinite(score) && players_->postScore(uid, score);
         sendJson(res, {{"result", ok ? "success" : "failure"}});
-    } else if (rel == "store.php") {
-        sendPage(res, "ほかのゲーム",
-                 "<h1>ほかのゲーム</h1>\n<ul><li><img src=\"images/app1.png\" width=\"100\" alt=\"\">"
-                 "にゃんこパズル（無料）</li></ul>");
-    } else if (rel == "line.php") {
-        std::string message = field(in, "line_message");
-        sendPage(res, "LINEで送る",
-                 "<p>" + htmlEscape(message) + "</p>\n<p><a href=\"line://msg/text/" + htmlEscape(percentEncode(message)) +
-                     "\">LINEで送る</a></p>");
-    } else if (rel.rfind("images/", 0) == 0 && rel.find('/', 7) == std::string::npos &&
-               (rel.ends_with(".jpg") || rel.ends_with(".png"))) {
-        std::string name = rel.substr(7);
-        std::string bytes = picture(name);
-        if (bytes.empty()) {
-            sendJson(res, {{"result", false}, {"reason", "no picture"}}, 500);
-            return;
-        }
-        res.status = 200;
-        res.set_content(bytes, name.ends_with(".png") ? "image/png" : "image/jpeg");
     } else if (auto ad = adAnswer(rel, [&](const std::string& k) { return field(in, k); }, baseUrl())) {
         ad->page ? sendPage(res, ad->title, ad->html) : sendJson(res, ad->body);
     } else {

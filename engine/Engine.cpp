@@ -36,6 +36,11 @@ Engine::Engine(EngineConfig config)
       folders(config_.folders), display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
     clock.setWall(config_.wallStart);
     if (config_.handleSignals || !config_.headless) signals_ = std::make_unique<SignalWatch>();
+    // SDL's text input (and the IME's window) runs only while a field holds the keyboard.
+    if (!config_.headless) {
+        SDL_StopTextInput();
+        textInput.onKeyboard = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
+    }
 }
 
 // Members go in reverse order: alerts, scenes and transitions let go of display objects

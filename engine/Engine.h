@@ -33,6 +33,7 @@
 #include "engine/transition/Transitions.h"
 #include "engine/widget/Alerts.h"
 #include "engine/widget/ScrollView.h"
+#include "engine/widget/TextField.h"
 
 #include <functional>
 #include <memory>
@@ -99,6 +100,8 @@ public:
     Runtime runtime;
     Display display;
     Input input{display, runtime};
+    // Which text field holds the keyboard.
+    TextInput textInput;
     Transitions transitions{clock};
     Scenes scenes{display, clock};
     // The physics world, stepped once a frame after the transitions (fixed 1/60 s steps).

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/backend/Backend.h"
 #include "engine/widget/ScrollView.h"
+#include "engine/widget/TextField.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -96,6 +97,20 @@ public:
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: finger(engine, ev.tfinger); break;
+            // The keyboard goes to the field that holds it (SDL's text input runs only then).
+            case SDL_TEXTINPUT:
+                if (auto* f = engine.textInput.focused()) f->insert(ev.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (auto* f = engine.textInput.focused()) f->compose(ev.edit.text);
+                break;
+            case SDL_KEYDOWN:
+                if (auto* f = engine.textInput.focused()) {
+                    if (ev.key.keysym.sym == SDLK_BACKSPACE && f->composition().empty()) f->backspace();
+                    if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) f->submit();
+                    if (ev.key.keysym.sym == SDLK_ESCAPE) engine.textInput.dismiss();
+                }
+                break;
             default: break;
             }
         }

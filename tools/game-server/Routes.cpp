@@ -6,6 +6,7 @@
 
 #include "tools/game-server/Picture.h"
 #include "tools/game-server/Players.h"
+#include "tools/game-server/Social.h"
 
 #include <httplib.h>
 
@@ -109,6 +110,7 @@ std::string GameServer::picture(const std::string& name) {
 }
 
 void GameServer::route(const std::string& path, const LoggedRequest& in, httplib::Response& res) {
+    if (social_->route(path, in, res, (tls() ? "https://" : "http://") + address())) return;
     const std::string& base = config_.basePath;
     if (path.compare(0, base.size(), base) != 0) {
         sendJson(res, {{"result", false}, {"reason", "not found"}}, 404);

@@ -139,13 +139,15 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
         const auto place = entry.is_object() ? entry.value("ranking", nlohmann::ordered_json()) : nlohmann::ordered_json();
         const double p = place.is_number() ? place.get<double>() : 0;
         static const char* medals[] = {"ranking/first.png", "ranking/second.png", "ranking/third.png"};
-        const double left = (W - rowW) / 2;
+        // The place starts at x 30 and the name at x 100, of the screen: a name cut to _W - 300
+        // then ends well before the score centred at _W - 120.
+        constexpr double placeX = 30 + 32;
         if (p == 1 || p == 2 || p == 3) {
-            if (auto m = picture(*row, medals[static_cast<int>(p) - 1], left + 30 + 20, cy)) m->name = "medal";
+            if (auto m = picture(*row, medals[static_cast<int>(p) - 1], placeX, cy)) m->name = "medal";
         } else {
             auto r = number.newImage(*row, place.is_number() ? Module::number::format_org(p, 0) : "0", digits);
             r->group->xScale = r->group->yScale = 0.6;
-            r->group->x = left + 30 + 20;
+            r->group->x = placeX;
             r->group->y = cy;
             r->group->name = "place";
         }
@@ -157,7 +159,7 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
         name.color = {60, 40, 30, 255};
         auto label = row->newText(name);
         label->setAnchor(0, 0.5);
-        label->x = left + 100;
+        label->x = 100;
         label->y = cy;
         label->name = "name";
         const auto score = entry.is_object() ? entry.value("score", nlohmann::ordered_json()) : nlohmann::ordered_json();

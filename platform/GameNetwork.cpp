@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/data/Json.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace platform {
@@ -138,7 +139,10 @@ void LocalGameNetwork::show(const std::string& name, GameNetworkListener listene
     if (list.empty()) line(boards ? "No scores yet" : "No achievements yet", y, 30);
     for (auto& [k, v2] : list.items()) {
         if (y > e.contentHeight() - 200) break;
-        line(k + "   " + v2.dump(), y, 30);
+        // Whole numbers without a fraction: a score of 250 reads "250".
+        const bool whole = v2.is_number() && std::floor(v2.get<double>()) == v2.get<double>() &&
+                           std::fabs(v2.get<double>()) < 9e15;
+        line(k + "   " + (whole ? std::to_string(static_cast<long long>(v2.get<double>())) : v2.dump()), y, 30);
         y += 50;
     }
     line("Tap to close", e.contentHeight() - 140, 26);

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 
 using Plugin::murmura::murmura;
@@ -307,12 +308,16 @@ TEST_F(Posting, AVoiceAndAPictureGoUpAndTheTimelineTakesThePost) {
     tapOn(*client().chips[0]);
     EXPECT_EQ(client().tags(), (std::vector<std::string>{"ねこ", "とら", "とら"}));
 
+    const double startWall = std::floor(t.engine().clock.wallSeconds());
     client().btnTapListener("record");
     EXPECT_TRUE(client().audio.isRecording());
     EXPECT_EQ(recorder->calls.front().rate, 44100);
     EXPECT_FALSE(client().recordBtn->isVisible);
     t.advance(2100);
-    EXPECT_EQ(client().duration->text(), "2");
+    // Whole seconds of the clock since the start: 2 or 3, as the start fell within its second.
+    EXPECT_EQ(client().duration->text(),
+              std::to_string(static_cast<int>(std::floor(t.engine().clock.wallSeconds()) - startWall)));
+    EXPECT_GE(std::stoi(client().duration->text()), 2);
     EXPECT_TRUE(t.engine().screenshot((t.dir() / "share.png").string()));
     if (const char* keep = std::getenv("MIKEDAMA_SHOTS")) std::filesystem::copy_file(t.dir() / "share.png", std::string(keep) + "/share.png", std::filesystem::copy_options::overwrite_existing);
     client().btnTapListener("stop");

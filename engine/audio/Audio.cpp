@@ -169,6 +169,11 @@ Sound Audio::load(const std::string& path, bool stream) {
     return Sound{nextId_++};
 }
 
+double Audio::durationMs(Sound sound) {
+    const Entry* e = entry(sound);
+    return e ? e->durationMs : -1;
+}
+
 Audio::Entry* Audio::entry(Sound sound) {
     if (!sound || sound.id > entries_.size()) return nullptr;
     return entries_[sound.id - 1].get();

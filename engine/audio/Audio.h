@@ -90,6 +90,9 @@ public:
     // on the audio thread still counts as playing until the next pump().
     bool isPlaying(int channel) const;
     bool isPaused(int channel) const;
+    // The length of one play of a loaded effect in ms; -1 for a stream, the empty handle or a
+    // sound that no device decoded.
+    double durationMs(Sound sound);
     // The first free unreserved channel, or 0.
     int findFreeChannel() const;
     // Channels 1..count are left out of "first free"; they play only when asked by number.

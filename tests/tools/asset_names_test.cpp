@@ -35,13 +35,15 @@ std::set<std::string> namedInCode() {
 TEST(AssetNames, EveryNameTheGameUsesIsDrawnOrSynthesised) {
     const auto& manifest = tools::assetgen::defaultManifest();
     // Names are written whole, or under the folder constants (ImgDir, AudioDir, SEDir, cat voices).
-    const char* prefixes[] = {"", "Images/", "Audio/", "Audio/SE/", "Audio/cat/"};
+    const char* prefixes[] = {"", "Images/", "Audio/", "Audio/SE/", "Audio/cat/", "Plugin/murmura/Images/"};
+    // Names that are no picture of ours: the file name a post's picture is uploaded under.
+    const std::set<std::string> notAssets = {"Picture.jpg"};
     // Tails of names built from an id ("chara/normal/" + id + ".png", "stages/background/" + id + "-1.png").
     const std::regex fragment(R"(-?[0-9]+\.(png|jpg))");
     auto names = namedInCode();
     ASSERT_GT(names.size(), 40u) << "the scan found the game's names";
     for (const auto& name : names) {
-        if (std::regex_match(name, fragment)) continue;
+        if (std::regex_match(name, fragment) || notAssets.count(name)) continue;
         // The game server's own pictures, under its base ("images/review.jpg"), are no assets.
         if (name.rfind("images/", 0) == 0) continue;
         bool found = false;

@@ -5,6 +5,7 @@
 #include "tools/game-server/RemotePopup.h"
 
 #include "tools/game-server/Players.h"
+#include "tools/game-server/Social.h"
 
 #include <httplib.h>
 
@@ -187,6 +188,7 @@ GameServer::GameServer(GameServerConfig config) : config_(std::move(config)) {
     if (config_.basePath.empty() || config_.basePath.front() != '/') config_.basePath.insert(0, "/");
     if (config_.basePath.back() != '/') config_.basePath += '/';
     players_ = std::make_unique<Players>(config_.dataDir);
+    social_ = std::make_unique<Social>(*players_, config_.dataDir);
 }
 
 GameServer::~GameServer() { stop(); }

@@ -32,6 +32,7 @@ struct Response;
 namespace gameserver {
 
 class Players;
+class Social;
 
 struct GameServerConfig {
     std::string host = "127.0.0.1";
@@ -137,6 +138,7 @@ public:
     size_t logBytes() const;             // what the kept requests weigh, bodies and fields included
 
     Players& players() { return *players_; }
+    Social& social() { return *social_; }
 
 private:
     void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
@@ -155,6 +157,7 @@ private:
 
     GameServerConfig config_;
     std::unique_ptr<Players> players_;
+    std::unique_ptr<Social> social_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -41,6 +41,8 @@ int64_t epochSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+} // namespace
+
 // Whole-file write that never leaves a torn file: temporary file, fsync, rename. Owner-only,
 // since the file ties devices to players.
 bool writeAtomically(const fs::path& file, const std::string& text) {
@@ -66,7 +68,6 @@ bool writeAtomically(const fs::path& file, const std::string& text) {
     return ok;
 }
 
-} // namespace
 
 std::string randomHex(size_t bytes) {
     std::string buf(bytes, '\0');
@@ -184,6 +185,18 @@ bool Players::touch(const std::string& uid, const nlohmann::json& device) {
     lock.unlock();
     commit(change);
     return true;
+}
+
+std::optional<std::string> Players::renewToken(const std::string& uid) {
+    std::unique_lock lock(mutex_);
+    auto it = players_.find(uid);
+    if (it == players_.end()) return std::nullopt;
+    std::string token = randomHex(32);
+    (*it)["token_sha256"] = sha256Hex(token);
+    const uint64_t change = ++changes_;
+    lock.unlock();
+    commit(change);
+    return token;
 }
 
 bool Players::postScore(const std::string& uid, double score) {

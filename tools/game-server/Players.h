@@ -31,6 +31,8 @@ public:
     // Notes a visit (init) and a posted score; false for an unknown uid.
     bool touch(const std::string& uid, const nlohmann::json& device);
     bool postScore(const std::string& uid, double score);
+    // A fresh token for a known player (its digest replaces the old one); nothing for an unknown uid.
+    std::optional<std::string> renewToken(const std::string& uid);
     // The record of a player (no token in it), or nothing.
     std::optional<nlohmann::json> find(const std::string& uid) const;
     // Every player with a score, best first: {uid, name, score}.
@@ -56,6 +58,8 @@ private:
     std::string keptAside_;
 };
 
+// Whole-file write that never leaves a torn file (temporary file, fsync, rename), owner-only.
+bool writeAtomically(const std::filesystem::path& file, const std::string& text);
 // Random bytes from OpenSSL as lowercase hex (2 digits per byte).
 std::string randomHex(size_t bytes);
 // SHA-256 of text as lowercase hex.

@@ -10,6 +10,7 @@
 #include "tools/game-server/Pages.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Reward.h"
+#include "tools/game-server/Social.h"
 
 #include <httplib.h>
 
@@ -60,6 +61,7 @@ json profileOf(const std::string& uid, const std::string& token) {
 } // namespace
 
 void GameServer::route(const std::string& path, const LoggedRequest& in, httplib::Response& res) {
+    if (social_->route(path, in, res, (tls() ? "https://" : "http://") + address())) return;
     const std::string& base = config_.basePath;
     if (path.compare(0, base.size(), base) != 0) {
         sendJson(res, {{"result", false}, {"reason", "not found"}}, 404);

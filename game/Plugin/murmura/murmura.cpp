@@ -299,6 +299,22 @@ void murmura::endChain(const std::string& why) {
     toast("シェアできませんでした");
 }
 
+// One upload of the post's chain: the form's body and headers, a minute at most; the answer is
+// dropped when the client is gone meanwhile.
+void murmura::postUpload(const std::string& url, class_MultipartFormDataBinary& form,
+                         std::function<void(const engine::HttpResponse&)> done) {
+    engine::HttpRequest req;
+    req.method = "POST";
+    req.url = url;
+    req.body = form.getBody();
+    for (auto& [k, v] : form.getHeaders()) req.headers.emplace_back(k, v);
+    req.timeoutMs = 60000;
+    std::weak_ptr<bool> alive = alive_;
+    app_.engine().http.request(std::move(req), [alive, done = std::move(done)](const engine::HttpResponse& r) {
+        if (!alive.expired()) done(r);
+    });
+}
+
 void murmura::uploadVoice(std::shared_ptr<Chain> chain) {
     if (!readable(chain->voice)) {
         say("voice file can't be read: " + Module::basename(chain->voice));
@@ -321,15 +337,7 @@ void murmura::uploadVoice(std::shared_ptr<Chain> chain) {
     form.addField("thread", 0.0);
     form.addField("bucket", "timelinemr");
     form.addFile("voice", chain->voice, "audio/aac", "original.m4a");
-    engine::HttpRequest req;
-    req.method = "POST";
-    req.url = apiBase_ + "/voice/upload.php";
-    req.body = form.getBody();
-    for (auto& [k, v] : form.getHeaders()) req.headers.emplace_back(k, v);
-    req.timeoutMs = 60000;
-    std::weak_ptr<bool> alive = alive_;
-    app_.engine().http.request(std::move(req), [this, alive, chain](const engine::HttpResponse& r) {
-        if (alive.expired()) return;
+    postUpload(apiBase_ + "/voice/upload.php", form, [this, chain](const engine::HttpResponse& r) {
         if (r.isError) return endChain("voice: network error");
         auto reply = engine::parseJson(r.body);
         if (reply.is_discarded()) return endChain("voice: not JSON");
@@ -357,15 +365,7 @@ void murmura::uploadPicture(std::shared_ptr<Chain> chain) {
     form.addField("language", language);
     form.addField("time", std::floor(app_.engine().clock.wallSeconds()));
     form.addFile("data", chain->picture, "image/jpeg", "Picture.jpg");
-    engine::HttpRequest req;
-    req.method = "POST";
-    req.url = appBase_ + "/upload/postPictureTimeline.php";
-    req.body = form.getBody();
-    for (auto& [k, v] : form.getHeaders()) req.headers.emplace_back(k, v);
-    req.timeoutMs = 60000;
-    std::weak_ptr<bool> alive = alive_;
-    app_.engine().http.request(std::move(req), [this, alive, chain](const engine::HttpResponse& r) {
-        if (alive.expired()) return;
+    postUpload(appBase_ + "/upload/postPictureTimeline.php", form, [this, chain](const engine::HttpResponse& r) {
         auto reply = r.isError ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded) : engine::parseJson(r.body);
         if (!reply.is_object() || reply.value("status", nlohmann::ordered_json()) != "OK" ||
             !reply.contains("abs_url") || !reply["abs_url"].is_string())

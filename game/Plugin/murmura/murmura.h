@@ -26,7 +26,13 @@ namespace Module {
 class numberRow;
 }
 
+namespace engine {
+struct HttpResponse;
+}
+
 namespace Plugin::murmura {
+
+class class_MultipartFormDataBinary;
 
 struct postImage {
     std::string filename = "Icon.png";
@@ -119,6 +125,8 @@ private:
     nlohmann::ordered_json accountField(const char* key) const;
     void rankingRequest();
     void copyPicture(const std::filesystem::path& from);
+    void postUpload(const std::string& url, class_MultipartFormDataBinary& form,
+                    std::function<void(const engine::HttpResponse&)> done);
     void uploadVoice(std::shared_ptr<Chain> chain);
     void uploadPicture(std::shared_ptr<Chain> chain);
     void updateTimeline(std::shared_ptr<Chain> chain);

@@ -5,9 +5,53 @@
 #include "Module/lua.h"
 #include "Module/multipart.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
+#include <vector>
 
 namespace Module {
+
+namespace {
+
+std::string hostOnly(const std::string& authority) {
+    if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+} // namespace
+
+bool splitUrl(const std::string& url, std::string& scheme, std::string& authority) {
+    auto colon = url.find("://");
+    if (colon == std::string::npos) return false;
+    scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.empty() || authority.find('@') != std::string::npos) return false; // no user info
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return false;
+    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
+    return true;
+}
+
+bool network::allowedUrl(const std::string& url) const {
+    std::string scheme, authority;
+    if (!splitUrl(url, scheme, authority) || (scheme != "http" && scheme != "https")) return false;
+    std::vector<std::string> hosts;
+    const auto& list = app_.settings().raw().value("allowed_hosts", nlohmann::json::array());
+    if (list.is_array())
+        for (const auto& h : list)
+            if (h.is_string() && !h.get<std::string>().empty()) hosts.push_back(h.get<std::string>());
+    if (hosts.empty()) hosts.push_back(app_.settings().text("server_host"));
+    for (auto h : hosts) {
+        std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (h.empty()) continue;
+        if (h == authority || (h.find(':') == std::string::npos && h == hostOnly(authority))) return true;
+    }
+    return false;
+}
 
 network::network(App& app) : app_(app) {}
 

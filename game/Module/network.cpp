@@ -7,8 +7,11 @@
 
 #include "engine/net/Url.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace Module {
 
@@ -23,6 +26,21 @@ size_t bytesSetting(const Settings& s, const std::string& key, size_t fallback) 
 }
 
 } // namespace
+
+bool splitUrl(const std::string& url, std::string& scheme, std::string& authority) {
+    auto colon = url.find("://");
+    if (colon == std::string::npos) return false;
+    scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.empty() || authority.find('@') != std::string::npos) return false; // no user info
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return false;
+    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
+    return true;
+}
 
 network::network(App& app) : app_(app) {}
 

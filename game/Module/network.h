@@ -36,6 +36,10 @@ struct NetworkEvent {
 };
 using NetworkListener = std::function<void(const NetworkEvent&)>;
 
+// "scheme://authority/..." split: the scheme and the authority in lower case. False for no
+// "://", an empty authority, user info ("@") or a control character or blank anywhere.
+bool splitUrl(const std::string& url, std::string& scheme, std::string& authority);
+
 class network {
 public:
     static constexpr double kAttemptTimeoutMs = 30000;
@@ -77,6 +81,7 @@ public:
     // The single call point of the server-driven popup: set by the popup module, called with
     // the URL of "remote_popup". Unset, the key is read and nothing is shown.
     std::function<void(const std::string& url)> showRemotePopup;
+
 
     // Requests that have neither been answered nor given up.
     size_t pending() const { return requests_.size(); }

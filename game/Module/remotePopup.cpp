@@ -29,22 +29,6 @@ uint8_t channel(const ojson& def, const char* key, double fallback) {
     return static_cast<uint8_t>(std::clamp(num(def, key, fallback), 0.0, 255.0));
 }
 
-// "scheme://authority/..." split; the scheme in lower case, the authority as written.
-bool splitUrl(const std::string& url, std::string& scheme, std::string& authority) {
-    auto colon = url.find("://");
-    if (colon == std::string::npos) return false;
-    scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    const size_t start = colon + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (authority.empty() || authority.find('@') != std::string::npos) return false; // no user info
-    for (unsigned char c : url)
-        if (c <= ' ' || c == 0x7f) return false;
-    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
-    return true;
-}
-
 // The ready body and headers that networkRequest2 sends.
 ojson requestParams(Plugin::murmura::class_MultipartFormDataBinary& form) {
     ojson params = {{"body", form.getBody()}, {"headers", ojson::object()}};
@@ -52,12 +36,85 @@ ojson requestParams(Plugin::murmura::class_MultipartFormDataBinary& form) {
     return params;
 }
 
-std::string hostOnly(const std::string& authority) {
-    if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
-    return authority.substr(0, authority.find(':'));
+} // namespace
+
+namespace {
+
+// "" for a name of neither kind.
+std::string imagePath(const std::string& path) {
+    if (path.rfind("local://", 0) == 0 || display::isRemote(path)) return path;
+    return "";
 }
 
 } // namespace
+
+engine::DisplayObjectRef createObject(App& app, const createObjectOptions& o) {
+    if (!o.group || o.group->removed()) return nullptr;
+    newImageOptions io;
+    io.image = o.image;
+    io.dir = o.dir;
+    io.group = o.group;
+    io.x = o.x;
+    io.y = o.y;
+    auto picture = app.require<display>().newImage(io);
+    if (!picture) return nullptr;
+    auto shownPushed = std::make_shared<engine::DisplayObjectRef>();
+    auto pressTimer = std::make_shared<engine::TimerId>(0);
+    auto unpress = [&app, shownPushed, pressTimer] {
+        app.engine().timers.cancel(*pressTimer);
+        if (*shownPushed) (*shownPushed)->removeSelf();
+        shownPushed->reset();
+    };
+    auto touch = o.touch;
+    if (!touch) {
+        touch = std::make_shared<engine::TouchListener>(
+            [&app, o, shownPushed, pressTimer, unpress, wp = std::weak_ptr(picture)](engine::TouchEvent& ev) {
+                unpress();
+                auto pic = wp.lock();
+                engine::Group* grp = pic ? pic->parent() : nullptr;
+                if (ev.phase != engine::TouchPhase::Began || o.pushed.empty() || !grp || grp->removed()) return false;
+                newImageOptions po;
+                po.image = o.pushed;
+                po.dir = o.pushedDir;
+                po.group = grp;
+                auto over = app.require<display>().newImage(po);
+                if (!over) return false;
+                over->x = pic->x;
+                over->y = pic->y;
+                *shownPushed = over;
+                *pressTimer = app.engine().timers.after(o.pushedMs, [unpress](engine::TimerEvent&) { unpress(); });
+                return false; // the touch goes on beneath
+            });
+    }
+    engine::DisplayObjectRef carrier = picture;
+    if (o.hitArea) {
+        carrier = o.group->newRect({.width = o.hitArea->first, .height = o.hitArea->second, .fill = {0, 0, 0, 0}});
+        carrier->isVisible = false;
+        carrier->isHitTestable = true;
+        carrier->x = picture->x;
+        carrier->y = picture->y;
+    }
+    carrier->addEventListener("touch", touch);
+    carrier->addEventListener("tap", std::make_shared<engine::TouchListener>([action = o.action, unpress](engine::TouchEvent&) {
+        unpress();
+        if (action) action();
+        return false;
+    }));
+    return picture;
+}
+
+engine::DisplayObjectRef prePrepareResource3(App& app, const std::string& normal, const std::string& pushed, double x,
+                                             double y, engine::Group* group, std::function<void()> action) {
+    createObjectOptions o;
+    o.image = imagePath(normal);
+    o.pushed = pushed.empty() ? "" : imagePath(pushed);
+    if (o.image.empty() || (!pushed.empty() && o.pushed.empty())) return nullptr; // no button at all
+    o.x = x;
+    o.y = y;
+    o.group = group;
+    o.action = std::move(action);
+    return createObject(app, o);
+}
 
 remotePopup::remotePopup(App& app) : app_(app) {
     app_.require<network>().showRemotePopup = [this](const std::string& url) { showRemotePopup(url); };
@@ -74,23 +131,7 @@ remotePopup::~remotePopup() {
     while (!popups_.empty()) drop(popups_.begin()->first);
 }
 
-bool remotePopup::allowed(const std::string& url) const {
-    std::string scheme, authority;
-    if (!splitUrl(url, scheme, authority) || (scheme != "http" && scheme != "https")) return false;
-    std::vector<std::string> hosts;
-    const auto& list = app_.settings().raw().value("allowed_hosts", nlohmann::json::array());
-    if (list.is_array())
-        for (const auto& h : list)
-            if (h.is_string() && !h.get<std::string>().empty()) hosts.push_back(h.get<std::string>());
-    if (hosts.empty()) hosts.push_back(app_.settings().text("server_host"));
-    for (auto h : hosts) {
-        std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (h.empty()) continue;
-        // An entry with a port names that port only; one without names the host on any port.
-        if (h == authority || (h.find(':') == std::string::npos && h == hostOnly(authority))) return true;
-    }
-    return false;
-}
+bool remotePopup::allowed(const std::string& url) const { return app_.require<network>().allowedUrl(url); }
 
 void remotePopup::showRemotePopup(const std::string& url) {
     const auto& profile = app_.g.userInfoData;
@@ -190,11 +231,6 @@ void remotePopup::answered(uint64_t id, const engine::HttpResponse& r) {
 
 void remotePopup::retryAfter(uint64_t id, double ms) {
     transfers_[id]->retry = app_.engine().timers.after(ms, [this, id](engine::TimerEvent&) { send(id); });
-}
-
-std::string remotePopup::imagePath(const std::string& path) const {
-    if (path.rfind("local://", 0) == 0 || display::isRemote(path)) return path;
-    return "";
 }
 
 std::shared_ptr<engine::Group> remotePopup::ResourceManeger(const std::string& answer, std::function<void()> onShown) {
@@ -312,50 +348,11 @@ void remotePopup::build(Popup& p, Element& e) {
             }));
         }
     } else if (e.type == "image") {
-        const std::string normal = imagePath(text(d, "normalImage"));
-        const std::string pushedName = text(d, "pushedImage");
-        const std::string pushed = pushedName.empty() ? "" : imagePath(pushedName);
-        if (normal.empty() || (!pushedName.empty() && pushed.empty())) return; // no button at all
-        newImageOptions o;
-        o.image = normal;
-        o.group = &g;
-        o.x = x;
-        o.y = y;
-        auto picture = app_.require<display>().newImage(o);
-        if (!picture) return;
         const ojson action = d.contains("releaseAction") ? d["releaseAction"] : ojson();
-        auto shownPushed = std::make_shared<engine::DisplayObjectRef>();
-        auto pressTimer = std::make_shared<engine::TimerId>(0);
-        auto unpress = [this, shownPushed, pressTimer] {
-            app_.engine().timers.cancel(*pressTimer);
-            if (*shownPushed) (*shownPushed)->removeSelf();
-            shownPushed->reset();
-        };
-        auto touch = std::make_shared<engine::TouchListener>(
-            [this, pushed, shownPushed, pressTimer, unpress, wp = std::weak_ptr(picture), gp = std::weak_ptr(p.group)](
-                engine::TouchEvent& ev) {
-                unpress();
-                auto pic = wp.lock();
-                auto grp = gp.lock();
-                if (ev.phase != engine::TouchPhase::Began || pushed.empty() || !pic || !grp || grp->removed()) return false;
-                newImageOptions o;
-                o.image = pushed;
-                o.group = grp.get();
-                auto over = app_.require<display>().newImage(o);
-                if (!over) return false;
-                over->x = pic->x;
-                over->y = pic->y;
-                *shownPushed = over;
-                *pressTimer = app_.engine().timers.after(300, [unpress](engine::TimerEvent&) { unpress(); });
-                return false; // the touch goes on beneath
-            });
-        picture->addEventListener("touch", touch);
-        picture->addEventListener("tap", std::make_shared<engine::TouchListener>([this, id, action, unpress](engine::TouchEvent&) {
-            unpress();
+        prePrepareResource3(app_, text(d, "normalImage"), text(d, "pushedImage"), x, y, &g, [this, id, action] {
             if (action == "close") close(id, true);
             else if (action.is_array()) release(id, action);
-            return false;
-        }));
+        });
     } else if (e.type == "web") {
         // The desktop's web view: a card at its rectangle naming the page.
         const std::string url = text(d, "url");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Module/network.h"
+#include "engine/Folders.h"
 #include "engine/Runtime.h"
 #include "engine/Timers.h"
 #include "engine/display/Display.h"
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,30 @@
 class App;
 
 namespace Module {
+
+// An image button of the popup's kind (and of the older library functions).
+struct createObjectOptions {
+    std::string image;                             // through the image constructor
+    engine::Folder dir = engine::Folder::Resource; // of a plain name
+    std::string pushed;                            // "" : no pushed picture
+    engine::Folder pushedDir = engine::Folder::Resource;
+    double x = 0, y = 0;                           // the picture's top-left corner
+    engine::Group* group = nullptr;                // required: without it nothing is built
+    engine::TouchListenerRef touch;                // replaces the pushed-picture behaviour
+    std::function<void()> action;                  // on a tap
+    double pushedMs = 300;                         // the pushed picture's longest showing
+    // {width, height}: an invisible, hit-testable rectangle centred on the picture carries the
+    // listeners instead of the picture.
+    std::optional<std::pair<double, double>> hitArea;
+};
+// The picture in the group, or nullptr (no group, a group off screen, a picture that can't be
+// made). When a touch begins the pushed picture lies over it, centred, for pushedMs at most and
+// goes at once on any other phase; a tap removes it and calls the action. Touches and taps go on.
+engine::DisplayObjectRef createObject(App& app, const createObjectOptions& options);
+// createObject for two paths of the popup's kinds ("local://" a resource, "http(s)://" the
+// cached download); a normal path of another kind, or a pushed one, builds nothing.
+engine::DisplayObjectRef prePrepareResource3(App& app, const std::string& normal, const std::string& pushed, double x,
+                                             double y, engine::Group* group, std::function<void()> action);
 
 class remotePopup {
 public:
@@ -86,7 +113,6 @@ private:
     void send(uint64_t transfer);
     void answered(uint64_t transfer, const engine::HttpResponse& r);
     void retryAfter(uint64_t transfer, double ms);
-    std::string imagePath(const std::string& path) const; // "" for a name of neither kind
 
     App& app_;
     std::map<uint64_t, std::unique_ptr<Popup>> popups_;

@@ -1,4 +1,5 @@
 #include "Module/legacy.h"
+#include "engine/data/Json.h"
 
 #include "App.h"
 #include "Module/btn.h"
@@ -407,7 +408,7 @@ bool networkDownload(App& app, const std::string& url, const std::string& method
             std::filesystem::create_directories(dest->parent_path(), ec);
             std::ofstream(*dest, std::ios::binary) << r.body;
         }
-        if (listener) listener(NetworkEvent{.response = r.body, .url = url});
+        if (listener) listener(NetworkEvent{.response = r.body, .reply = engine::parseJson(r.body), .url = url});
     });
     return true;
 }

@@ -1,0 +1,254 @@
+// What a start costs: exec to the end of the first frame of `mikedama --headless`, and exec to
+// the first present of the window on SDL's dummy video driver, each beside a bare SDL program
+// that does the same init and present (this binary started again in a child mode), as the
+// median of several runs, interleaved. Also the resident memory at that moment and the peak.
+// Prints figures; asserts nothing.
+//     bench_startup [runs, default 9] [build folder with mikedama and assets, default this build's]
+#include "App.h"
+#include "CommandLine.h"
+#include "Launch.h"
+#include "Startup.h"
+
+#include <SDL.h>
+
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gBuild = MIKEDAMA_BUILD_DIR;
+
+double monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// VmRSS of a process, in MiB.
+double rssMb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+struct Run {
+    double ms = 0;     // exec to the moment
+    double rssMb = 0;  // resident at the moment
+    double peakMb = 0; // the child's peak resident memory over its whole run
+};
+
+// Starts argv with its stdout on a pipe; the parent gets the read end.
+pid_t spawn(const std::vector<std::string>& args, int& readEnd) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    readEnd = fds[0];
+    return pid;
+}
+
+double reap(pid_t pid) {
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "child %d failed (%d)\n", pid, status);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// A child of this binary that reports "monotonic-ms rss-mb" on stdout at its moment.
+Run childRun(const char* mode, const fs::path& dir) {
+    int in = -1;
+    const double t0 = monotonicMs();
+    const pid_t pid = spawn({fs::read_symlink("/proc/self/exe").string(), mode, dir.string(), gBuild.string()}, in);
+    Run r;
+    char buf[128] = {};
+    size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof buf && (n = read(in, buf + got, sizeof buf - 1 - got)) > 0;) got += n;
+    close(in);
+    double at = 0;
+    if (std::sscanf(buf, "%lf %lf", &at, &r.rssMb) == 2) r.ms = at - t0;
+    r.peakMb = reap(pid);
+    return r;
+}
+
+// The game binary headless: the script writes its state right after the first frame; the
+// moment is when that file is closed. The script then waits a little so the memory can be read.
+Run headlessGame(const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "documents");
+    const fs::path script = dir / "script.txt", state = dir / "state.json";
+    std::ofstream(script) << "state " << state.string() << "\nwait 200\n";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE);
+    int out = -1;
+    const double t0 = monotonicMs();
+    const pid_t pid = spawn({(gBuild / "mikedama").string(), "--headless", "--documents", (dir / "documents").string(),
+                             "--wall", "1700000000", "--seed", "1", "--script", script.string()},
+                            out);
+    Run r;
+    alignas(inotify_event) char buf[4096];
+    for (bool seen = false; !seen;) {
+        const ssize_t n = read(watch, buf, sizeof buf);
+        if (n <= 0 && errno != EINTR) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            if (ev->len && std::strcmp(ev->name, "state.json") == 0) seen = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        }
+    }
+    r.ms = monotonicMs() - t0;
+    r.rssMb = rssMb(pid);
+    close(watch);
+    char sink[4096];
+    while (read(out, sink, sizeof sink) > 0) {}
+    close(out);
+    r.peakMb = reap(pid);
+    return r;
+}
+
+void report(double at) {
+    std::printf("%.3f %.2f\n", at, rssMb(getpid()));
+    std::fflush(stdout);
+}
+
+// Child modes. Each prints its moment and exits.
+int bareHeadless() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderClear(r);
+    SDL_RenderFlush(r);
+    report(monotonicMs());
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+    SDL_Quit();
+    return 0;
+}
+
+int bareWindow() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
+    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 450, 800,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderClear(r);
+    SDL_RenderPresent(r);
+    report(monotonicMs());
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+    SDL_Quit();
+    return 0;
+}
+
+// The game's own start as launch() makes it, with the window backend on the dummy driver, up
+// to the first frame of the real loop (which draws and presents).
+int gameWindow(const fs::path& dir) {
+    std::string error;
+    auto cl = parseCommandLine({"mikedama", "--documents", (dir / "documents").string()}, error);
+    if (!cl) return 1;
+    auto cfg = makeAppConfig(*cl, gBuild, error);
+    if (!cfg) return 1;
+    cfg->engine.windowOnDummyVideo = true;
+    cfg->engine.handleSignals = false;
+    App app(std::move(*cfg));
+    Startup::main(app);
+    app.engine().frame(0);
+    report(monotonicMs());
+    return 0;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Column {
+    const char* label;
+    std::vector<Run> runs;
+    double medianMs() const {
+        std::vector<double> ms;
+        for (const Run& r : runs) ms.push_back(r.ms);
+        return std::max(0.001, median(ms));
+    }
+    void print() const {
+        std::vector<double> ms, rss, peak;
+        for (const Run& r : runs) {
+            ms.push_back(r.ms);
+            rss.push_back(r.rssMb);
+            peak.push_back(r.peakMb);
+        }
+        std::printf("%-34s %9.1f %9.1f %9.1f %11.1f %9.1f\n", label, median(ms), *std::min_element(ms.begin(), ms.end()),
+                    *std::max_element(ms.begin(), ms.end()), median(rss), median(peak));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // No SDL_AUDIODRIVER of our own: the window start meets whatever sound device the machine
+    // has (or has not); the headless game takes the dummy driver itself.
+    if (argc > 1 && std::strcmp(argv[1], "--bare-headless") == 0) return bareHeadless();
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bareWindow();
+    if (argc > 3 && std::strcmp(argv[1], "--game-window") == 0) {
+        gBuild = argv[3];
+        return gameWindow(argv[2]);
+    }
+
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    if (argc > 2) gBuild = fs::absolute(argv[2]);
+    const fs::path dir = fs::temp_directory_path() / ("mikedama-startup-bench-" + std::to_string(getpid()));
+    Column headless{"headless game, exec->frame 1", {}}, bareH{"bare SDL surface + flush", {}};
+    Column window{"window game, exec->first present", {}}, bareW{"bare SDL window + present", {}};
+    for (int i = 0; i < runs; ++i) {
+        headless.runs.push_back(headlessGame(dir / "h"));
+        bareH.runs.push_back(childRun("--bare-headless", dir));
+        fs::remove_all(dir / "w");
+        fs::create_directories(dir / "w" / "documents");
+        window.runs.push_back(childRun("--game-window", dir / "w"));
+        bareW.runs.push_back(childRun("--bare-window", dir));
+    }
+    fs::remove_all(dir);
+    const char* audio = std::getenv("SDL_AUDIODRIVER");
+    std::printf("start-up, %d runs each, interleaved (SDL_AUDIODRIVER=%s for the window)\n", runs, audio ? audio : "");
+    std::printf("%-34s %9s %9s %9s %11s %9s\n", "", "median ms", "min ms", "max ms", "RSS MiB", "peak MiB");
+    headless.print();
+    bareH.print();
+    window.print();
+    bareW.print();
+    std::printf("headless ÷ bare %.2f, window ÷ bare %.2f\n", headless.medianMs() / bareH.medianMs(),
+                window.medianMs() / bareW.medianMs());
+    return 0;
+}

@@ -81,14 +81,16 @@ Audio::Audio(const Clock& clock, AudioConfig config)
         deviceOwner = nullptr;
         return;
     }
+    subsystem_ = true;
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3); // WAV needs no decoder library; the rest is optional
     // Closing waits out about two buffers of the mixing thread: headless engines come and go
     // with every test, so they take a short buffer (nobody hears its latency).
     const int bufferSamples = config_.headless ? 256 : 1024;
-    if (Mix_OpenAudio(config_.frequency, MIX_DEFAULT_FORMAT, 2, bufferSamples) != 0) {
+    if (Mix_OpenAudio(config_.frequency, MIX_DEFAULT_FORMAT, deviceFormat::channels, bufferSamples) != 0) {
         SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "audio: cannot open the device (%s); running silent", Mix_GetError());
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The subsystem stays up until the end: quitting it joins ALSA's device watcher, which
+        // sleeps in steps of 100 ms, and the window would wait that long for its first frame.
         deviceOwner = nullptr;
         return;
     }
@@ -100,17 +102,18 @@ Audio::Audio(const Clock& clock, AudioConfig config)
 }
 
 Audio::~Audio() {
-    if (!device_) return;
-    // Unhooking takes the audio lock, so no completion runs past this point.
-    Mix_ChannelFinished(nullptr);
-    Mix_HookMusicFinished(nullptr);
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    entries_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceOwner = nullptr;
+    if (device_) {
+        // Unhooking takes the audio lock, so no completion runs past this point.
+        Mix_ChannelFinished(nullptr);
+        Mix_HookMusicFinished(nullptr);
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        entries_.clear();
+        Mix_CloseAudio();
+        Mix_Quit();
+        deviceOwner = nullptr;
+    }
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Audio::channelDone(int index) {

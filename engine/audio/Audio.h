@@ -4,6 +4,8 @@
 // here decides which music plays (the game's sound bank does) and nothing is saved.
 #pragma once
 
+#include "engine/audio/DeviceFormat.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -20,7 +22,7 @@ class Clock;
 struct AudioConfig {
     bool headless = true;   // open SDL's "dummy" audio driver: mixing runs, nothing is heard
     int channels = 32;      // numbered 1..channels
-    int frequency = 44100;  // Hz
+    int frequency = deviceFormat::frequency; // Hz
     size_t recordLimit = 1000; // plays kept in the record, newest last
 };
 
@@ -148,6 +150,7 @@ private:
     const Clock& clock_;
     AudioConfig config_;
     bool device_ = false;
+    bool subsystem_ = false; // SDL's audio subsystem was started here (kept while silent too)
     int reserved_ = 0;
     double master_ = 1;
     uint32_t nextId_ = 1;

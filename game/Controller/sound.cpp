@@ -34,17 +34,22 @@ std::vector<std::string> sound::soundPaths(const std::string& audioDir, const st
 }
 
 sound::sound(App& app) : app_(app), random_(seeded(app)) {
-    // Every sound whole in memory, music included, so that no later play waits on the disk.
+    // Effects and voices whole in memory (already at the device's format: a copy), so that no
+    // tap waits on the disk. The music loops stream from their files: decoded whole they were
+    // most of the start's time and memory, and only one of them plays at a time.
     const std::vector<std::string> paths = soundPaths(app_.g.AudioDir, app_.g.SEDir);
-    engine::Sound* handles[] = {&home, &bonus, &friend_, &enemy, &money, &btn,
-                                &punch, &open, &levelup, &put, &atack};
+    engine::Sound* music[] = {&home, &bonus, &friend_, &enemy};
+    engine::Sound* effects[] = {&money, &btn, &punch, &open, &levelup, &put, &atack};
     size_t i = 0;
-    for (engine::Sound* h : handles) *h = load(paths[i++]);
-    for (engine::Sound& voice : random) voice = load(paths[i++]);
+    for (engine::Sound* h : music) *h = load(paths[i++], true);
+    for (engine::Sound* h : effects) *h = load(paths[i++], false);
+    for (engine::Sound& voice : random) voice = load(paths[i++], false);
 }
 
-engine::Sound sound::load(const std::string& relative) {
-    engine::Sound s = app_.engine().audio.loadSound((app_.engine().folders.resource / relative).string());
+engine::Sound sound::load(const std::string& relative, bool stream) {
+    auto& audio = app_.engine().audio;
+    const std::string path = (app_.engine().folders.resource / relative).string();
+    engine::Sound s = stream ? audio.loadStream(path) : audio.loadSound(path);
     if (!s) app_.print({"sound: no sound", relative});
     return s;
 }

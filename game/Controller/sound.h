@@ -1,5 +1,6 @@
-// The game's one sound bank: all the music, every effect and the 19 cat voices, loaded
-// whole from the resource folder when the bank is first required, kept for the whole run.
+// The game's one sound bank: all the music, every effect and the 19 cat voices, loaded from
+// the resource folder when the bank is first required (effects whole, music as streams from
+// its files), kept for the whole run.
 // Plays, loops and stops on the engine's audio channels; it saves nothing and chooses no music.
 #pragma once
 
@@ -25,7 +26,7 @@ public:
     // empty (a debug line says which); playing an empty handle plays nothing.
     explicit sound(App& app);
 
-    // Music loops.
+    // Music loops, streamed (one plays at a time: a new one stops the other).
     engine::Sound home;     // "Audio/normalBgm.mp3": normal play
     engine::Sound bonus;    // "Audio/bonusBgm.mp3": during a fever
     engine::Sound friend_;  // "Audio/friend.mp3": the handle `friend` (a C++ keyword)
@@ -77,7 +78,7 @@ public:
                                                const std::string& seDir = "Audio/SE/");
 
 private:
-    engine::Sound load(const std::string& relative);
+    engine::Sound load(const std::string& relative, bool stream);
 
     App& app_;
     std::mt19937_64 random_;

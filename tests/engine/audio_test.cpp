@@ -1,8 +1,10 @@
 // Audio over SDL's dummy driver: name fallbacks, channel choice, the play record, completions
-// delivered only from pump(), streams, and the silent bookkeeping of a second engine.
+// delivered only from pump(), streams, effects at the device's format, the silent bookkeeping
+// of a second engine and of a device that won't open.
 #include "engine/Clock.h"
 #include "engine/audio/Audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,18 +14,18 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A mono 16-bit PCM WAV of `ms` milliseconds of a quiet square wave.
-void writeWav(const fs::path& path, int ms) {
-    const uint32_t rate = 22050;
-    const uint32_t samples = rate * ms / 1000;
+// A 16-bit PCM WAV of `ms` milliseconds of a quiet square wave (mono at 22050 Hz unless told).
+void writeWav(const fs::path& path, int ms, uint32_t rate = 22050, uint16_t channels = 1) {
+    const uint32_t samples = rate * ms / 1000 * channels;
     std::vector<int16_t> pcm(samples);
-    for (uint32_t i = 0; i < samples; ++i) pcm[i] = (i / 25) % 2 ? 2000 : -2000;
+    for (uint32_t i = 0; i < samples; ++i) pcm[i] = (i / channels / 25) % 2 ? 2000 : -2000;
     auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
     std::ofstream o(path, std::ios::binary);
@@ -33,10 +35,10 @@ void writeWav(const fs::path& path, int ms) {
     o.write("WAVEfmt ", 8);
     u32(o, 16);
     u16(o, 1); // PCM
-    u16(o, 1); // mono
+    u16(o, channels);
     u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
+    u32(o, rate * 2 * channels);
+    u16(o, static_cast<uint16_t>(2 * channels));
     u16(o, 16);
     o.write("data", 4);
     u32(o, bytes);
@@ -313,6 +315,68 @@ TEST_F(AudioFixture, HeadlessEffectsEndOnTheEngineClockSoChannelsDoNotFillUp) {
     clock.advance(60000);
     audio->pump();
     EXPECT_TRUE(audio->isPlaying(ch));
+}
+
+} // namespace
+
+namespace {
+
+// The generated effects are written at the device's format; mono files at other rates still
+// load. Either way one play lasts what the file holds.
+TEST_F(AudioFixture, EffectsAtTheDeviceFormatOrAnyOtherLastWhatTheFileHolds) {
+    struct Case { const char* name; uint32_t rate; uint16_t channels; };
+    for (auto c : {Case{"device.wav", engine::deviceFormat::frequency, engine::deviceFormat::channels},
+                   Case{"mono22.wav", 22050, 1}, Case{"mono44.wav", 44100, 1}}) {
+        SCOPED_TRACE(c.name);
+        writeWav(dir / c.name, 300, c.rate, c.channels);
+        engine::Sound s = audio->loadSound(path(c.name));
+        ASSERT_TRUE(s);
+        EXPECT_NEAR(audio->durationMs(s), 300, 0.5);
+    }
+}
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(const char* n, const char* value) : name(n) {
+        if (const char* v = std::getenv(n)) old = v;
+        setenv(n, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old) setenv(name.c_str(), old->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+// A device that won't open (SDL's file-writing driver pointed into a missing folder): the game
+// runs silent with its bookkeeping; SDL's audio subsystem stays up until the Audio goes (letting
+// go of it at once stalls the window's start), and the next Audio opens a device as ever.
+TEST(AudioWithoutADevice, RunsSilentAndLetsGoOfSDLAudioOnlyAtItsEnd) {
+    const fs::path dir = fs::temp_directory_path() / ("audio_test_nodevice_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    writeWav(dir / "put.wav", 20);
+    engine::Clock clock;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv file("SDL_DISKAUDIOFILE", (dir / "missing" / "out.raw").c_str());
+        engine::Audio audio(clock, engine::AudioConfig{.headless = false});
+        EXPECT_FALSE(audio.hasDevice());
+        EXPECT_TRUE(SDL_WasInit(SDL_INIT_AUDIO));
+        engine::Sound put = audio.loadSound((dir / "put.mp3").string());
+        ASSERT_TRUE(put);
+        bool done = false;
+        const int ch = audio.play(put, {.onComplete = [&](const auto& c) { done = c.completed; }});
+        EXPECT_NE(ch, 0);
+        audio.pump();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(audio.isPlaying(ch));
+    }
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+    engine::Audio next(clock, engine::AudioConfig{});
+    EXPECT_TRUE(next.hasDevice());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 } // namespace

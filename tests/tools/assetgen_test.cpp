@@ -7,6 +7,7 @@
 #include "Model/stageData.h"
 #include "Model/ticketModel.h"
 #include "Module/number.h"
+#include "engine/audio/DeviceFormat.h"
 #include "support/TempDir.h"
 #include "tools/assetgen/manifest.h"
 
@@ -48,7 +49,7 @@ std::string readFile(const fs::path& p) {
 struct Wav {
     int channels = 0, rate = 0, bits = 0, format = 0;
     std::vector<int16_t> samples;
-    double seconds() const { return rate ? static_cast<double>(samples.size()) / rate : 0; }
+    double seconds() const { return rate && channels ? static_cast<double>(samples.size()) / channels / rate : 0; }
 };
 
 uint32_t le32(const std::string& b, size_t at) {
@@ -192,15 +193,23 @@ TEST_F(AssetPictures, EveryPictureIsBuiltAtItsSizeAndFormat) {
     EXPECT_GT(checked, 200u);
 }
 
-TEST(AssetFiles, EverySoundIsMono16BitPcmOfItsLength) {
+// Music is mono (the game streams it); effects and voices are at the device's format, so the
+// game loads them without a conversion.
+TEST(AssetFiles, EverySoundIs16BitPcmOfItsLengthAndTheEffectsAreAtTheDeviceFormat) {
     for (const Asset& a : manifest().assets()) {
         if (!a.isSound) continue;
         SCOPED_TRACE(a.path);
         Wav w = readWav(kAssets / a.file);
         ASSERT_EQ(w.format, 1);
-        EXPECT_EQ(w.channels, 1);
         EXPECT_EQ(w.bits, 16);
-        EXPECT_TRUE(w.rate == 22050 || w.rate == 44100) << w.rate;
+        if (a.kind == "music") {
+            EXPECT_EQ(w.channels, 1);
+            EXPECT_TRUE(w.rate == 22050 || w.rate == 44100) << w.rate;
+        } else {
+            EXPECT_EQ(w.channels, engine::deviceFormat::channels);
+            EXPECT_EQ(w.rate, engine::deviceFormat::frequency);
+            EXPECT_EQ(w.bits, engine::deviceFormat::bits);
+        }
         if (a.seconds > 0) {
             EXPECT_NEAR(w.seconds(), a.seconds, 0.05);
         }

@@ -110,7 +110,7 @@ void produceOne(const Asset& a, const nlohmann::json& root, const Fonts& fonts, 
         if (a.seconds > 0 && std::fabs(s.seconds() - a.seconds) > 0.05)
             throw std::runtime_error("renders " + std::to_string(s.seconds()) + " s, manifest says " +
                                      std::to_string(a.seconds));
-        writeWav(s, target);
+        writeSound(a, s, target);
         return;
     }
     cairo_surface_t* s = render(a, root, fonts);

@@ -123,6 +123,18 @@ TEST_F(SoundBank, MissingFilesLeaveEmptyHandlesThatPlayNothing) {
     EXPECT_EQ(audio().played().size(), 1u);
 }
 
+// The music loops stream from their files (decoded whole they cost most of the start); the
+// effects and voices are in memory and know their length.
+TEST_F(SoundBank, MusicStreamsWhileEffectsAndVoicesAreInMemory) {
+    Controller::sound& s = bank();
+    for (engine::Sound music : {s.home, s.bonus, s.friend_, s.enemy}) {
+        ASSERT_TRUE(music);
+        EXPECT_EQ(audio().durationMs(music), -1) << "a stream";
+    }
+    for (engine::Sound effect : {s.money, s.btn, s.punch, s.open, s.levelup, s.put, s.atack, s.random[0], s.random[18]})
+        EXPECT_NEAR(audio().durationMs(effect), 20, 0.5);
+}
+
 TEST_F(SoundBank, LoopPlayStartsOneEndlessLoopAndRefusesWhileOneIsSet) {
     Controller::sound& s = bank();
     s.loopPlay(s.home);

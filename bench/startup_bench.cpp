@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -114,21 +115,31 @@ Run headlessGame(const fs::path& dir) {
                              "--wall", "1700000000", "--seed", "1", "--script", script.string()},
                             out);
     Run r;
+    // Its output is drained meanwhile (a full pipe would stop it); its end before the state
+    // file means the run failed.
     alignas(inotify_event) char buf[4096];
-    for (bool seen = false; !seen;) {
-        const ssize_t n = read(watch, buf, sizeof buf);
-        if (n <= 0 && errno != EINTR) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-            if (ev->len && std::strcmp(ev->name, "state.json") == 0) seen = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    bool seen = false, ended = false;
+    while (!seen && !ended) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {out, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(watch, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+                if (ev->len && std::strcmp(ev->name, "state.json") == 0) seen = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            }
         }
+        if (!seen && (fds[1].revents & (POLLIN | POLLHUP))) ended = read(out, buf, sizeof buf) <= 0;
     }
-    r.ms = monotonicMs() - t0;
-    r.rssMb = rssMb(pid);
+    if (seen) {
+        r.ms = monotonicMs() - t0;
+        r.rssMb = rssMb(pid);
+    } else {
+        std::fprintf(stderr, "the headless game ended before its first frame\n");
+    }
     close(watch);
-    char sink[4096];
-    while (read(out, sink, sizeof sink) > 0) {}
+    while (read(out, buf, sizeof buf) > 0) {}
     close(out);
     r.peakMb = reap(pid);
     return r;

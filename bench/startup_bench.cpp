@@ -1,7 +1,8 @@
 // What a start costs: exec to the end of the first frame of `mikedama --headless`, and exec to
 // the first present of the window on SDL's dummy video driver, each beside a bare SDL program
 // that does the same init and present (this binary started again in a child mode), as the
-// median of several runs, interleaved. Also the resident memory at that moment and the peak.
+// median of several runs, interleaved. Also the CPU time spent up to that moment (all threads;
+// steadier than the wall time on a busy machine), the resident memory then and the peak.
 // Prints figures; asserts nothing.
 //     bench_startup [runs, default 9] [build folder with mikedama and assets, default this build's]
 #include "App.h"
@@ -49,8 +50,21 @@ double rssMb(pid_t pid) {
     return 0;
 }
 
+// On-CPU time of every thread of a process so far, in ms (the scheduler's own count, in ns).
+double cpuMs(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0;
+        if (in >> run) ns += run;
+    }
+    return ns / 1e6;
+}
+
 struct Run {
     double ms = 0;     // exec to the moment
+    double cpuMs = 0;  // CPU time of the child up to the moment (robust to a busy machine)
     double rssMb = 0;  // resident at the moment
     double peakMb = 0; // the child's peak resident memory over its whole run
 };
@@ -95,7 +109,7 @@ Run childRun(const char* mode, const fs::path& dir) {
     for (ssize_t n; got + 1 < sizeof buf && (n = read(in, buf + got, sizeof buf - 1 - got)) > 0;) got += n;
     close(in);
     double at = 0;
-    if (std::sscanf(buf, "%lf %lf", &at, &r.rssMb) == 2) r.ms = at - t0;
+    if (std::sscanf(buf, "%lf %lf %lf", &at, &r.rssMb, &r.cpuMs) == 3) r.ms = at - t0;
     r.peakMb = reap(pid);
     return r;
 }
@@ -134,6 +148,7 @@ Run headlessGame(const fs::path& dir) {
     }
     if (seen) {
         r.ms = monotonicMs() - t0;
+        r.cpuMs = cpuMs(pid);
         r.rssMb = rssMb(pid);
     } else {
         std::fprintf(stderr, "the headless game ended before its first frame\n");
@@ -146,7 +161,7 @@ Run headlessGame(const fs::path& dir) {
 }
 
 void report(double at) {
-    std::printf("%.3f %.2f\n", at, rssMb(getpid()));
+    std::printf("%.3f %.2f %.3f\n", at, rssMb(getpid()), cpuMs(getpid()));
     std::fflush(stdout);
 }
 
@@ -215,14 +230,16 @@ struct Column {
         return std::max(0.001, median(ms));
     }
     void print() const {
-        std::vector<double> ms, rss, peak;
+        std::vector<double> ms, cpu, rss, peak;
         for (const Run& r : runs) {
             ms.push_back(r.ms);
+            cpu.push_back(r.cpuMs);
             rss.push_back(r.rssMb);
             peak.push_back(r.peakMb);
         }
-        std::printf("%-34s %9.1f %9.1f %9.1f %11.1f %9.1f\n", label, median(ms), *std::min_element(ms.begin(), ms.end()),
-                    *std::max_element(ms.begin(), ms.end()), median(rss), median(peak));
+        std::printf("%-34s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", label, median(ms),
+                    *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median(cpu),
+                    median(rss), median(peak));
     }
 };
 
@@ -254,7 +271,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     const char* audio = std::getenv("SDL_AUDIODRIVER");
     std::printf("start-up, %d runs each, interleaved (SDL_AUDIODRIVER=%s for the window)\n", runs, audio ? audio : "");
-    std::printf("%-34s %9s %9s %9s %11s %9s\n", "", "median ms", "min ms", "max ms", "RSS MiB", "peak MiB");
+    std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "", "median ms", "min ms", "max ms", "CPU ms", "RSS MiB",
+                "peak MiB");
     headless.print();
     bareH.print();
     window.print();

@@ -1,6 +1,7 @@
 #include "platform/GameNetwork.h"
 
 #include "engine/Files.h"
+#include "engine/data/Digits.h"
 #include "engine/data/Json.h"
 #include "platform/AdCards.h"
 
@@ -30,9 +31,7 @@ bool goodScore(const nlohmann::ordered_json& v) {
 // "12,345,678": whole scores with thousands marks, as the overlay lists them.
 std::string grouped(double value) {
     const long long whole = static_cast<long long>(std::llround(value));
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
-    return whole < 0 ? "-" + digits : digits;
+    return engine::groupThousands(std::to_string(whole));
 }
 
 // Keeps of a stored table only what has the right shape, within the caps.

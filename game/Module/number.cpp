@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/display.h"
 #include "Module/lua.h"
+#include "engine/data/Digits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +37,7 @@ std::string number::comma_value(double value) {
     // which is left as it is.
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14g", value);
-    std::string text = buf;
-    const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-    size_t run = start;
-    while (run < text.size() && text[run] >= '0' && text[run] <= '9') ++run;
-    for (size_t at = run; at >= start + 4; at -= 3) text.insert(at - 3, ",");
-    return text;
+    return engine::groupThousands(buf);
 }
 
 std::string number::format_org(double value, int decimals, const std::string& prefix, const std::string& negative) {

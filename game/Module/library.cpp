@@ -18,6 +18,7 @@ namespace {
 
 constexpr unsigned kPublicMode = 0666;  // before the umask
 constexpr unsigned kPrivateMode = 0600;
+constexpr size_t kMaxResourceNames = 4096; // the game's own art is a few hundred pictures
 
 void requireName(const std::string& name, const char* what) {
     if (name.empty()) throw std::logic_error(what);
@@ -36,7 +37,22 @@ library::library(App& app) : app_(app) {
 }
 
 std::optional<fs::path> library::resolve(const std::string& path, engine::Folder folder, bool allowFolder) const {
-    return engine::files::resolve(app_.engine().folders.root(folder), path, allowFolder);
+    const fs::path& root = app_.engine().folders.root(folder);
+    if (folder != engine::Folder::Resource) return engine::files::resolve(root, path, allowFolder);
+    // Every digit and sprite picture passes here, often every frame; a full resolution walks
+    // the file system (stat and readlink of each part). Nothing in the resource folder changes
+    // while the game runs, so an answer once given stands.
+    if (root != resourceRoot_) {
+        resources_.clear();
+        resourceRoot_ = root;
+    }
+    std::string key(1, allowFolder ? '1' : '0');
+    key += path;
+    if (auto it = resources_.find(key); it != resources_.end()) return it->second;
+    auto full = engine::files::resolve(root, path, allowFolder);
+    // Names can come from server data: the cache stops growing rather than grow without end.
+    if (resources_.size() < kMaxResourceNames) resources_.emplace(std::move(key), full);
+    return full;
 }
 
 engine::files::ReadResult library::readFile(const std::string& path, engine::Folder folder) const {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class App;
@@ -61,7 +62,9 @@ public:
     std::string keepAside(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
 
     // The full path of a path inside its folder, or nothing when the path would leave it
-    // (engine::files::resolve).
+    // (engine::files::resolve). The resource folder is read-only for the run, so its answers are
+    // kept; the documents and temporary folders are looked at anew every time (a link planted
+    // there later must not lead out).
     std::optional<std::filesystem::path> resolve(const std::string& path, engine::Folder folder,
                                                  bool allowFolder = false) const;
 
@@ -75,6 +78,9 @@ private:
 
     App& app_;
     mutable std::set<std::string> held_; // full paths of files found unreadable this run
+    // Resolved resource names (with allowFolder in front), for the resource folder kept here.
+    mutable std::unordered_map<std::string, std::optional<std::filesystem::path>> resources_;
+    mutable std::filesystem::path resourceRoot_;
 };
 
 } // namespace Module

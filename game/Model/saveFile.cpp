@@ -43,10 +43,11 @@ void reject(App& app, const std::string& name, const std::string& why) {
     app.print({"save file unreadable, starting from defaults", name, why, aside});
 }
 
-bool write(App& app, const std::string& name, const nlohmann::ordered_json& value) {
-    const bool ok = app.require<Module::library>().writeText(name, value.dump());
-    if (!ok) app.print({"save file not written", name});
-    return ok;
+void write(App& app, const std::string& name, const nlohmann::ordered_json& value, std::function<void(bool)> landed) {
+    app.require<Module::library>().writeTextSoon(name, value.dump(), [&app, name, landed = std::move(landed)](bool ok) {
+        if (!ok) app.print({"save file not written", name});
+        if (landed) landed(ok);
+    });
 }
 
 std::optional<double> number(const nlohmann::ordered_json& record, const char* key) {

@@ -285,7 +285,11 @@ void scoreModel::saveForFile() {
     j["totalRejectIdol"] = stats_.totalRejectIdol;
     j["spNum"] = stats_.spNum;
     j["schedules"] = nlohmann::ordered_json::array();
-    if (saveFile::write(app_, file, j)) dirty_ = false;
+    // Clean from here on; a write that does not land makes the next check try again.
+    dirty_ = false;
+    saveFile::write(app_, file, j, [this](bool ok) {
+        if (!ok) dirty_ = true;
+    });
 }
 
 // --- statistic events ---

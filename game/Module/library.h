@@ -10,9 +10,12 @@
 
 #include "engine/Files.h"
 #include "engine/Folders.h"
+#include "engine/Runtime.h"
+#include "engine/Timers.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +29,22 @@ namespace Module {
 class library {
 public:
     explicit library(App& app);
+    ~library(); // writes what is pending
+    library(const library&) = delete;
+    library& operator=(const library&) = delete;
+
+    // The running game's saves: from now on a file given to writeTextSoon is written at the next
+    // frame's timer step, each file once with its last text, so the frame that answers a tap
+    // never waits on the disk. What is pending is written first whenever anything
+    // of the documents folder is read, probed, renamed, removed or written at once, and at a
+    // suspend or the exit (a signal's too); while suspended or ending, saves are written at once.
+    void coalesceWrites();
+    // Replaces the whole content of a documents file, at once or (coalesced) soon; landed, when
+    // given, hears whether the new content is in place.
+    void writeTextSoon(const std::string& path, std::string text, std::function<void(bool)> landed = {});
+    // Writes everything pending now.
+    void flushWrites() const;
+    size_t pendingWrites() const { return pending_.size(); }
 
     // The whole content and what stood at the path; anything but a missing file is logged. A file
     // that can't be read is not written over for the rest of the run.
@@ -76,7 +95,17 @@ private:
     engine::files::WriteResult writeOnce(const std::string& path, const std::string& text, engine::Folder folder,
                                          unsigned mode) const;
 
+    struct Pending {
+        std::string path;
+        std::string text;
+        std::vector<std::function<void(bool)>> landed;
+    };
+
     App& app_;
+    bool coalesce_ = false, atOnce_ = false; // atOnce_: suspended or ending
+    mutable std::vector<Pending> pending_;   // in the order first asked for
+    mutable engine::TimerId flushTimer_ = 0;
+    std::shared_ptr<std::function<void(const engine::SystemEvent&)>> system_;
     mutable std::set<std::string> held_; // full paths of files found unreadable this run
     // Resolved resource names (with allowFolder in front), for the resource folder kept here.
     mutable std::unordered_map<std::string, std::optional<std::filesystem::path>> resources_;

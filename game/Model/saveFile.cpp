@@ -43,11 +43,25 @@ void reject(App& app, const std::string& name, const std::string& why) {
     app.print({"save file unreadable, starting from defaults", name, why, aside});
 }
 
+namespace {
+
+void told(App& app, const std::string& name, bool ok) {
+    if (!ok) app.print({"save file not written", name});
+}
+
+} // namespace
+
 void write(App& app, const std::string& name, const nlohmann::ordered_json& value, std::function<void(bool)> landed) {
     app.require<Module::library>().writeTextSoon(name, value.dump(), [&app, name, landed = std::move(landed)](bool ok) {
-        if (!ok) app.print({"save file not written", name});
+        told(app, name, ok);
         if (landed) landed(ok);
     });
+}
+
+bool writeNow(App& app, const std::string& name, const nlohmann::ordered_json& value) {
+    const bool ok = app.require<Module::library>().writeText(name, value.dump());
+    told(app, name, ok);
+    return ok;
 }
 
 std::optional<double> number(const nlohmann::ordered_json& record, const char* key) {

@@ -27,6 +27,8 @@ void reject(App& app, const std::string& name, const std::string& why);
 // writeTextSoon); landed, when given, hears whether the new content is in place.
 void write(App& app, const std::string& name, const nlohmann::ordered_json& value,
            std::function<void(bool)> landed = {});
+// The same, written before it returns: false when the new content is not in place.
+bool writeNow(App& app, const std::string& name, const nlohmann::ordered_json& value);
 
 // Field readers for records: the value when it has the type asked for, else nothing (the caller
 // then takes the catalogue's value). Numbers must be finite; texts of numbers are read as numbers.

@@ -66,10 +66,16 @@ void library::writeTextSoon(const std::string& path, std::string text, std::func
         if (landed) landed(ok);
         return;
     }
+    // Files land in the order of their last saves: a price written after the thing it bought
+    // stays behind it, as it would without coalescing.
+    Pending next{path, std::move(text), {}};
     auto it = std::find_if(pending_.begin(), pending_.end(), [&path](const Pending& p) { return p.path == path; });
-    if (it == pending_.end()) it = pending_.insert(pending_.end(), Pending{path, {}, {}});
-    it->text = std::move(text);
-    if (landed) it->landed.push_back(std::move(landed));
+    if (it != pending_.end()) {
+        next.landed = std::move(it->landed);
+        pending_.erase(it);
+    }
+    if (landed) next.landed.push_back(std::move(landed));
+    pending_.push_back(std::move(next));
     // A millisecond on: the next frame's timer step, not this one's (a tap's own frame stays
     // short; a window's idle loop wakes for it).
     if (!flushTimer_)

@@ -34,10 +34,11 @@ public:
     library& operator=(const library&) = delete;
 
     // The running game's saves: from now on a file given to writeTextSoon is written at the next
-    // frame's timer step, each file once with its last text, so the frame that answers a tap
-    // never waits on the disk. What is pending is written first whenever anything
-    // of the documents folder is read, probed, renamed, removed or written at once, and at a
-    // suspend or the exit (a signal's too); while suspended or ending, saves are written at once.
+    // frame's timer step, each file once with its last text and in the order of the last saves,
+    // so the frame that answers a tap never waits on the disk. What is pending is written first
+    // whenever anything of the documents folder is read, probed, renamed, removed or written at
+    // once, and at a suspend or the exit (a signal's too); while suspended or ending, saves are
+    // written at once.
     void coalesceWrites();
     // Replaces the whole content of a documents file, at once or (coalesced) soon; landed, when
     // given, hears whether the new content is in place.
@@ -103,7 +104,7 @@ private:
 
     App& app_;
     bool coalesce_ = false, atOnce_ = false; // atOnce_: suspended or ending
-    mutable std::vector<Pending> pending_;   // in the order first asked for
+    mutable std::vector<Pending> pending_;   // in the order of their last saves
     mutable engine::TimerId flushTimer_ = 0;
     std::shared_ptr<std::function<void(const engine::SystemEvent&)>> system_;
     mutable std::set<std::string> held_; // full paths of files found unreadable this run

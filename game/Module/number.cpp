@@ -36,12 +36,20 @@ std::string number::comma_value(double value) {
     // which is left as it is.
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14g", value);
-    std::string text = buf;
+    const std::string text = buf;
     const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
     size_t run = start;
     while (run < text.size() && text[run] >= '0' && text[run] <= '9') ++run;
-    for (size_t at = run; at >= start + 4; at -= 3) text.insert(at - 3, ",");
-    return text;
+    // A comma before every third digit from the run's end (built anew: gcc 12 warns falsely
+    // about insert in optimised builds).
+    std::string out(text, 0, start);
+    out.reserve(text.size() + (run - start) / 3);
+    for (size_t i = start; i < run; ++i) {
+        if (i > start && (run - i) % 3 == 0) out += ',';
+        out += text[i];
+    }
+    out.append(text, run, std::string::npos);
+    return out;
 }
 
 std::string number::format_org(double value, int decimals, const std::string& prefix, const std::string& negative) {

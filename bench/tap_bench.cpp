@@ -1,12 +1,13 @@
 // A tapping session in the running game: the whole game started headless (past the tutorial),
 // ten taps a second on the play field until the falling cats reach their cap, then measured.
 // Reports the update of a frame (a tap in it counts, as the window's input step runs inside the
-// frame) with its mean, 99th percentile and worst, and the cost of one production tick and of
-// one tap alone. Prints figures; asserts nothing.
+// frame) with its mean, 99th percentile and worst, the frames that wrote saves apart, and the
+// cost of one production tick and of one tap alone. Prints figures; asserts nothing.
 //     bench_tap [measured seconds, default 30]
 #include "App.h"
 #include "Controller/chara.h"
 #include "Model/scoreModel.h"
+#include "Module/library.h"
 #include "Startup.h"
 #include "View/charaView.h"
 
@@ -67,10 +68,12 @@ int main(int argc, char** argv) {
         auto& score = app.require<Model::scoreModel>();
         auto& falling = app.require<Controller::chara>();
 
-        std::vector<double> update, taps, ticks;
+        auto& files = app.require<Module::library>();
+        std::vector<double> update, taps, ticks, saving; // saving: frames that wrote saves
         long frame = 0;
         auto oneFrame = [&](bool measure) {
             const bool tapNow = frame++ % kFramesPerTap == 0;
+            const bool saves = files.pendingWrites() > 0;
             e.clock.advanceTicks(engine::Clock::kTicksPerFrame);
             const auto t0 = steady::now();
             if (tapNow) e.tap(kTapX, kTapY);
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
             e.frame(engine::Clock::toMs(engine::Clock::kTicksPerFrame));
             const auto t2 = steady::now();
             if (!measure) return;
-            update.push_back(us(t2 - t0));
+            (saves ? saving : update).push_back(us(t2 - t0));
             if (tapNow) taps.push_back(us(t1 - t0));
         };
         // The start's fades, then tapping until the cats on the field stay at their cap.
@@ -102,6 +105,8 @@ int main(int argc, char** argv) {
                     60 / kFramesPerTap, seconds, lo, hi);
         std::printf("%-26s %10s %10s %10s %10s\n", "us", "mean", "p50", "p99", "worst");
         print("update (frame with taps)", stats(update));
+        if (!saving.empty()) print("frames writing saves", stats(saving));
+        std::printf("%zu frames wrote pending saves (synced to disk): apart from the update above\n", saving.size());
         print("one tap", stats(taps));
         print("one production tick", stats(ticks));
         std::fflush(stdout);

@@ -38,11 +38,12 @@ nlohmann::ordered_json gameState(App& app) {
 
 void HeadlessHost::wait(double ms) {
     // Frame by frame on the engine's exact clock, so answers of a real server (another process)
-    // get a moment of real time to arrive between virtual frames while transfers run; an idle
-    // game runs at full speed.
+    // get a moment of real time to arrive between virtual frames while a connection to it is
+    // under way; an idle game, and one whose server's name does not resolve (its requests fail
+    // and are tried again all the time), runs at full speed.
     auto& e = app_.engine();
     e.advance(ms, [&e] {
-        if (e.http.running() > 0) e.http.wait(10);
+        if (e.http.connecting() > 0) e.http.wait(10);
     });
 }
 

@@ -38,7 +38,8 @@ namespace {
 void loadFramework(App& app) {
     app.require<Module::print>();
     app.require<Module::mrutil>();
-    app.require<Module::library>();
+    // Saves of play land in the frame after the one that made them, each file once.
+    app.require<Module::library>().coalesceWrites();
     app.require<Module::network>(); // fnetwork
     app.require<Module::remotePopup>(); // answers' "remote_popup"
 }

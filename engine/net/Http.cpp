@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ struct Http::Impl {
         size_t cap = kHttpReplyCap;        // the longest body taken
         size_t received = 0;
         bool overCap = false;
+        bool reached = false;              // past the name lookup: a socket to the peer is open
         std::string earlyError;            // failed before it could start; delivered by pump()
         char errorBuffer[CURL_ERROR_SIZE] = {};
         HttpCallback done;
@@ -119,6 +121,11 @@ struct Http::Impl {
         t->reply.append(data, size * n);
         return size * n;
     }
+    // curl's own opening of a connection's socket, noting that the transfer got that far.
+    static curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+        static_cast<Transfer*>(user)->reached = true;
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
     static size_t toFile(char* data, size_t size, size_t n, void* user) {
         auto* t = static_cast<Transfer*>(user);
         if (!take(*t, size * n)) return 0;
@@ -164,6 +171,8 @@ struct Http::Impl {
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::toString);
         }
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::openSocket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t.get());
 
         t->body = req.body;
         if (method == "GET") {
@@ -320,6 +329,12 @@ void Http::pump() {
 }
 
 size_t Http::running() const { return impl_->transfers.size(); }
+
+size_t Http::connecting() const {
+    size_t n = 0;
+    for (const auto& [id, t] : impl_->transfers) n += t->easy && t->reached ? 1 : 0;
+    return n;
+}
 
 void Http::wait(int maxMs) {
     if (impl_->transfers.empty() || !impl_->ready.empty() || maxMs <= 0) return;

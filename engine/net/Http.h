@@ -61,6 +61,10 @@ public:
     // Drives the transfers and delivers the completions. Called once a frame.
     void pump();
     size_t running() const;
+    // Of those, the ones past looking up their host's name: a connection to the peer is being
+    // made or used, so an answer can come. (A name that does not resolve is looked up on curl's
+    // own thread and ends the transfer at a later pump.)
+    size_t connecting() const;
     // Blocks up to maxMs for socket activity of the running transfers; returns at once when
     // none is running or a completion is already waiting for pump().
     void wait(int maxMs);

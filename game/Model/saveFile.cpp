@@ -43,9 +43,24 @@ void reject(App& app, const std::string& name, const std::string& why) {
     app.print({"save file unreadable, starting from defaults", name, why, aside});
 }
 
-bool write(App& app, const std::string& name, const nlohmann::ordered_json& value) {
-    const bool ok = app.require<Module::library>().writeText(name, value.dump());
+namespace {
+
+void told(App& app, const std::string& name, bool ok) {
     if (!ok) app.print({"save file not written", name});
+}
+
+} // namespace
+
+void write(App& app, const std::string& name, const nlohmann::ordered_json& value, std::function<void(bool)> landed) {
+    app.require<Module::library>().writeTextSoon(name, value.dump(), [&app, name, landed = std::move(landed)](bool ok) {
+        told(app, name, ok);
+        if (landed) landed(ok);
+    });
+}
+
+bool writeNow(App& app, const std::string& name, const nlohmann::ordered_json& value) {
+    const bool ok = app.require<Module::library>().writeText(name, value.dump());
+    told(app, name, ok);
     return ok;
 }
 

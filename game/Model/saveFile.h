@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,12 @@ std::optional<std::string> readText(App& app, const std::string& name);
 std::optional<nlohmann::ordered_json> read(App& app, const std::string& name);
 // The file exists but its content has the wrong shape: keep it aside and say why in the log.
 void reject(App& app, const std::string& name, const std::string& why);
-// Writes the whole value as compact JSON; false when the new content is not in place.
-bool write(App& app, const std::string& name, const nlohmann::ordered_json& value);
+// Writes the whole value as compact JSON, soon when the game coalesces its saves (the library's
+// writeTextSoon); landed, when given, hears whether the new content is in place.
+void write(App& app, const std::string& name, const nlohmann::ordered_json& value,
+           std::function<void(bool)> landed = {});
+// The same, written before it returns: false when the new content is not in place.
+bool writeNow(App& app, const std::string& name, const nlohmann::ordered_json& value);
 
 // Field readers for records: the value when it has the type asked for, else nothing (the caller
 // then takes the catalogue's value). Numbers must be finite; texts of numbers are read as numbers.

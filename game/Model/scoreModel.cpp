@@ -117,7 +117,8 @@ void scoreModel::add(double amount) {
 
 void scoreModel::addAndSave(double amount) {
     add(amount);
-    if (amount >= 0) saveForFile(); // a deduction was written by add already
+    // A grant, once in a game's life: on disk before the tap that earned it is answered.
+    saveForFile(amount >= 0);
 }
 
 void scoreModel::set(double value) {
@@ -270,7 +271,7 @@ const scoreStats& scoreModel::statistics() {
 
 // --- the file ---
 
-void scoreModel::saveForFile() {
+void scoreModel::saveForFile(bool atOnce) {
     load(); // never write over a file that was not read yet
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["score"] = score_;
@@ -285,7 +286,13 @@ void scoreModel::saveForFile() {
     j["totalRejectIdol"] = stats_.totalRejectIdol;
     j["spNum"] = stats_.spNum;
     j["schedules"] = nlohmann::ordered_json::array();
-    if (saveFile::write(app_, file, j)) dirty_ = false;
+    // Clean from here on; a write that does not land makes the next check try again.
+    dirty_ = false;
+    auto landed = [this](bool ok) {
+        if (!ok) dirty_ = true;
+    };
+    if (atOnce) landed(saveFile::writeNow(app_, file, j));
+    else saveFile::write(app_, file, j, landed);
 }
 
 // --- statistic events ---

@@ -102,7 +102,8 @@ public:
 
     // The saved score (filling the statistics), or nothing.
     std::optional<double> getFromFile();
-    void saveForFile();
+    // Soon when the game coalesces its saves (within a frame), else at once; atOnce: at once.
+    void saveForFile(bool atOnce = false);
 
     // Each dispatches its statistic's event with the current value and changes nothing.
     void setMaxScore();

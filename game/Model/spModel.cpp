@@ -217,7 +217,10 @@ void spModel::buyBox(int k, std::optional<double> score) {
 void spModel::save() {
     // The store's additions follow the state they describe, never a teaser count gone by.
     if (storeShown_) getSpInfo();
-    unsaved_ = !saveFile::write(app_, file, toJson(state_));
+    unsaved_ = false;
+    saveFile::write(app_, file, toJson(state_), [this](bool ok) {
+        if (!ok) unsaved_ = true;
+    });
 }
 
 void spModel::use() {

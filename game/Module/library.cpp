@@ -18,6 +18,8 @@ namespace {
 
 constexpr unsigned kPublicMode = 0666;  // before the umask
 constexpr unsigned kPrivateMode = 0600;
+constexpr double kSaveDelayMs = 1;
+constexpr size_t kMaxResourceNames = 4096; // the game's own art is a few hundred pictures
 
 void requireName(const std::string& name, const char* what) {
     if (name.empty()) throw std::logic_error(what);
@@ -35,11 +37,87 @@ library::library(App& app) : app_(app) {
     if (removed > 0) app_.print({"removed temporary files of interrupted writes", static_cast<unsigned long>(removed)});
 }
 
+library::~library() {
+    // The last saves of a run that ends without its exit event; their callers are gone already.
+    for (Pending& p : pending_) p.landed.clear();
+    flushWrites();
+    if (system_) app_.engine().runtime.removeSystem(system_);
+}
+
+void library::coalesceWrites() {
+    if (coalesce_) return;
+    coalesce_ = true;
+    system_ = std::make_shared<std::function<void(const engine::SystemEvent&)>>([this](const engine::SystemEvent& e) {
+        // A suspended game may be killed without another word; an ending one writes now.
+        if (e.type == "applicationSuspend" || e.type == "applicationExit") {
+            atOnce_ = true;
+            flushWrites();
+        } else if (e.type == "applicationResume") {
+            atOnce_ = false;
+        }
+    });
+    app_.engine().runtime.addSystem(system_);
+}
+
+void library::writeTextSoon(const std::string& path, std::string text, std::function<void(bool)> landed) {
+    if (!coalesce_ || atOnce_) {
+        flushWrites();
+        const bool ok = writeText(path, text);
+        if (landed) landed(ok);
+        return;
+    }
+    // Files land in the order of their last saves: a price written after the thing it bought
+    // stays behind it, as it would without coalescing.
+    Pending next{path, std::move(text), {}};
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&path](const Pending& p) { return p.path == path; });
+    if (it != pending_.end()) {
+        next.landed = std::move(it->landed);
+        pending_.erase(it);
+    }
+    if (landed) next.landed.push_back(std::move(landed));
+    pending_.push_back(std::move(next));
+    // A millisecond on: the next frame's timer step, not this one's (a tap's own frame stays
+    // short; a window's idle loop wakes for it).
+    if (!flushTimer_)
+        flushTimer_ = app_.engine().timers.after(kSaveDelayMs, [this](engine::TimerEvent&) {
+            flushTimer_ = 0;
+            flushWrites();
+        });
+}
+
+void library::flushWrites() const {
+    if (flushTimer_) app_.engine().timers.cancel(flushTimer_);
+    flushTimer_ = 0;
+    // Taken out first: a caller told of its save may ask for the next one.
+    std::vector<Pending> due;
+    due.swap(pending_);
+    for (Pending& p : due) {
+        const bool ok = write(p.path, p.text, engine::Folder::Documents, kPublicMode);
+        for (auto& landed : p.landed) landed(ok);
+    }
+}
+
 std::optional<fs::path> library::resolve(const std::string& path, engine::Folder folder, bool allowFolder) const {
-    return engine::files::resolve(app_.engine().folders.root(folder), path, allowFolder);
+    const fs::path& root = app_.engine().folders.root(folder);
+    if (folder != engine::Folder::Resource) return engine::files::resolve(root, path, allowFolder);
+    // Every digit and sprite picture passes here, often every frame; a full resolution walks
+    // the file system (stat and readlink of each part). Nothing in the resource folder changes
+    // while the game runs, so an answer once given stands.
+    if (root != resourceRoot_) {
+        resources_.clear();
+        resourceRoot_ = root;
+    }
+    std::string key(1, allowFolder ? '1' : '0');
+    key += path;
+    if (auto it = resources_.find(key); it != resources_.end()) return it->second;
+    auto full = engine::files::resolve(root, path, allowFolder);
+    // Names can come from server data: the cache stops growing rather than grow without end.
+    if (resources_.size() < kMaxResourceNames) resources_.emplace(std::move(key), full);
+    return full;
 }
 
 engine::files::ReadResult library::readFile(const std::string& path, engine::Folder folder) const {
+    if (folder == engine::Folder::Documents) flushWrites();
     auto r = engine::files::read(app_.engine().folders.root(folder), path);
     if (r.state == engine::files::State::Unreadable) {
         // Whatever the game makes of it this session, it must not replace what it could not see.
@@ -65,6 +143,8 @@ bool library::writePrivateText(const std::string& path, const std::string& text,
 }
 
 bool library::write(const std::string& path, const std::string& text, engine::Folder folder, unsigned mode) const {
+    // A save still pending is older than this one: it lands first, never over it.
+    if (folder == engine::Folder::Documents) flushWrites();
     auto full = resolve(path, folder);
     if (full && held_.count(full->string())) {
         app_.print({"writeText: not written over a file that can't be read", path});
@@ -99,6 +179,7 @@ engine::files::WriteResult library::writeOnce(const std::string& path, const std
 
 bool library::createDirectory(const std::string& name, engine::Folder folder) const {
     requireName(name, kDirNil);
+    if (folder == engine::Folder::Documents) flushWrites();
     auto full = resolve(name, folder);
     if (!full) {
         app_.print({"createDirectory: refused path outside its folder", name});
@@ -111,6 +192,7 @@ bool library::createDirectory(const std::string& name, engine::Folder folder) co
 
 bool library::existsDirectory(const std::string& name, engine::Folder folder) const {
     requireName(name, kDirNil);
+    if (folder == engine::Folder::Documents) flushWrites();
     auto full = resolve(name, folder);
     std::error_code ec;
     return full && fs::is_directory(*full, ec);
@@ -118,6 +200,7 @@ bool library::existsDirectory(const std::string& name, engine::Folder folder) co
 
 bool library::deleteDocument(const std::string& name, const std::string& subFolder) const {
     requireName(name, kDocNil);
+    flushWrites();
     const std::string path = subFolder.empty() ? name : subFolder + "/" + name;
     auto full = resolve(path, engine::Folder::Documents);
     std::error_code ec;
@@ -132,6 +215,7 @@ bool library::deleteDocument(const std::string& name, const std::string& subFold
 
 void library::cleanDirectory(const std::string& name, engine::Folder folder) const {
     requireName(name, kDirNil);
+    if (folder == engine::Folder::Documents) flushWrites();
     auto full = resolve(name, folder);
     std::error_code ec;
     if (!full || !fs::is_directory(*full, ec)) return;
@@ -146,6 +230,7 @@ void library::cleanDirectory(const std::string& name, engine::Folder folder) con
 
 std::vector<std::string> library::checkDirectory(const std::string& name, engine::Folder folder) const {
     requireName(name, kDirNil);
+    if (folder == engine::Folder::Documents) flushWrites();
     std::vector<std::string> names;
     auto full = resolve(name, folder);
     std::error_code ec;
@@ -158,6 +243,7 @@ std::vector<std::string> library::checkDirectory(const std::string& name, engine
 }
 
 bool library::renameDocument(const std::string& oldPath, const std::string& newPath, engine::Folder folder) const {
+    if (folder == engine::Folder::Documents) flushWrites();
     auto from = resolve(oldPath, folder);
     auto to = resolve(newPath, folder);
     if (!from || !to) {
@@ -177,6 +263,7 @@ std::optional<bool> library::checkDocument(const std::string& name, engine::Fold
         app_.print({"docName is nil value!!"});
         return std::nullopt;
     }
+    if (folder == engine::Folder::Documents) flushWrites();
     const bool found =
         engine::files::probe(app_.engine().folders.root(folder), name) == engine::files::State::File;
     app_.print({(found ? "File found -> " : "File does not exist -> ") + name});
@@ -184,6 +271,7 @@ std::optional<bool> library::checkDocument(const std::string& name, engine::Fold
 }
 
 std::string library::keepAside(const std::string& path, engine::Folder folder) const {
+    if (folder == engine::Folder::Documents) flushWrites();
     const std::string aside =
         engine::files::keepAside(app_.engine().folders.root(folder), path, app_.engine().clock.wallEpoch());
     if (!aside.empty()) app_.print({"kept aside", path, aside});

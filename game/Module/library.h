@@ -10,12 +10,16 @@
 
 #include "engine/Files.h"
 #include "engine/Folders.h"
+#include "engine/Runtime.h"
+#include "engine/Timers.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class App;
@@ -25,6 +29,23 @@ namespace Module {
 class library {
 public:
     explicit library(App& app);
+    ~library(); // writes what is pending
+    library(const library&) = delete;
+    library& operator=(const library&) = delete;
+
+    // The running game's saves: from now on a file given to writeTextSoon is written at the next
+    // frame's timer step, each file once with its last text and in the order of the last saves,
+    // so the frame that answers a tap never waits on the disk. What is pending is written first
+    // whenever anything of the documents folder is read, probed, renamed, removed or written at
+    // once, and at a suspend or the exit (a signal's too); while suspended or ending, saves are
+    // written at once.
+    void coalesceWrites();
+    // Replaces the whole content of a documents file, at once or (coalesced) soon; landed, when
+    // given, hears whether the new content is in place.
+    void writeTextSoon(const std::string& path, std::string text, std::function<void(bool)> landed = {});
+    // Writes everything pending now.
+    void flushWrites() const;
+    size_t pendingWrites() const { return pending_.size(); }
 
     // The whole content and what stood at the path; anything but a missing file is logged. A file
     // that can't be read is not written over for the rest of the run.
@@ -61,7 +82,9 @@ public:
     std::string keepAside(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
 
     // The full path of a path inside its folder, or nothing when the path would leave it
-    // (engine::files::resolve).
+    // (engine::files::resolve). The resource folder is read-only for the run, so its answers are
+    // kept; the documents and temporary folders are looked at anew every time (a link planted
+    // there later must not lead out).
     std::optional<std::filesystem::path> resolve(const std::string& path, engine::Folder folder,
                                                  bool allowFolder = false) const;
 
@@ -73,8 +96,21 @@ private:
     engine::files::WriteResult writeOnce(const std::string& path, const std::string& text, engine::Folder folder,
                                          unsigned mode) const;
 
+    struct Pending {
+        std::string path;
+        std::string text;
+        std::vector<std::function<void(bool)>> landed;
+    };
+
     App& app_;
+    bool coalesce_ = false, atOnce_ = false; // atOnce_: suspended or ending
+    mutable std::vector<Pending> pending_;   // in the order of their last saves
+    mutable engine::TimerId flushTimer_ = 0;
+    std::shared_ptr<std::function<void(const engine::SystemEvent&)>> system_;
     mutable std::set<std::string> held_; // full paths of files found unreadable this run
+    // Resolved resource names (with allowFolder in front), for the resource folder kept here.
+    mutable std::unordered_map<std::string, std::optional<std::filesystem::path>> resources_;
+    mutable std::filesystem::path resourceRoot_;
 };
 
 } // namespace Module

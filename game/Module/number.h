@@ -28,12 +28,14 @@ public:
     // Redraws the row for a new text, one picture dir + "/" + character + ".png" per byte: the
     // first left edge at 0, each next 2 units after the previous right edge, tops at 0 but a
     // "," bottom-aligned with the row drawn so far; then the row is centred on the origin.
-    // A character without a picture is skipped (a debug line says which).
+    // A character without a picture is skipped (a debug line says which). The text the row
+    // shows already changes nothing.
     void text(const std::string& value);
     void text(double value); // its text form (%.14g, integers in full)
 
 private:
     App& app_;
+    std::string shown_; // the text of inner
 };
 
 class number {

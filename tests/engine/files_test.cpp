@@ -135,9 +135,11 @@ TEST_F(Files, StaleTemporariesOfDeadWritersGoAtStart) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(root)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".dir.tmp-" + dead + "-0", ".stage.json.tmp-" + alive + "-3",
-                                              ".stage.json.tmp-" + self + "-1", ".x.tmp-" + dead + "-a", "save.json",
-                                              "scoreData.json.tmp-" + dead + "-0", "sub"}));
+    std::vector<std::string> kept{".dir.tmp-" + dead + "-0", ".stage.json.tmp-" + alive + "-3",
+                                  ".stage.json.tmp-" + self + "-1", ".x.tmp-" + dead + "-a", "save.json",
+                                  "scoreData.json.tmp-" + dead + "-0", "sub"};
+    std::sort(kept.begin(), kept.end()); // the two process ids sort either way
+    EXPECT_EQ(left, kept);
 }
 
 } // namespace

@@ -98,6 +98,31 @@ TEST_F(HttpFixture, NoAnswerGivesMinusOneAndIsError) {
     }
 }
 
+TEST_F(HttpFixture, OnlyATransferPastItsNameLookupIsConnecting) {
+    // A frame that gives a server real time waits only for these.
+    server.script("late.php", gameserver::Script::held());
+    EXPECT_EQ(http.connecting(), 0u);
+    bool called = false;
+    const engine::RequestId held = http.request(get("late.php"), [&](const engine::HttpResponse&) { called = true; });
+    EXPECT_TRUE(testsupport::pumpHttpUntil(http, [&] { return http.connecting() == 1; }));
+    // A name that resolves nowhere: running while it is looked up, never connecting.
+    engine::HttpRequest nowhere;
+    nowhere.url = "http://no-such-host.invalid/x";
+    std::optional<engine::HttpResponse> failed;
+    http.request(nowhere, [&](const engine::HttpResponse& r) { failed = r; });
+    EXPECT_EQ(http.running(), 2u);
+    EXPECT_TRUE(testsupport::pumpHttpUntil(http, [&] {
+        EXPECT_LE(http.connecting(), 1u);
+        return failed.has_value();
+    }, 2000));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, -1);
+    EXPECT_EQ(http.connecting(), 1u);
+    http.cancel(held);
+    EXPECT_EQ(http.connecting(), 0u);
+    EXPECT_FALSE(called);
+}
+
 TEST_F(HttpFixture, CompletionsComeOnlyFromPump) {
     // Even a request that fails before it starts reports through pump(), never from request().
     bool called = false;

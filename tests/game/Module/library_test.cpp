@@ -1,9 +1,12 @@
 #include "Module/library.h"
 
 #include "module_app.h"
+#include "support/Unreadable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,3 +291,125 @@ TEST_F(Library, KeepAsideMovesAnUnreadableSaveAwayWithTheTime) {
 }
 
 } // namespace
+
+TEST_F(Library, ResourceNamesAreResolvedOnceButALinkPlantedLaterInTheDocumentsIsSeen) {
+    testsupport::TempDir outside("outside");
+    const fs::path resource = docs / ".." / "resource";
+    fs::create_directory(resource / "Images");
+    fs::create_directory(docs / "saves");
+    const auto picture = lib.resolve("Images/a.png", Folder::Resource);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(lib.resolve("Images/a.png", Folder::Resource), picture);
+    EXPECT_EQ(lib.resolve("../x.png", Folder::Resource), std::nullopt);
+    EXPECT_EQ(lib.resolve("", Folder::Resource, true), lib.resolve("", Folder::Resource, true));
+    EXPECT_EQ(lib.resolve("", Folder::Resource), std::nullopt); // the folder itself only when asked
+    ASSERT_TRUE(lib.resolve("saves/x.json", Folder::Documents));
+    ASSERT_TRUE(lib.resolve("saves/x.json", Folder::Temporary));
+    // The same names, now through links that lead out.
+    for (const fs::path& root : {docs, docs / ".." / "temporary"}) {
+        fs::remove_all(root / "saves");
+        fs::create_directory_symlink(outside.path(), root / "saves");
+    }
+    EXPECT_EQ(lib.resolve("saves/x.json", Folder::Documents), std::nullopt);
+    EXPECT_EQ(lib.resolve("saves/x.json", Folder::Temporary), std::nullopt);
+    EXPECT_FALSE(lib.writeText("saves/x.json", "written"));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+struct CoalescedSaves : Library {
+    void SetUp() override { lib.coalesceWrites(); }
+    void frame() { t.app->engine().advance(1000.0 / 60); }
+};
+
+TEST_F(CoalescedSaves, EachFileIsWrittenOnceWithItsLastTextInTheNextFrame) {
+    std::vector<bool> landed;
+    lib.writeTextSoon("score.json", "1", [&](bool ok) { landed.push_back(ok); });
+    lib.writeTextSoon("stage.json", "[1]");
+    lib.writeTextSoon("score.json", "2", [&](bool ok) { landed.push_back(ok); });
+    EXPECT_EQ(lib.pendingWrites(), 2u);
+    std::vector<std::string> order; // of the last saves: the price after the thing it bought
+    lib.beforeRename = [&](const fs::path& temp) { order.push_back(temp.filename().string().substr(1, 5)); };
+    EXPECT_FALSE(fs::exists(docs / "score.json"));
+    t.app->engine().advance(0); // the frame that asked: nothing on disk yet
+    EXPECT_FALSE(fs::exists(docs / "score.json"));
+    frame();
+    EXPECT_EQ(t.dir.read("documents/score.json"), "2");
+    EXPECT_EQ(t.dir.read("documents/stage.json"), "[1]");
+    EXPECT_EQ(order, (std::vector<std::string>{"stage", "score"}));
+    EXPECT_EQ(landed, (std::vector<bool>{true, true}));
+    EXPECT_EQ(lib.pendingWrites(), 0u);
+    frame();
+    EXPECT_EQ(order.size(), 2u); // nothing written again
+}
+
+TEST_F(CoalescedSaves, APendingSaveLandsBeforeAnythingLooksAtTheFolder) {
+    struct Look {
+        const char* what;
+        std::function<void(Module::library&)> look;
+    };
+    const std::vector<Look> looks = {
+        {"read", [](Module::library& l) { EXPECT_EQ(l.readText("s.json"), "new"); }},
+        {"probe", [](Module::library& l) { EXPECT_EQ(l.checkDocument("s.json"), true); }},
+        {"list", [](Module::library& l) { EXPECT_EQ(l.checkDirectory("sub"), std::vector<std::string>{}); }},
+        {"rename", [](Module::library& l) { EXPECT_TRUE(l.renameDocument("s.json", "t.json")); }},
+        {"write at once", [](Module::library& l) { EXPECT_TRUE(l.writeText("s.json", "newer")); }},
+        {"keep aside", [](Module::library& l) { EXPECT_EQ(l.keepAside("s.json"), "s.json.corrupt-1700000000"); }},
+    };
+    fs::create_directory(docs / "sub");
+    for (const auto& c : looks) {
+        SCOPED_TRACE(c.what);
+        fs::remove(docs / "t.json");
+        fs::remove(docs / "s.json.corrupt-1700000000");
+        t.dir.write("documents/s.json", "old");
+        lib.writeTextSoon("s.json", "new");
+        c.look(lib);
+        EXPECT_EQ(lib.pendingWrites(), 0u);
+        const std::string where = fs::exists(docs / "t.json") ? "documents/t.json"
+                                  : fs::exists(docs / "s.json.corrupt-1700000000") ? "documents/s.json.corrupt-1700000000"
+                                                                                    : "documents/s.json";
+        EXPECT_EQ(t.dir.read(where), std::string(c.what) == "write at once" ? "newer" : "new");
+    }
+}
+
+TEST_F(CoalescedSaves, SuspendAndExitWriteAtOnceAndTheLastSavesOfARunLand) {
+    auto& e = t.app->engine();
+    lib.writeTextSoon("a.json", "1");
+    e.suspend();
+    EXPECT_EQ(t.dir.read("documents/a.json"), "1");
+    lib.writeTextSoon("a.json", "2"); // while suspended: at once
+    EXPECT_EQ(t.dir.read("documents/a.json"), "2");
+    e.resume();
+    lib.writeTextSoon("a.json", "3");
+    EXPECT_EQ(t.dir.read("documents/a.json"), "2");
+    e.exit(); // a signal's clean exit comes this way too
+    EXPECT_EQ(t.dir.read("documents/a.json"), "3");
+    lib.writeTextSoon("a.json", "4"); // after the exit: at once
+    EXPECT_EQ(t.dir.read("documents/a.json"), "4");
+
+    // A run that ends without its exit event still writes what it was asked to.
+    t.relaunch();
+    auto& next = t.app->require<Module::library>();
+    next.coalesceWrites();
+    bool told = false;
+    next.writeTextSoon("a.json", "5", [&](bool) { told = true; });
+    t.app.reset();
+    EXPECT_EQ(t.dir.read("documents/a.json"), "5");
+    EXPECT_FALSE(told); // its caller is gone by then
+}
+
+TEST_F(CoalescedSaves, AFailedSaveIsToldAndAFileThatCantBeReadIsNotWrittenOver) {
+    t.dir.write("documents/held.json", "progress");
+    ASSERT_EQ(lib.readText("held.json"), "progress");
+    std::map<std::string, bool> landed;
+    {
+        testsupport::Unreadable guard({docs / "held.json"}, {docs});
+        if (!guard.active()) GTEST_SKIP() << "the file stays readable here";
+        EXPECT_EQ(lib.readText("held.json"), std::nullopt); // unreadable: held for the run
+        lib.writeTextSoon("held.json", "defaults", [&](bool ok) { landed["held.json"] = ok; });
+        lib.writeTextSoon("fine.json", "1", [&](bool ok) { landed["fine.json"] = ok; });
+        frame();
+    }
+    EXPECT_EQ(landed, (std::map<std::string, bool>{{"fine.json", true}, {"held.json", false}}));
+    EXPECT_EQ(t.dir.read("documents/held.json"), "progress");
+    EXPECT_EQ(t.dir.read("documents/fine.json"), "1");
+}

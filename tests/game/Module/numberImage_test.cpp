@@ -82,6 +82,22 @@ TEST_F(DigitRows, ANewTextReplacesEveryPictureAndGrowsToBothSides) {
     EXPECT_DOUBLE_EQ(row->inner->child(0)->contentBounds().xMin, 300 - 7);
 }
 
+TEST_F(DigitRows, TheSameTextAgainKeepsThePicturesAndANewOneStillReplacesThemAll) {
+    auto row = number().newImage("1,000", folder, 300, 50);
+    const auto inner = row->inner;
+    const std::vector<engine::DisplayObjectRef> shown(inner->children().begin(), inner->children().end());
+    row->text("1,000"); // as a production tick that left the score's text as it was asks
+    EXPECT_EQ(row->inner, inner);
+    ASSERT_EQ(inner->numChildren(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(inner->child(i), shown[i]) << i;
+    row->text("1,001"); // not the same: a whole new row
+    EXPECT_NE(row->inner, inner);
+    EXPECT_TRUE(inner->removed());
+    row->text("1,000"); // and back again
+    EXPECT_EQ(row->inner->numChildren(), 5u);
+    EXPECT_NE(row->inner, inner);
+}
+
 TEST_F(DigitRows, ACharacterWithoutAPictureIsSkippedWithADebugLine) {
     auto row = number().newImage("1万0", folder);
     const auto got = boxes(*row);

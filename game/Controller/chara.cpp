@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Controller/sound.h"
+#include "Model/charaModel.h"
 #include "Model/enemyModel.h"
 #include "Model/saveFile.h"
 #include "Model/stageModel.h"
@@ -43,6 +44,10 @@ chara::catRef chara::create(const nlohmann::ordered_json& record, const layerFn&
     const auto id = Model::saveFile::whole(record, "id");
     const Model::chara* catalogue = id ? app_.require<Model::charaData>().at(*id) : nullptr;
     if (!catalogue) return nullptr;
+    // A drop carries the catalogue's record as it is: that reads back as the catalogue's own,
+    // so it is used without decoding it field by field.
+    const nlohmann::ordered_json* unchanged = app_.require<Model::charaModel>().catalogueJson(*id);
+    if (unchanged && *unchanged == record) return create(*catalogue, layerOf);
     return create(Model::charaFromJson(record, *catalogue), layerOf);
 }
 

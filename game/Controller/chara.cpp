@@ -25,10 +25,14 @@ chara::chara(App& app)
         if (e.name != "stage-getBackground" || !e.at("stage").is_object()) return;
         // A newly bought tool drops the next cat.
         const auto& j = e.at("stage");
+        // Every tap asks for the tool again; most times it is the one already read.
+        if (j == stageJson_) return;
         const auto id = Model::saveFile::whole(j, "id");
         const auto& catalogue = app_.require<Model::stageData>().get();
-        if (id && *id >= 1 && *id <= static_cast<int>(catalogue.size()))
+        if (id && *id >= 1 && *id <= static_cast<int>(catalogue.size())) {
             stage_ = Model::stageFromJson(j, catalogue[*id - 1]);
+            stageJson_ = j;
+        }
     });
     stageModel_.addEventListener(stageListener_);
     stage_ = stageModel_.getBackground();

@@ -87,8 +87,9 @@ void DisplayObject::setTopLeft(double left, double top) {
 }
 
 Transform DisplayObject::localTransform() const {
+    // Most objects never turn: skip the sine and cosine (exactly 1 and 0 there anyway).
     const double rad = rotation * M_PI / 180.0;
-    const double cs = std::cos(rad), sn = std::sin(rad);
+    const double cs = rotation == 0 ? 1.0 : std::cos(rad), sn = rotation == 0 ? 0.0 : std::sin(rad);
     double rx, ry;
     referenceOffset(rx, ry);
     // T(x, y) * R * S * T(-rx, -ry)

@@ -135,10 +135,9 @@ bool Group::collectHits(double cx, double cy, const Transform& parentWorld, std:
     if (!isVisible && !isHitTestable) return false;
     const Transform world = parentWorld * localTransform();
     bool any = false;
-    for (size_t i = children_.size(); i-- > 0;) {
-        auto c = children_[i]; // a copy: the list is ours only while we walk it
-        any = c->collectHits(cx, cy, world, out) || any;
-    }
+    // No game code runs while hits are collected, so the list stays as it is: no reference
+    // counting per child (every tap walks every falling cat three times).
+    for (size_t i = children_.size(); i-- > 0;) any = children_[i]->collectHits(cx, cy, world, out) || any;
     if (any) out.push_back(shared_from_this());
     return any;
 }

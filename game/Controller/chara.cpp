@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Controller/sound.h"
+#include "Model/charaModel.h"
 #include "Model/enemyModel.h"
 #include "Model/saveFile.h"
 #include "Model/stageModel.h"
@@ -24,10 +25,14 @@ chara::chara(App& app)
         if (e.name != "stage-getBackground" || !e.at("stage").is_object()) return;
         // A newly bought tool drops the next cat.
         const auto& j = e.at("stage");
+        // Every tap asks for the tool again; most times it is the one already read.
+        if (j == stageJson_) return;
         const auto id = Model::saveFile::whole(j, "id");
         const auto& catalogue = app_.require<Model::stageData>().get();
-        if (id && *id >= 1 && *id <= static_cast<int>(catalogue.size()))
+        if (id && *id >= 1 && *id <= static_cast<int>(catalogue.size())) {
             stage_ = Model::stageFromJson(j, catalogue[*id - 1]);
+            stageJson_ = j;
+        }
     });
     stageModel_.addEventListener(stageListener_);
     stage_ = stageModel_.getBackground();
@@ -43,6 +48,10 @@ chara::catRef chara::create(const nlohmann::ordered_json& record, const layerFn&
     const auto id = Model::saveFile::whole(record, "id");
     const Model::chara* catalogue = id ? app_.require<Model::charaData>().at(*id) : nullptr;
     if (!catalogue) return nullptr;
+    // A drop carries the catalogue's record as it is: that reads back as the catalogue's own,
+    // so it is used without decoding it field by field.
+    const nlohmann::ordered_json* unchanged = app_.require<Model::charaModel>().catalogueJson(*id);
+    if (unchanged && *unchanged == record) return create(*catalogue, layerOf);
     return create(Model::charaFromJson(record, *catalogue), layerOf);
 }
 

@@ -106,6 +106,7 @@ private:
     Model::stageModel& stageModel_;
     sound& sound_;
     Model::stage stage_;
+    nlohmann::ordered_json stageJson_; // the record stage_ was read from
     int toolsShown_ = 0;
     std::vector<catRef> live_;
     Listener stageListener_;

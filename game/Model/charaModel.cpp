@@ -76,8 +76,21 @@ void charaModel::appear() {
         if (c.opened) unlocked.push_back(c.id);
     if (unlocked.empty()) return; // cannot happen: cat 1 is always unlocked
     std::uniform_int_distribution<size_t> pick(0, unlocked.size() - 1);
-    const chara* drawn = data_.at(unlocked[pick(random_)]);
-    dispatchEvent(Event("chara-appear", {{"chara", toJson(*drawn)}}));
+    const nlohmann::ordered_json* drawn = catalogueJson(unlocked[pick(random_)]);
+    if (!drawn) return;
+    Event ev("chara-appear");
+    ev["chara"] = *drawn;
+    dispatchEvent(ev);
+}
+
+const nlohmann::ordered_json* charaModel::catalogueJson(int id) {
+    if (!data_.at(id)) return nullptr;
+    if (catalogueJson_.empty()) {
+        // Every tap drops a cat: its record is written out once, not at every drop.
+        catalogueJson_.reserve(charaData::count);
+        for (const chara& c : data_.getCharas()) catalogueJson_.push_back(toJson(c));
+    }
+    return &catalogueJson_[id - 1];
 }
 
 double charaModel::getIncrement(int id) {

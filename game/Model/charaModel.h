@@ -34,6 +34,9 @@ public:
 
     // Dispatches "chara-appear" {chara: the catalogue record of a random unlocked cat}.
     void appear();
+    // The catalogue record of cat id as the events carry it (made once: the catalogue never
+    // changes), or null outside 1-15.
+    const nlohmann::ordered_json* catalogueJson(int id);
     // Cats per second of all cats, and of one (0 when locked or unknown).
     double getAutoIncrementPoint();
     double getIncrement(int id);
@@ -52,6 +55,7 @@ private:
     App& app_;
     charaData& data_;
     std::vector<chara> list_; // empty until loaded
+    std::vector<nlohmann::ordered_json> catalogueJson_; // element id-1 is cat id; filled on first use
     std::mt19937_64 random_;
 };
 

@@ -22,6 +22,11 @@ constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are e
 
 number::number(App& app) : app_(app) {}
 
+const std::string* number::knownPicture(const std::string& name) const {
+    auto it = pictures_.find(name);
+    return it == pictures_.end() ? nullptr : &it->second;
+}
+
 double number::round(double value, int decimals) {
     // Negative decimals round to tens, hundreds, ...: round(1250, -2) is 1300.
     const double scale = std::pow(10.0, decimals);
@@ -115,11 +120,24 @@ void numberRow::text(const std::string& value) {
     if (inner) inner->removeSelf();
     inner = group->newGroup();
     auto& images = app_.require<display>();
+    auto& numbers = app_.require<number>();
     double right = 0, bottom = 0; // of the row drawn so far, in the inner group
     bool first = true;
+    std::string name;
     for (char c : value) {
-        const std::string name = dir + "/" + std::string(1, c) + ".png";
-        auto picture = images.newImage(*inner, name);
+        name.assign(dir).append("/").append(1, c).append(".png");
+        // A picture found before is made from its file at once; the first time (and should the
+        // file fail) it goes the whole way, with its debug lines.
+        engine::DisplayObjectRef picture;
+        if (const std::string* file = numbers.knownPicture(name)) {
+            engine::ImageDef def;
+            def.path = *file;
+            picture = inner->newImage(def);
+        }
+        if (!picture) {
+            picture = images.newImage(*inner, name);
+            if (auto made = std::dynamic_pointer_cast<engine::Image>(picture)) numbers.rememberPicture(name, made->path());
+        }
         if (!picture) {
             app_.print({"number.text: no picture for", std::string(1, c), dir});
             continue;

@@ -235,6 +235,22 @@ TEST_F(Cats, PoseSetsAreDrawnFromTheRecordAndANewToolDropsTheNextCat) {
     EXPECT_FALSE(cats().create(nlohmann::ordered_json{{"id", 99}}, layerOf));
 }
 
+TEST_F(Cats, ARecordUnlikeTheCatalogueIsReadForWhatItSaysAndTheCataloguesStaysAsItWas) {
+    // Cat 1 has three pose sets; a record that keeps only its second draws that one every time.
+    nlohmann::ordered_json only = Model::toJson(record(1));
+    ASSERT_EQ(only["images"].size(), 3u);
+    const std::string second = only["images"][1]["image2"];
+    only["images"].erase(0);
+    only["images"].erase(1);
+    std::set<std::string> drawn;
+    for (int i = 0; i < 20; ++i) drawn.insert(cats().create(only, layerOf)->sprite->imageoutline);
+    EXPECT_EQ(drawn, (std::set<std::string>{second}));
+    // The catalogue's own record, as a drop carries it, still draws from all three.
+    drawn.clear();
+    for (int i = 0; i < 30; ++i) drawn.insert(cats().create(Model::toJson(record(1)), layerOf)->sprite->imageoutline);
+    EXPECT_EQ(drawn.size(), 3u);
+}
+
 TEST_F(Cats, ASoakOfFastTapsAndAttacksLeavesNothingBehind) {
     const size_t enemyListeners = enemy().listnersTable.size();
     cats();

@@ -43,6 +43,26 @@ TEST(CharaModel, FallingCatsAreDrawnAmongTheUnlockedOnes) {
     EXPECT_EQ(seen[1] + seen[2] + seen[3], 300);
 }
 
+TEST(CharaModel, ADropCarriesTheCataloguesRecordWhateverAListenerDidToTheLastOne) {
+    ModelApp m;
+    auto& model = m.get<charaModel>();
+    const nlohmann::ordered_json want = Model::toJson(*m.get<Model::charaData>().at(1));
+    // A listener that scribbles on its event's record must not reach the next drop's.
+    auto scribble = makeListener([](Event& e) {
+        if (e.name == "chara-appear") e["chara"]["name"] = "x";
+    });
+    model.addEventListener(scribble);
+    Recorder rec(model);
+    for (int i = 0; i < 3; ++i) model.appear();
+    ASSERT_EQ(rec.events.size(), 3u);
+    EXPECT_EQ(*model.catalogueJson(1), want);
+    EXPECT_EQ(model.catalogueJson(0), nullptr);
+    EXPECT_EQ(model.catalogueJson(16), nullptr);
+    model.removeEventListener(scribble);
+    model.appear();
+    EXPECT_EQ(rec.events.back().at("chara"), want);
+}
+
 TEST(CharaModel, ProductionTakesTheHighestBoughtItemOnly) {
     ModelApp m;
     auto& model = m.get<charaModel>();

@@ -98,6 +98,26 @@ TEST_F(DigitRows, TheSameTextAgainKeepsThePicturesAndANewOneStillReplacesThemAll
     EXPECT_NE(row->inner, inner);
 }
 
+TEST_F(DigitRows, PicturesFoundBeforeAreTheSameInANewRowAndAMissingOneIsLookedForAgain) {
+    auto first = number().newImage("105", folder, 100, 50);
+    auto again = number().newImage("501", folder, 100, 50); // every picture found before
+    ASSERT_EQ(again->inner->numChildren(), 3u);
+    EXPECT_EQ(boxes(*again)[0].width(), 14);
+    EXPECT_EQ(boxes(*again)[2].width(), 10);
+    for (size_t i = 0; i < 3; ++i) {
+        auto a = std::dynamic_pointer_cast<engine::Image>(first->inner->child(2 - i));
+        auto b = std::dynamic_pointer_cast<engine::Image>(again->inner->child(i));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(b->path(), a->path());
+    }
+    // A character without a picture is not remembered as such: once drawn, it shows.
+    EXPECT_EQ(number().newImage("19", folder)->inner->numChildren(), 1u);
+    writePng(t.dir() / "resource" / folder / "9.png", 16, 30);
+    auto later = number().newImage("19", folder);
+    ASSERT_EQ(later->inner->numChildren(), 2u);
+    EXPECT_EQ(boxes(*later)[1].width(), 16);
+}
+
 TEST_F(DigitRows, ACharacterWithoutAPictureIsSkippedWithADebugLine) {
     auto row = number().newImage("1万0", folder);
     const auto got = boxes(*row);

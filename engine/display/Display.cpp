@@ -81,15 +81,19 @@ void Display::render() {
     const Scan s = scanAll();
     drewCover_ = s.cover != nullptr;
     drawnCover_ = s.cover ? s.cover->weak_from_this() : std::weak_ptr<const DisplayObject>();
-    SDL_Renderer* r = renderer_.sdl();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderSetClipRect(r, nullptr);
-    SDL_RenderClear(r);
+    next_.clear();
+    next_.clip(nullptr);
+    next_.clearScreen({0, 0, 0, 255});
+    renderer_.record(&next_);
     renderer_.setCover(s.cover);
     const Transform identity;
     for (Group* root : {scenes_.get(), stage_.get(), alerts_.get()})
         if (!renderer_.hidden(root)) root->draw(renderer_, identity, 1);
     renderer_.setCover(nullptr);
+    renderer_.record(nullptr);
+    if (next_ == drawn_) ++identical_;
+    std::swap(drawn_, next_);
+    drawn_.replay(renderer_.sdl());
 }
 
 } // namespace engine

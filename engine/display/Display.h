@@ -43,8 +43,12 @@ public:
     // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
     void render();
     void requestRedraw() { forced_ = true; }
-    // Renders so far (for benchmarks and tests of what forces a redraw).
+    // Renders so far (for benchmarks and tests of what forces a redraw), and how many of them
+    // drew the very list drawn before (identical pixels: a wasted redraw).
     uint64_t renders() const { return renders_; }
+    uint64_t identicalRenders() const { return identical_; }
+    // The SDL calls of the last render.
+    const DrawList& drawn() const { return drawn_; }
     Resources& resources() { return *res_; }
     // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
     Renderer& renderer() { return renderer_; }
@@ -69,7 +73,8 @@ private:
     bool forced_ = true;
     std::weak_ptr<const DisplayObject> drawnCover_; // the cover of the last render, if any
     bool drewCover_ = false;
-    uint64_t renders_ = 0;
+    uint64_t renders_ = 0, identical_ = 0;
+    DrawList drawn_, next_; // the last render's list; the one being made
     TextLayout measureLayout_;
 };
 

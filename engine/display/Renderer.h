@@ -1,10 +1,12 @@
 // Drawing primitives on an SDL_Renderer in content units (the renderer's logical size is the
 // content size, so both backends take one code path): filled and outlined rounded boxes,
 // polylines and textured quads, with a clip stack. Buffers are reused: a steady frame
-// allocates nothing. Owns no textures.
+// allocates nothing. Owns no textures. While recording, every SDL draw call it would make goes
+// into a draw list instead (the display replays it); otherwise it draws at once.
 #pragma once
 
 #include "engine/display/DisplayObject.h"
+#include "engine/display/DrawList.h"
 
 #include <SDL.h>
 
@@ -27,6 +29,22 @@ public:
     void texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w, double h,
                  Color tint, double alpha);
 
+    // Records into list from now on (nullptr: draws at once). The caller clears the list.
+    void record(DrawList* list) { list_ = list; }
+    DrawList* recording() const { return list_; }
+    // Draws at once while it lives, whatever is being recorded (drawing into another target).
+    class Direct {
+    public:
+        explicit Direct(Renderer& r) : r_(r), list_(r.list_) { r.list_ = nullptr; }
+        ~Direct() { r_.list_ = list_; }
+        Direct(const Direct&) = delete;
+        Direct& operator=(const Direct&) = delete;
+
+    private:
+        Renderer& r_;
+        DrawList* list_;
+    };
+
     // Clips to the box (content units), intersected with the clip in force.
     void pushClip(const Bounds& b);
     void popClip();
@@ -43,8 +61,13 @@ public:
 private:
     static int segments(double w, double h, double r);
     void outline(double w, double h, double r, int seg, std::vector<SDL_FPoint>& out) const;
-    void setBlend(bool blend);
+    // The SDL calls, recorded or made.
+    void copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_RendererFlip flip, SDL_Color mod,
+              bool blend);
+    void geometry(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni, SDL_Color mod, bool blend);
+    void setClip(const SDL_Rect* rect);
     SDL_Renderer* sdl_;
+    DrawList* list_ = nullptr;
     std::vector<SDL_FPoint> outer_, inner_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;

@@ -1,13 +1,15 @@
-// The floor: what the game pays to draw a frame against bare SDL drawing the same frame. Every
-// frame the game makes (update, then the display's render to the headless software renderer,
-// flushed) is followed by a replay of that frame's SDL calls (the display's draw list) with
-// nothing else, on the same renderer in the same process. Printed per scene: the median over
-// repetitions of (game frame time) / (bare replay time), both means, and the SDL draw calls a
-// frame. Scenes: the frame benchmark's cats falling and walking (50, the game's cap, then 200
-// and 1000 with the cap raised) and a real tapping session at the cap (a tap 10 times a second
-// on the play field: cats coming, "+N" popups fading), whose update p99 is printed too.
-// Prints figures; asserts nothing.
-//     bench_floor [repetitions, default 7] [frames a repetition, default 240]
+// The floor: what the game pays to draw a frame against bare SDL drawing the same frame. Each
+// game frame (the update, then what the window's frame does to draw: the display's
+// drawIfChanged on the headless software renderer, flushed) is followed by a replay of its
+// draw list (the frame's SDL calls) and nothing else, on the same renderer in the same process;
+// a frame the game did not draw (the same as the one before) costs the replay nothing.
+// Printed per scene: the median over repetitions of (game frame time) / (bare replay time),
+// both means, the update's mean, the draw list's length (clears, clips, copies, geometry) and
+// the share of frames not drawn. Scenes: the frame benchmark's cats falling and walking (50, the
+// game's cap, then 200 and 1000 with the cap raised) and a real tapping session at the cap (a
+// tap 10 times a second on the play field: cats coming, "+N" popups fading), whose update p99
+// is printed too. Prints figures; asserts nothing.
+//     bench_floor_bench [repetitions, default 7] [frames a repetition, default 240]
 #include "App.h"
 #include "Controller/chara.h"
 #include "Controller/game.h"
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -52,6 +55,7 @@ double percentile(std::vector<double> v, double p) {
 struct Figures {
     double ratio = 0, gameMs = 0, bareMs = 0, updateMs = 0, ops = 0;
     double updateP99 = 0, updateMax = 0;
+    double skipped = 0; // share of frames not drawn: the same as the one before
 };
 
 // A fresh game in a temporary folder at the given tutorial step.
@@ -78,22 +82,27 @@ Figures measure(engine::Engine& e, const std::function<void(int)>& step, int war
         const auto t0 = steady::now();
         e.frame(kFrameMs);
         const auto t1 = steady::now();
-        e.display.render();
+        const bool drew = e.display.drawIfChanged(); // what the window's frame does
         SDL_RenderFlush(sdl);
         const auto t2 = steady::now();
-        return std::pair{ms(t0, t1), ms(t0, t2)};
+        return std::tuple{ms(t0, t1), ms(t0, t2), drew};
     };
     for (int i = 0; i < warmup; ++i) gameFrame();
     std::vector<double> ratios, games, bares, updates, allUpdates;
-    double ops = 0;
+    double ops = 0, skipped = 0;
     for (int r = 0; r < reps; ++r) {
         double game = 0, bare = 0, update = 0;
         for (int i = 0; i < frames; ++i) {
-            const auto [u, g] = gameFrame();
-            const auto t0 = steady::now();
-            e.display.drawn().replay(sdl);
-            SDL_RenderFlush(sdl);
-            bare += ms(t0, steady::now());
+            const auto [u, g, drew] = gameFrame();
+            // A frame the game found unchanged costs the bare program nothing either.
+            if (drew) {
+                const auto t0 = steady::now();
+                e.display.drawn().replay(sdl);
+                SDL_RenderFlush(sdl);
+                bare += ms(t0, steady::now());
+            } else {
+                ++skipped;
+            }
             game += g;
             update += u;
             allUpdates.push_back(u);
@@ -110,6 +119,7 @@ Figures measure(engine::Engine& e, const std::function<void(int)>& step, int war
     f.bareMs = median(bares);
     f.updateMs = median(updates);
     f.ops = ops / (static_cast<double>(reps) * frames);
+    f.skipped = skipped / (static_cast<double>(reps) * frames);
     f.updateP99 = percentile(allUpdates, 0.99);
     f.updateMax = percentile(allUpdates, 1.0);
     return f;
@@ -163,7 +173,8 @@ Figures tapping(int reps, int frames) {
 }
 
 void print(const char* scene, const Figures& f, bool withUpdate) {
-    std::printf("%-14s %9.3f %9.3f ms %9.3f ms %9.3f ms %8.0f", scene, f.ratio, f.gameMs, f.bareMs, f.updateMs, f.ops);
+    std::printf("%-14s %9.3f %9.3f ms %9.3f ms %9.3f ms %8.0f %7.1f%%", scene, f.ratio, f.gameMs, f.bareMs,
+                f.updateMs, f.ops, 100 * f.skipped);
     if (withUpdate) std::printf("   update p99 %.3f ms, worst %.3f ms", f.updateP99, f.updateMax);
     std::printf("\n");
     std::fflush(stdout);
@@ -177,8 +188,8 @@ int main(int argc, char** argv) {
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 240;
     std::printf("floor: game frame (update + render + flush) / bare SDL replay of its draw list (+ flush)\n");
     std::printf("headless software renderer 640 x 1136, median of %d repetitions of %d frames\n", reps, frames);
-    std::printf("%-14s %9s %12s %12s %12s %8s\n", "scene", "ratio", "game frame", "bare replay", "update",
-                "SDL ops");
+    std::printf("%-14s %9s %12s %12s %12s %8s %8s\n", "scene", "ratio", "game frame", "bare replay", "update",
+                "draw ops", "unDrawn");
     for (int cats : {50, 200, 1000}) {
         char scene[32];
         std::snprintf(scene, sizeof scene, "%d cats", cats);

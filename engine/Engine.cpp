@@ -76,10 +76,7 @@ void Engine::frame(double dtMs) {
     physicsMoved_ = physics.step(dtMs);
     for (size_t i = 0; i < physicsSteps.size(); ++i) physicsSteps[i](dtMs);
     scenes.update();
-    if (!backend_->headless() && display.needsRedraw()) {
-        display.render();
-        backend_->present();
-    }
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
 }
 
 void Engine::advance(double ms, const std::function<void()>& beforeFrame) {

@@ -68,17 +68,12 @@ Display::Scan Display::scanAll() const {
     return s;
 }
 
-bool Display::needsRedraw() {
-    if (forced_) return true;
-    const Scan s = scanAll();
+bool Display::marksChanged(const Scan& s) const {
     const bool sameCover = s.cover ? drawnCover_.lock().get() == s.cover : !drewCover_;
     return !sameCover || (s.changed && s.lastChange >= s.coverAt);
 }
 
-void Display::render() {
-    forced_ = false;
-    ++renders_;
-    const Scan s = scanAll();
+void Display::record(const Scan& s) {
     drewCover_ = s.cover != nullptr;
     drawnCover_ = s.cover ? s.cover->weak_from_this() : std::weak_ptr<const DisplayObject>();
     next_.clear();
@@ -91,9 +86,44 @@ void Display::render() {
         if (!renderer_.hidden(root)) root->draw(renderer_, identity, 1);
     renderer_.setCover(nullptr);
     renderer_.record(nullptr);
+}
+
+bool Display::differs() {
+    const Scan s = scanAll();
+    if (!stale_ && !marksChanged(s)) return false;
+    stale_ = false;
+    record(s);
+    // Moved back where it was, made anew just as it was, changed under an invisible parent...
+    // what the screen shows already needs no drawing.
+    return !(next_ == drawn_);
+}
+
+void Display::commit() {
+    forced_ = stale_ = pending_ = false;
+    ++renders_;
     if (next_ == drawn_) ++identical_;
     std::swap(drawn_, next_);
     drawn_.replay(renderer_.sdl());
+}
+
+bool Display::needsRedraw() {
+    // A walk that found a new frame marked its objects drawn: the answer stays yes until drawn.
+    if (!forced_ && !pending_) pending_ = differs();
+    return forced_ || pending_;
+}
+
+void Display::render() {
+    record(scanAll());
+    commit();
+}
+
+bool Display::drawIfChanged() {
+    if (forced_ || pending_)
+        record(scanAll()); // a list made earlier may be out of date
+    else if (!differs())
+        return false;
+    commit();
+    return true;
 }
 
 } // namespace engine

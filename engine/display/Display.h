@@ -36,13 +36,23 @@ public:
 
     // Objects hit at a content point, topmost first, across the three layers.
     void hitTest(double x, double y, std::vector<DisplayObjectRef>& out);
-    // Whether anything on screen changed since the last render. What lies under a cover (an
-    // opaque box or picture over the whole screen, such as a page's background) is not on
-    // screen: its changes ask for nothing and it is not drawn.
+    // Whether the screen would show anything else than it does since the last render. What lies
+    // under a cover (an opaque box or picture over the whole screen, such as a page's
+    // background) is not on screen: its changes ask for nothing and it is not drawn. Objects
+    // whose own fields say nothing changed cost one walk; otherwise the frame is made into a
+    // draw list and compared with the one drawn last: the same list paints the same pixels.
     bool needsRedraw();
     // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
     void render();
+    // What a frame does: renders only when needsRedraw() would say so, drawing the list that
+    // decided it. Returns whether it drew (the caller presents).
+    bool drawIfChanged();
+    // The picture was lost or never shown (a window exposed or resized, a screenshot drawn and
+    // not presented): the next frame draws, whatever it holds.
     void requestRedraw() { forced_ = true; }
+    // Objects were marked drawn by a draw the screen did not see (a capture): the next frame
+    // compares its list instead of trusting the marks.
+    void recheck() { stale_ = true; }
     // Renders so far (for benchmarks and tests of what forces a redraw), and how many of them
     // drew the very list drawn before (identical pixels: a wasted redraw).
     uint64_t renders() const { return renders_; }
@@ -65,12 +75,22 @@ private:
     void scan(const DisplayObject& object, const Transform& parentWorld, double parentAlpha, bool clipped,
               bool parentChanged, Scan& s) const;
     Scan scanAll() const;
+    // Whether the marks show a change on screen since the last walk.
+    bool marksChanged(const Scan& s) const;
+    // Walks the tree into next_, marking every object drawn.
+    void record(const Scan& s);
+    // Whether the frame differs from the one drawn last; walks into next_ when the marks say so.
+    bool differs();
+    // Draws next_ and keeps it as what the screen shows.
+    void commit();
 
     double width_, height_;
     std::shared_ptr<Resources> res_;
     Renderer renderer_;
     std::shared_ptr<Group> scenes_, stage_, alerts_;
     bool forced_ = true;
+    bool stale_ = false;   // the marks can't be trusted: compare lists
+    bool pending_ = false; // a walk found a new frame that is not drawn yet
     std::weak_ptr<const DisplayObject> drawnCover_; // the cover of the last render, if any
     bool drewCover_ = false;
     uint64_t renders_ = 0, identical_ = 0;

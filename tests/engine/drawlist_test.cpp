@@ -1,0 +1,165 @@
+// A frame is drawn only when its picture changes: the display compares the frame's draw list
+// with the one drawn last. What a skipped frame leaves on screen must be what a full draw gives.
+#include "EngineTest.h"
+
+#include "engine/display/Capture.h"
+
+#include <functional>
+#include <vector>
+
+using namespace engine;
+using enginetest::EngineTest;
+
+namespace {
+
+struct Frames : EngineTest {
+    std::shared_ptr<Rect> box;
+    std::shared_ptr<Image> picture;
+    std::shared_ptr<Text> label;
+    std::shared_ptr<Group> group;
+    std::string path;
+
+    std::shared_ptr<Image> makePicture() {
+        ImageDef d;
+        d.path = path;
+        d.left = 300;
+        d.top = 40;
+        return stage.newImage(d);
+    }
+
+    void SetUp() override {
+        box = stage.newRect(rect(10, 10, 100, 60, {200, 30, 30, 255}));
+        path = writePng("pic.png", 40, 30, {30, 200, 30, 255});
+        picture = makePicture();
+        TextDef t;
+        t.text = "12";
+        t.left = 20;
+        t.top = 200;
+        t.size = 40;
+        label = stage.newText(t);
+        group = stage.newGroup();
+        group->newRect(rect(400, 400, 50, 50, {30, 30, 200, 255}));
+        e.display.render();
+    }
+
+    // What the headless surface holds now.
+    std::vector<uint32_t> screen() {
+        SDL_Renderer* r = e.display.resources().renderer;
+        SDL_RenderFlush(r);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+        return px;
+    }
+
+    // drawIfChanged's answer, checking the screen then holds what a full draw gives.
+    bool frame() {
+        const bool drew = e.display.drawIfChanged();
+        const auto shown = screen();
+        e.display.render();
+        EXPECT_TRUE(shown == screen()) << "the screen is not what a full draw gives";
+        return drew;
+    }
+};
+
+TEST_F(Frames, AChangeThatShowsIsDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (auto& c : {Case{"moved", [&] { box->x += 1; }},
+                    Case{"moved a fraction", [&] { box->y += 0.25; }},
+                    Case{"faded", [&] { picture->alpha = 0.5; }},
+                    Case{"faded back", [&] { picture->alpha = 1; }},
+                    Case{"recoloured", [&] { box->setFillColor({10, 200, 200, 255}); }},
+                    Case{"tinted", [&] { picture->setFillColor({255, 0, 0, 255}); }},
+                    Case{"re-texted, same size", [&] { label->setText("13"); }},
+                    Case{"re-texted back", [&] { label->setText("12"); }},
+                    Case{"scaled", [&] { group->xScale = 1.5; }},
+                    Case{"rotated", [&] { box->rotation = 10; }},
+                    Case{"hidden", [&] { group->isVisible = false; }},
+                    Case{"shown", [&] { group->isVisible = true; }},
+                    Case{"removed", [&] { picture->removeSelf(); }},
+                    Case{"a new object", [&] { picture = makePicture(); }},
+                    Case{"a scene comes over everything",
+                         [&] {
+                             e.display.sceneLayer().newRect(rect(0, 0, e.contentWidth(), e.contentHeight(),
+                                                                 {90, 90, 90, 255}));
+                             stage.removeAll();
+                         }},
+                    Case{"the scene goes", [&] { e.display.sceneLayer().removeAll(); }}}) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const uint64_t before = e.display.renders();
+        EXPECT_TRUE(frame());
+        EXPECT_EQ(e.display.renders(), before + 2); // the frame and the full draw that checked it
+    }
+    EXPECT_EQ(e.display.identicalRenders(), 16u); // only the checks drew what was there
+}
+
+TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (auto& c : {Case{"nothing", [] {}},
+                    Case{"moved and back", [&] { box->x += 3; box->x -= 3; }},
+                    Case{"faded out and back", [&] { picture->alpha = 0; picture->alpha = 1; }},
+                    Case{"the same text again", [&] { label->setText("12"); }},
+                    Case{"the same colour again", [&] { box->setFillColor({200, 30, 30, 255}); }},
+                    Case{"made anew as it was", [&] { picture->removeSelf(); picture = makePicture(); }},
+                    Case{"moved while invisible", [&] { group->isVisible = false; e.display.render(); group->x += 5; }},
+                    Case{"moved at alpha 0", [&] { group->isVisible = true; group->alpha = 0; e.display.render();
+                                                   group->y += 5; }}}) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const uint64_t before = e.display.renders();
+        EXPECT_FALSE(frame());
+        EXPECT_EQ(e.display.renders(), before + 1); // only the full draw that checked it
+    }
+}
+
+TEST_F(Frames, AnAnswerOfYesHoldsUntilTheFrameIsDrawn) {
+    box->x += 1;
+    EXPECT_TRUE(e.display.needsRedraw());
+    EXPECT_TRUE(e.display.needsRedraw()); // the first walk marked the box drawn; it was not
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(e.display.needsRedraw());
+    // A lost picture is drawn even when it holds the same.
+    e.display.requestRedraw();
+    EXPECT_TRUE(e.display.drawIfChanged());
+}
+
+TEST_F(Frames, ACaptureDoesNotHideAChangeFromTheScreen) {
+    box->x += 7;
+    ASSERT_NE(capture(e.display, *box, {}), nullptr); // draws the box elsewhere, marking it drawn
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+}
+
+// The window's frame loop on the dummy video driver: frames with nothing new present nothing.
+TEST(WindowFrames, OnlyAChangedFramePresents) {
+    testsupport::TempDir dir{"window-frames"};
+    EngineConfig c;
+    c.headless = false;
+    c.windowOnDummyVideo = true;
+    c.folders.documents = c.folders.resource = c.folders.temporary = dir.path();
+    Engine e(c);
+    auto box = e.stage().newRect(EngineTest::rect(10, 10, 100, 60));
+    e.advance(100);
+    const uint64_t drawn = e.display.renders();
+    EXPECT_GE(drawn, 1u);
+    e.advance(1000);
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 1;
+    box->x -= 1;
+    e.advance(100);
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 1;
+    e.advance(100);
+    EXPECT_EQ(e.display.renders(), drawn + 1);
+    EXPECT_EQ(e.display.identicalRenders(), 0u);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "EngineTest.h"
 
 #include "engine/display/Capture.h"
+#include "engine/display/Mask.h"
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,13 @@ struct Frames : EngineTest {
         return stage.newImage(d);
     }
 
+    // Drawn last: made anew, it lands where it was in draw order.
+    std::shared_ptr<Group> makeGroup() {
+        auto g = stage.newGroup();
+        g->newRect(rect(400, 400, 50, 50, {30, 30, 200, 255}));
+        return g;
+    }
+
     void SetUp() override {
         box = stage.newRect(rect(10, 10, 100, 60, {200, 30, 30, 255}));
         path = writePng("pic.png", 40, 30, {30, 200, 30, 255});
@@ -37,8 +45,7 @@ struct Frames : EngineTest {
         t.top = 200;
         t.size = 40;
         label = stage.newText(t);
-        group = stage.newGroup();
-        group->newRect(rect(400, 400, 50, 50, {30, 30, 200, 255}));
+        group = makeGroup();
         e.display.render();
     }
 
@@ -108,7 +115,7 @@ TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
                     Case{"faded out and back", [&] { picture->alpha = 0; picture->alpha = 1; }},
                     Case{"the same text again", [&] { label->setText("12"); }},
                     Case{"the same colour again", [&] { box->setFillColor({200, 30, 30, 255}); }},
-                    Case{"made anew as it was", [&] { picture->removeSelf(); picture = makePicture(); }},
+                    Case{"made anew as it was", [&] { group->removeSelf(); group = makeGroup(); }},
                     Case{"moved while invisible", [&] { group->isVisible = false; e.display.render(); group->x += 5; }},
                     Case{"moved at alpha 0", [&] { group->isVisible = true; group->alpha = 0; e.display.render();
                                                    group->y += 5; }}}) {
@@ -118,6 +125,20 @@ TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
         EXPECT_FALSE(frame());
         EXPECT_EQ(e.display.renders(), before + 1); // only the full draw that checked it
     }
+}
+
+// A masked group draws into a texture of its own, rewritten in place at every draw: the same
+// copy of the same texture in the frame's list, but new pixels.
+TEST_F(Frames, ARecolouredChildOfAMaskedGroupIsDrawn) {
+    auto masked = stage.newGroup();
+    auto inside = masked->newRect(rect(100, 600, 80, 80, {200, 200, 30, 255}));
+    SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(white, nullptr, SDL_MapRGBA(white->format, 255, 255, 255, 255));
+    masked->setMask(Mask::fromSurface(white), 140, 640);
+    SDL_FreeSurface(white);
+    EXPECT_TRUE(frame());
+    inside->setFillColor({30, 200, 200, 255});
+    EXPECT_TRUE(frame());
 }
 
 TEST_F(Frames, AnAnswerOfYesHoldsUntilTheFrameIsDrawn) {

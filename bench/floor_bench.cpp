@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 240;
-    std::printf("floor: game frame (update + render + flush) / bare SDL replay of its draw list (+ flush)\n");
+    std::printf("floor: game frame (update + drawIfChanged + flush) / bare SDL replay of its draw list (+ flush)\n");
     std::printf("headless software renderer 640 x 1136, median of %d repetitions of %d frames\n", reps, frames);
     std::printf("%-14s %9s %12s %12s %12s %8s %8s\n", "scene", "ratio", "game frame", "bare replay", "update",
                 "draw ops", "unDrawn");

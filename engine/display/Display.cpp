@@ -73,26 +73,32 @@ bool Display::marksChanged(const Scan& s) const {
     return !sameCover || (s.changed && s.lastChange >= s.coverAt);
 }
 
-void Display::record(const Scan& s) {
-    drewCover_ = s.cover != nullptr;
-    drawnCover_ = s.cover ? s.cover->weak_from_this() : std::weak_ptr<const DisplayObject>();
+void Display::walk(const DisplayObject* cover) {
     next_.clear();
     next_.clip(nullptr);
     next_.clearScreen({0, 0, 0, 255});
     renderer_.record(&next_);
-    renderer_.setCover(s.cover);
+    renderer_.setCover(cover, Bounds{0, 0, width_, height_});
     const Transform identity;
     for (Group* root : {scenes_.get(), stage_.get(), alerts_.get()})
-        if (!renderer_.hidden(root)) root->draw(renderer_, identity, 1);
-    renderer_.setCover(nullptr);
+        if (!renderer_.hidden(*root, identity, 1)) root->draw(renderer_, identity, 1);
     renderer_.record(nullptr);
 }
 
+void Display::record() {
+    const auto assumed = drawnCover_.lock();
+    walk(assumed.get());
+    if (assumed && renderer_.coverLost()) walk(nullptr);
+    const DisplayObject* found = renderer_.coverFound();
+    renderer_.setCover(nullptr);
+    drewCover_ = found != nullptr;
+    drawnCover_ = found ? found->weak_from_this() : std::weak_ptr<const DisplayObject>();
+}
+
 bool Display::differs() {
-    const Scan s = scanAll();
-    if (!stale_ && !marksChanged(s)) return false;
+    if (!stale_ && !marksChanged(scanAll())) return false;
     stale_ = false;
-    record(s);
+    record();
     // Moved back where it was, made anew just as it was, changed under an invisible parent...
     // what the screen shows already needs no drawing.
     return !(next_ == drawn_);
@@ -113,15 +119,15 @@ bool Display::needsRedraw() {
 }
 
 void Display::render() {
-    record(scanAll());
+    record();
     commit();
 }
 
+// The walk costs less than the marks' scan followed by a walk when anything moves, and an idle
+// frame is rare: a window that shows nothing moving sleeps until a timer or an input.
 bool Display::drawIfChanged() {
-    if (forced_ || pending_)
-        record(scanAll()); // a list made earlier may be out of date
-    else if (!differs())
-        return false;
+    record();
+    if (!forced_ && !pending_ && next_ == drawn_) return false;
     commit();
     return true;
 }

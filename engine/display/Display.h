@@ -77,8 +77,10 @@ private:
     Scan scanAll() const;
     // Whether the marks show a change on screen since the last walk.
     bool marksChanged(const Scan& s) const;
-    // Walks the tree into next_, marking every object drawn.
-    void record(const Scan& s);
+    // Walks the tree into next_, marking every object drawn, skipping what lay under the
+    // last frame's cover (walked again from the start when that cover no longer hides).
+    void record();
+    void walk(const DisplayObject* cover);
     // Whether the frame differs from the one drawn last; walks into next_ when the marks say so.
     bool differs();
     // Draws next_ and keeps it as what the screen shows.

@@ -49,6 +49,13 @@ void DrawList::clear() {
     indices_.clear();
 }
 
+void DrawList::keepFirst(size_t n) {
+    if (n >= ops_.size()) return;
+    ops_.resize(n);
+    vertices_.clear();
+    indices_.clear();
+}
+
 void DrawList::clearScreen(SDL_Color color) {
     Op op;
     op.kind = Op::Kind::Clear;

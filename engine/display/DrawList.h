@@ -38,6 +38,8 @@ public:
 
     DrawList();
     void clear();
+    // Drops every op after the first n (those before n draw no geometry).
+    void keepFirst(size_t n);
     void clearScreen(SDL_Color color);
     void clip(const SDL_Rect* rect); // nullptr: no clip
     void copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_RendererFlip flip,

@@ -121,7 +121,7 @@ Bounds Group::boundsIn(const Transform& world) const {
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {
     // Index walk: drawing never calls game code, but stay safe against a changed list.
     for (size_t i = 0; i < children_.size(); ++i)
-        if (!renderer.hidden(children_[i].get())) children_[i]->draw(renderer, world, alpha);
+        if (!renderer.hidden(*children_[i], world, alpha)) children_[i]->draw(renderer, world, alpha);
 }
 
 void Group::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {

@@ -188,20 +188,31 @@ void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const
     geometry(tex, v, 4, idx, 6, mod, blend);
 }
 
-void Renderer::setCover(const DisplayObject* cover) {
-    cover_ = cover;
+void Renderer::setCover(const DisplayObject* cover, const Bounds& screen) {
+    cover_ = given_ = cover;
+    found_ = nullptr;
+    lost_ = false;
+    screen_ = screen;
     holders_.clear();
     for (const DisplayObject* p = cover ? cover->parent() : nullptr; p; p = p->parent()) holders_.push_back(p);
 }
 
-bool Renderer::hidden(const DisplayObject* object) {
-    if (!cover_) return false;
-    if (object == cover_) {
+bool Renderer::hidden(const DisplayObject& object, const Transform& parentWorld, double parentAlpha) {
+    if (cover_) {
+        if (&object != cover_) return std::find(holders_.begin(), holders_.end(), &object) == holders_.end();
         cover_ = nullptr; // everything after it is drawn
         holders_.clear();
-        return false;
     }
-    return std::find(holders_.begin(), holders_.end(), object) == holders_.end();
+    // Inside a clip (or drawing elsewhere) nothing hides the screen.
+    const double alpha = parentAlpha * object.alpha;
+    if (list_ && clips_.empty() && object.isVisible && alpha > 0 &&
+        object.hidesArea(parentWorld * object.localTransform(), alpha, screen_)) {
+        list_->keepFirst(base_);
+        found_ = &object;
+    } else if (&object == given_) {
+        lost_ = true;
+    }
+    return false;
 }
 
 void Renderer::pushClip(const Bounds& b) {

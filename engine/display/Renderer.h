@@ -30,7 +30,10 @@ public:
                  Color tint, double alpha);
 
     // Records into list from now on (nullptr: draws at once). The caller clears the list.
-    void record(DrawList* list) { list_ = list; }
+    void record(DrawList* list) {
+        list_ = list;
+        base_ = list ? list->size() : 0;
+    }
     DrawList* recording() const { return list_; }
     // Draws at once while it lives, whatever is being recorded (drawing into another target).
     class Direct {
@@ -51,12 +54,19 @@ public:
     // True when the box lies wholly outside the clip in force.
     bool clippedOut(const Bounds& b) const;
 
-    // Everything drawn before cover (in draw order) lies under it and is skipped; nullptr
-    // draws everything. Set for one render.
-    void setCover(const DisplayObject* cover);
-    // Whether object, about to be drawn, lies wholly under the cover: drawn before it and
-    // neither the cover nor holding it. Reaching the cover ends the skipping.
-    bool hidden(const DisplayObject* object);
+    // Set for one render. Everything drawn before cover (in draw order) lies under it and is
+    // skipped; nullptr draws everything. While recording, an object found to hide the whole
+    // screen (opaque over all of it, no clip in force) drops all recorded before it, so covers
+    // that came since the last frame are found by the walk itself.
+    void setCover(const DisplayObject* cover, const Bounds& screen = {});
+    // Whether object, about to be drawn under its parent's world transform and alpha, lies
+    // wholly under the cover: drawn before it and neither the cover nor holding it. Reaching
+    // the cover ends the skipping.
+    bool hidden(const DisplayObject& object, const Transform& parentWorld, double parentAlpha);
+    // After a render: the last object found hiding the whole screen (nullptr: none), and
+    // whether the cover given was never reached or no longer hides (what it skipped shows).
+    const DisplayObject* coverFound() const { return found_; }
+    bool coverLost() const { return cover_ != nullptr || lost_; }
 
 private:
     static int segments(double w, double h, double r);
@@ -68,11 +78,16 @@ private:
     void setClip(const SDL_Rect* rect);
     SDL_Renderer* sdl_;
     DrawList* list_ = nullptr;
+    size_t base_ = 0; // the list's ops before the frame's objects (clear, clip)
     std::vector<SDL_FPoint> outer_, inner_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<SDL_Rect> clips_;
     const DisplayObject* cover_ = nullptr;     // not yet reached in this render
+    const DisplayObject* given_ = nullptr;     // the cover set for this render
+    const DisplayObject* found_ = nullptr;     // the last object that hid the whole screen
+    bool lost_ = false;                        // given_ was reached and hides no more
+    Bounds screen_;
     std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
 };
 

@@ -44,8 +44,8 @@ public:
     bool needsRedraw();
     // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
     void render();
-    // What a frame does: renders only when needsRedraw() would say so, drawing the list that
-    // decided it. Returns whether it drew (the caller presents).
+    // What a frame does: one walk into a draw list, drawn only when it differs from the list
+    // drawn last or the picture was lost. Returns whether it drew (the caller presents).
     bool drawIfChanged();
     // The picture was lost or never shown (a window exposed or resized, a screenshot drawn and
     // not presented): the next frame draws, whatever it holds.

@@ -120,6 +120,7 @@ Bounds Group::boundsIn(const Transform& world) const {
 
 namespace {
 
+// The first lines of an object, as many as a picture takes (the common leaf).
 void prefetchObject(const DisplayObject* o) {
     const char* p = reinterpret_cast<const char*>(o);
     for (size_t at = 0; at < sizeof(Image); at += 64) __builtin_prefetch(p + at);

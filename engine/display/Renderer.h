@@ -34,7 +34,6 @@ public:
         list_ = list;
         base_ = list ? list->size() : 0;
     }
-    DrawList* recording() const { return list_; }
     // Draws at once while it lives, whatever is being recorded (drawing into another target).
     class Direct {
     public:

@@ -18,6 +18,7 @@ struct Frames : EngineTest {
     std::shared_ptr<Image> picture;
     std::shared_ptr<Text> label;
     std::shared_ptr<Group> group;
+    std::shared_ptr<Rect> page; // over the whole screen: nothing beneath it shows
     std::string path;
 
     std::shared_ptr<Image> makePicture() {
@@ -89,20 +90,22 @@ TEST_F(Frames, AChangeThatShowsIsDrawn) {
                     Case{"shown", [&] { group->isVisible = true; }},
                     Case{"removed", [&] { picture->removeSelf(); }},
                     Case{"a new object", [&] { picture = makePicture(); }},
-                    Case{"a scene comes over everything",
+                    Case{"a page comes over the scene",
                          [&] {
-                             e.display.sceneLayer().newRect(rect(0, 0, e.contentWidth(), e.contentHeight(),
-                                                                 {90, 90, 90, 255}));
-                             stage.removeAll();
+                             e.display.sceneLayer().newRect(rect(0, 0, 200, 200, {200, 0, 200, 255}));
+                             page = e.display.sceneLayer().newRect(
+                                 rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
                          }},
-                    Case{"the scene goes", [&] { e.display.sceneLayer().removeAll(); }}}) {
+                    Case{"the page fades", [&] { page->alpha = 0.5; }},
+                    Case{"the page is opaque again", [&] { page->alpha = 1; }},
+                    Case{"the page goes", [&] { page->removeSelf(); }}}) {
         SCOPED_TRACE(c.what);
         c.change();
         const uint64_t before = e.display.renders();
         EXPECT_TRUE(frame());
         EXPECT_EQ(e.display.renders(), before + 2); // the frame and the full draw that checked it
     }
-    EXPECT_EQ(e.display.identicalRenders(), 16u); // only the checks drew what was there
+    EXPECT_EQ(e.display.identicalRenders(), 18u); // only the checks drew what was there
 }
 
 TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
@@ -118,7 +121,14 @@ TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
                     Case{"made anew as it was", [&] { group->removeSelf(); group = makeGroup(); }},
                     Case{"moved while invisible", [&] { group->isVisible = false; e.display.render(); group->x += 5; }},
                     Case{"moved at alpha 0", [&] { group->isVisible = true; group->alpha = 0; e.display.render();
-                                                   group->y += 5; }}}) {
+                                                   group->y += 5; }},
+                    Case{"moved beneath an opaque page", [&] {
+                             auto under = e.display.sceneLayer().newRect(rect(0, 0, 50, 50, {200, 0, 200, 255}));
+                             page = e.display.sceneLayer().newRect(
+                                 rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
+                             e.display.render();
+                             under->x += 30;
+                         }}}) {
         SCOPED_TRACE(c.what);
         c.change();
         const uint64_t before = e.display.renders();

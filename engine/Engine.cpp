@@ -153,7 +153,12 @@ void Engine::tap(double x, double y, int id) {
 }
 
 bool Engine::screenshot(const std::string& path) {
-    display.render();
+    if (backend_->headless()) {
+        // The surface keeps what was drawn last: a frame with the same list is there already.
+        display.drawIfChanged();
+        return backend_->screenshot(path);
+    }
+    display.render(); // a window's back buffer holds nothing certain after a present
     bool ok = backend_->screenshot(path);
     display.requestRedraw(); // the window shows a fresh frame next
     return ok;

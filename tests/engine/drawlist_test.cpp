@@ -169,6 +169,26 @@ TEST_F(Frames, ACaptureDoesNotHideAChangeFromTheScreen) {
     EXPECT_FALSE(frame());
 }
 
+// Headless, a screenshot draws only a frame that changed; the surface holds the rest.
+TEST_F(Frames, AShotDrawsOnlyWhatChanged) {
+    const std::string first = (dir / "first.png").string(), same = (dir / "same.png").string(),
+                      moved = (dir / "moved.png").string();
+    ASSERT_TRUE(e.screenshot(first));
+    const uint64_t drawn = e.display.renders();
+    ASSERT_TRUE(e.screenshot(same));
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 200;
+    ASSERT_TRUE(e.screenshot(moved));
+    EXPECT_EQ(e.display.renders(), drawn + 1);
+    enginetest::Picture a(first), b(same), c(moved);
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    EXPECT_TRUE(enginetest::near(a.at(20, 20), {200, 30, 30, 255}));
+    EXPECT_TRUE(enginetest::near(b.at(20, 20), {200, 30, 30, 255}));
+    EXPECT_TRUE(enginetest::near(c.at(20, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(enginetest::near(c.at(220, 20), {200, 30, 30, 255}));
+    EXPECT_EQ(e.display.identicalRenders(), 0u);
+}
+
 // The window's frame loop on the dummy video driver: frames with nothing new present nothing.
 TEST(WindowFrames, OnlyAChangedFramePresents) {
     testsupport::TempDir dir{"window-frames"};

@@ -39,9 +39,9 @@ void report(const char* when, App& app) {
     auto& tex = app.engine().display.resources().textures;
     const struct mallinfo2 heap = mallinfo2();
     constexpr double MiB = 1024.0 * 1024.0;
-    std::printf("%-22s VmRSS %7.1f MiB  VmHWM %7.1f MiB | pictures %4zu %7.1f MiB | baked %4zu %7.1f MiB | "
-                "heap in use %7.1f MiB, free %7.1f MiB, mmapped %7.1f MiB\n",
-                when, statusMiB("VmRSS"), statusMiB("VmHWM"), tex.size(), tex.pictureBytes() / MiB,
+    std::printf("%-14s VmRSS %6.1f MiB  VmHWM %6.1f MiB | pictures %3zu (%3zu decoded) %6.1f MiB | baked %3zu %5.1f MiB | "
+                "heap in use %6.1f MiB, free %5.1f MiB, mmapped %5.1f MiB\n",
+                when, statusMiB("VmRSS"), statusMiB("VmHWM"), tex.size(), tex.decodedCount(), tex.pictureBytes() / MiB,
                 tex.bakedCount(), tex.bakedBytes() / MiB, heap.uordblks / MiB, heap.fordblks / MiB,
                 heap.hblkhd / MiB);
 }
@@ -71,6 +71,7 @@ int main() {
         std::fprintf(stderr, "memory_bench: %s\n", error.c_str());
         return 1;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come
     std::printf("resident memory, headless game, software renderer 640 x 1136\n");
     {
         App app(std::move(*cfg));

@@ -28,10 +28,10 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
     const Transform world = parentWorld * localTransform();
     if (renderer.clippedOut(boundsIn(world))) return;
     const double a = parentAlpha * alpha;
-    SDL_Rect src{src_.x, src_.y, src_.w, src_.h};
+    const SDL_Rect src{src_.x, src_.y, src_.w, src_.h};
     Textures& textures = res_->textures;
     if (!world.axisAligned() || !textures.bakes()) {
-        renderer.texture(texture_->sdl, src, texture_->opaque, world, width_, height_, tint_, a);
+        renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);
         return;
     }
     // The part drawn as it is, pixel for pixel. A fade of it is drawn from a copy with its alpha
@@ -44,7 +44,7 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
                 renderer.texture(f->sdl, SDL_Rect{0, 0, f->w, f->h}, false, at, w, h, tint_, 1.0);
                 return;
             }
-        renderer.texture(t.sdl, part, t.opaque, at, w, h, tint_, a);
+        renderer.texture(textures.use(t), part, t.opaque, at, w, h, tint_, a);
     };
     // A sprite is drawn from a copy already at its size and mirroring on screen (a plain copy
     // instead of a scaled or flipped one): from its first draw when another sprite of the
@@ -67,7 +67,7 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
         plainCopy(*b, SDL_Rect{0, 0, b->w, b->h}, at, b->w, b->h);
         return;
     }
-    renderer.texture(texture_->sdl, src, texture_->opaque, world, width_, height_, tint_, a);
+    renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);
 }
 
 } // namespace engine

@@ -1,13 +1,20 @@
 // Pictures load through SDL2_image; each is scanned once for transparency so fully opaque
-// ones (photos, backgrounds) can be copied without blending.
+// ones (photos, backgrounds) can be copied without blending. On the software renderer a
+// picture's file bytes stay with it, so pixels that only baked copies are drawn from can go.
 #include "engine/display/Textures.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -30,6 +37,13 @@ bool fullyOpaque(SDL_Surface* s) {
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
     return opaque;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 } // namespace
@@ -89,11 +103,13 @@ void Textures::dropOldBakes() {
 const Texture* Textures::baked(const BakeKey& key, bool make) {
     auto it = baked_.find(key);
     if (it != baked_.end()) {
-        it->second.usedAt = ++asks_;
+        it->second.usedAt = ask();
+        it->first.base->servedAt = asks_;
         return &it->second;
     }
     if (!make || !key.base || !key.base->readable || key.w <= 0 || key.h <= 0 || key.w > 4096 || key.h > 4096)
         return nullptr;
+    if (!use(*key.base)) return nullptr;
     if (baked_.size() >= kMaxBaked) dropOldBakes();
     void* pixels = nullptr;
     int pitch = 0;
@@ -138,18 +154,22 @@ const Texture* Textures::baked(const BakeKey& key, bool make) {
     const bool made = upload(out, t);
     SDL_FreeSurface(out);
     if (!made) return nullptr;
-    t.usedAt = ++asks_;
+    t.usedAt = ask();
     return &baked_.emplace(key, t).first->second;
 }
 
 const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t alpha) {
     if (!from.readable || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > from.w ||
-        src.y + src.h > from.h)
+        src.y + src.h > from.h || !use(from))
         return nullptr;
     const uint64_t size = uint64_t(uint32_t(src.w)) << 32 | uint32_t(src.h);
     auto it = scratch_.find(size);
     if (it == scratch_.end()) {
-        if (scratch_.size() >= kMaxScratch) {
+        // A few small ones are kept for the fades to come; a big one (a screen fading in)
+        // goes with the next new one.
+        size_t kept = 0;
+        for (auto& [k, t] : scratch_) kept += size_t(t.w) * size_t(t.h) * 4;
+        if (scratch_.size() >= kMaxScratch || kept > kMaxScratchBytes) {
             for (auto& [k, t] : scratch_) SDL_DestroyTexture(t.sdl);
             scratch_.clear();
         }
@@ -181,32 +201,90 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
     return &out;
 }
 
+bool Textures::decode(const std::string& file, const std::string& path, SDL_Surface*& out) const {
+    // As IMG_Load does it: the name's extension tells formats without a signature apart.
+    const size_t dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    out = IMG_LoadTyped_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1,
+                           ext.empty() ? nullptr : ext.c_str());
+    if (!out) return false;
+    // In the target's own format, copies are plain row copies (a PNG loads as RGBA, which
+    // the software renderer would convert pixel by pixel at every draw).
+    if (out->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (conv) {
+            SDL_FreeSurface(out);
+            out = conv;
+        }
+    }
+    return true;
+}
+
 const Texture* Textures::get(const std::string& path) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return &it->second;
     if (!renderer_ || path.empty()) return nullptr;
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (!surface) return nullptr;
-    // In the target's own format, copies are plain row copies (a PNG loads as RGBA, which
-    // the software renderer would convert pixel by pixel at every draw).
-    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (conv) {
-            SDL_FreeSurface(surface);
-            surface = conv;
-        }
-    }
+    std::string file;
+    if (!readFile(path, file) || file.size() > size_t(INT32_MAX)) return nullptr;
+    SDL_Surface* surface = nullptr;
+    if (!decode(file, path, surface)) return nullptr;
     Texture t;
     t.opaque = fullyOpaque(surface);
     const bool made = upload(surface, t);
     SDL_FreeSurface(surface);
     if (!made) return nullptr;
-    return &cache_.emplace(path, t).first->second;
+    t.drawnAt = ask();
+    if (t.readable) t.file = std::move(file); // to decode again after giving the pixels back
+    return &cache_.emplace(path, std::move(t)).first->second;
+}
+
+unsigned long long Textures::ask() {
+    if (++asks_ % kSweepAsks == 0) giveBack();
+    return asks_;
+}
+
+SDL_Texture* Textures::use(const Texture& t) {
+    t.drawnAt = asks_ + 1; // before the ask, so a sweep it runs keeps t
+    ask();
+    if (t.sdl || t.file.empty()) return t.sdl;
+    for (auto& [path, own] : cache_) {
+        if (&own != &t) continue;
+        SDL_Surface* surface = nullptr;
+        if (!decode(own.file, path, surface)) return nullptr;
+        Texture again;
+        if (surface->w == own.w && surface->h == own.h && upload(surface, again) && again.readable)
+            own.sdl = again.sdl;
+        else if (again.sdl)
+            SDL_DestroyTexture(again.sdl);
+        SDL_FreeSurface(surface);
+        break;
+    }
+    return t.sdl;
+}
+
+void Textures::giveBack() {
+    bool gave = false;
+    for (auto& [path, t] : cache_)
+        if (t.sdl && t.readable && !t.file.empty() && t.servedAt > t.drawnAt && asks_ - t.drawnAt > kIdleAsks) {
+            SDL_DestroyTexture(t.sdl);
+            t.sdl = nullptr;
+            gave = true;
+        }
+#ifdef __GLIBC__
+    // Pictures are big blocks among small ones: hand the freed pages back to the system.
+    if (gave) malloc_trim(0);
+#endif
+}
+
+size_t Textures::decodedCount() const {
+    size_t n = 0;
+    for (auto& [path, t] : cache_) n += t.sdl != nullptr;
+    return n;
 }
 
 size_t Textures::pictureBytes() const {
     size_t n = 0;
-    for (auto& [path, t] : cache_) n += size_t(t.w) * size_t(t.h) * 4;
+    for (auto& [path, t] : cache_) n += (t.sdl ? size_t(t.w) * size_t(t.h) * 4 : 0) + t.file.size();
     return n;
 }
 

@@ -3,7 +3,9 @@
 // A file that can't be read is not remembered (a download may bring it later). For the
 // software renderer it also bakes copies already at a sprite's on-screen size and mirroring,
 // since a plain copy costs a fraction of a scaled or flipped one. There every texture is a
-// streaming one, whose pixels the renderer lets us read back: no second copy is kept to bake from.
+// streaming one, whose pixels the renderer lets us read back: no second copy is kept to bake
+// from; and a picture drawn only through its baked copies for a while keeps just its file's
+// bytes until it is drawn as itself again.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +20,16 @@ struct SDL_Rect;
 namespace engine {
 
 struct Texture {
-    SDL_Texture* sdl = nullptr;
+    // nullptr while the cache holds the picture only as its file's bytes: Textures::use.
+    mutable SDL_Texture* sdl = nullptr;
     int w = 0, h = 0;     // pixels
     bool opaque = false;  // no pixel below alpha 255
     bool readable = false; // its pixels can be read back (the software renderer's), for baking
     unsigned long long usedAt = 0; // (baked copies) the ask when last asked for
+    // (pictures) The ask when last drawn or baked from itself, and when last drawn through a
+    // baked copy; the file's bytes, to decode it again after giving its pixels back.
+    mutable unsigned long long drawnAt = 0, servedAt = 0;
+    std::string file;
 };
 
 // Which part of a picture at which size and mirroring.
@@ -45,6 +52,12 @@ public:
 
     // nullptr when the file can't be read as a picture.
     const Texture* get(const std::string& path);
+    // The texture to draw t from itself. A picture drawn only through baked copies for a while
+    // gives its pixels back (a cat's pose is drawn far smaller than its file), keeping its
+    // file's bytes: here it is decoded again. nullptr when that fails.
+    SDL_Texture* use(const Texture& t);
+    // Pictures holding their pixels (the others wait in use).
+    size_t decodedCount() const;
     size_t size() const { return cache_.size(); }
     void clear();
 
@@ -60,13 +73,21 @@ public:
     // the next call of the size overwrites; nullptr when it can't be made. A fade drawn from it
     // is a plain blend, several times cheaper on the software renderer than a modulated one.
     const Texture* faded(const Texture& from, const SDL_Rect& src, uint8_t alpha);
-    // Pixel memory held, in bytes (4 bytes a pixel): of the pictures, of the baked copies, of both.
+    // Memory held, in bytes: of the pictures (4 bytes a pixel, with the files' bytes kept), of
+    // the baked and faded copies, of both.
     size_t pictureBytes() const;
     size_t bakedBytes() const;
     size_t bytes() const { return pictureBytes() + bakedBytes(); }
 
 private:
     static constexpr size_t kMaxBaked = 384;
+    // Asks (draws and baked copies asked for) after which a picture drawn only through its
+    // baked copies gives its pixels back: some seconds of play; how often that is looked at.
+    static constexpr unsigned long long kIdleAsks = 30000, kSweepAsks = 4096;
+    static constexpr size_t kMaxScratchBytes = size_t(1) << 20;
+    bool decode(const std::string& file, const std::string& path, SDL_Surface*& out) const;
+    void giveBack();
+    unsigned long long ask();
     // A texture holding the surface's pixels (a streaming one where they can be read back).
     bool upload(SDL_Surface* surface, Texture& t);
     void dropOldBakes();

@@ -252,8 +252,10 @@ SDL_Texture* Textures::use(const Texture& t) {
         SDL_Surface* surface = nullptr;
         if (!decode(own.file, path, surface)) return nullptr;
         Texture again;
-        if (surface->w == own.w && surface->h == own.h && upload(surface, again) && again.readable)
+        if (surface->w == own.w && surface->h == own.h && upload(surface, again) && again.readable) {
             own.sdl = again.sdl;
+            ++decodedAgain_;
+        }
         else if (again.sdl)
             SDL_DestroyTexture(again.sdl);
         SDL_FreeSurface(surface);

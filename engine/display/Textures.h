@@ -56,8 +56,9 @@ public:
     // gives its pixels back (a cat's pose is drawn far smaller than its file), keeping its
     // file's bytes: here it is decoded again. nullptr when that fails.
     SDL_Texture* use(const Texture& t);
-    // Pictures holding their pixels (the others wait in use).
+    // Pictures holding their pixels (the others wait in use), and how often one was decoded again.
     size_t decodedCount() const;
+    size_t decodedAgain() const { return decodedAgain_; }
     size_t size() const { return cache_.size(); }
     void clear();
 
@@ -93,6 +94,7 @@ private:
     void dropOldBakes();
     SDL_Renderer* renderer_;
     unsigned long long asks_ = 0; // baked copies asked for so far
+    size_t decodedAgain_ = 0;
     bool software_ = false;
     std::unordered_map<std::string, Texture> cache_;
     std::unordered_map<BakeKey, Texture, BakeKeyHash> baked_;

@@ -35,6 +35,33 @@ double statusMiB(const char* key) {
     return 0;
 }
 
+// Resident MiB of the process's mappings by kind: the malloc heap, other anonymous memory
+// (big blocks malloc maps on its own, stacks), files (code of the libraries, fonts).
+struct Resident {
+    double heap = 0, anonymous = 0, files = 0;
+};
+Resident resident() {
+    Resident r;
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    double* kind = &r.anonymous;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 4, "Rss:") == 0) {
+            *kind += std::stod(line.substr(4)) / 1024;
+            continue;
+        }
+        const size_t dash = line.find('-');
+        if (dash == std::string::npos || dash == 0 || line.find(':') < dash) continue; // a field line
+        // A mapping's header: address perms offset dev inode [path].
+        const size_t path = line.find_first_of("/[", line.find(' '));
+        if (path == std::string::npos) kind = &r.anonymous;
+        else if (line.compare(path, 6, "[heap]") == 0) kind = &r.heap;
+        else if (line[path] == '/') kind = &r.files;
+        else kind = &r.anonymous;
+    }
+    return r;
+}
+
 void report(const char* when, App& app) {
     auto& tex = app.engine().display.resources().textures;
     const struct mallinfo2 heap = mallinfo2();
@@ -44,6 +71,9 @@ void report(const char* when, App& app) {
                 when, statusMiB("VmRSS"), statusMiB("VmHWM"), tex.size(), tex.decodedCount(), tex.decodedAgain(), tex.pictureBytes() / MiB,
                 tex.bakedCount(), tex.bakedBytes() / MiB, heap.uordblks / MiB, heap.fordblks / MiB,
                 heap.hblkhd / MiB);
+    const Resident r = resident();
+    std::printf("%-14s resident: heap %6.1f MiB, other anonymous %6.1f MiB, files %6.1f MiB\n", "", r.heap,
+                r.anonymous, r.files);
 }
 
 void draw(App& app) {

@@ -234,7 +234,8 @@ const Texture* Textures::get(const std::string& path) {
     SDL_FreeSurface(surface);
     if (!made) return nullptr;
     t.drawnAt = ask();
-    if (t.readable) t.file = std::move(file); // to decode again after giving the pixels back
+    // To decode again after giving the pixels back, where baked copies are drawn instead.
+    if (t.readable && bakes()) t.file = std::move(file);
     return &cache_.emplace(path, std::move(t)).first->second;
 }
 

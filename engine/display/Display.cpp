@@ -74,6 +74,7 @@ bool Display::marksChanged(const Scan& s) const {
 }
 
 void Display::walk(const DisplayObject* cover) {
+    res_->textures.beginFrame();
     next_.clear();
     next_.clip(nullptr);
     next_.clearScreen({0, 0, 0, 255});

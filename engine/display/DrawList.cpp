@@ -9,18 +9,6 @@ namespace {
 
 uintptr_t nextStamp = 0;
 
-// The texture's content stamp, given on its first draw. Null user data means "never drawn or
-// rewritten since", so a fresh texture at a reused address never passes for the old one.
-uintptr_t stampOf(SDL_Texture* texture) {
-    if (!texture) return 0;
-    auto stamp = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture));
-    if (stamp == 0) {
-        stamp = ++nextStamp;
-        SDL_SetTextureUserData(texture, reinterpret_cast<void*>(stamp));
-    }
-    return stamp;
-}
-
 bool sameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 bool sameRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
@@ -32,6 +20,18 @@ bool sameOp(const DrawList::Op& a, const DrawList::Op& b) {
 }
 
 } // namespace
+
+// Null user data means "never drawn or rewritten since", so a fresh texture at a reused address
+// never passes for the old one.
+uintptr_t textureStamp(SDL_Texture* texture) {
+    if (!texture) return 0;
+    auto stamp = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture));
+    if (stamp == 0) {
+        stamp = ++nextStamp;
+        SDL_SetTextureUserData(texture, reinterpret_cast<void*>(stamp));
+    }
+    return stamp;
+}
 
 void textureChanged(SDL_Texture* texture) {
     if (texture) SDL_SetTextureUserData(texture, nullptr);
@@ -76,7 +76,7 @@ void DrawList::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& 
     Op op;
     op.kind = Op::Kind::Copy;
     op.texture = texture;
-    op.stamp = stampOf(texture);
+    op.stamp = textureStamp(texture);
     op.rect = src;
     op.dst = dst;
     op.flip = static_cast<uint8_t>(flip);
@@ -90,7 +90,7 @@ void DrawList::geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int ve
     Op op;
     op.kind = Op::Kind::Geometry;
     op.texture = texture;
-    op.stamp = stampOf(texture);
+    op.stamp = textureStamp(texture);
     op.color = texture ? modulation : SDL_Color{};
     op.blend = blend;
     op.vertex = static_cast<int>(vertices_.size());

@@ -19,6 +19,8 @@ namespace engine {
 
 // Marks a texture whose pixels were rewritten in place: lists drawn before no longer match.
 void textureChanged(SDL_Texture* texture);
+// The texture's content stamp (given at its first ask; 0 for none): the same stamp, the same pixels.
+uintptr_t textureStamp(SDL_Texture* texture);
 
 class DrawList {
 public:

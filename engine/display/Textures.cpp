@@ -3,6 +3,8 @@
 // picture's file bytes stay with it, so pixels that only baked copies are drawn from can go.
 #include "engine/display/Textures.h"
 
+#include "engine/display/DrawList.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -92,7 +94,7 @@ void Textures::dropOldBakes() {
     const unsigned long long cut = *middle;
     for (auto it = baked_.begin(); it != baked_.end();) {
         if (it->second.usedAt < cut) {
-            SDL_DestroyTexture(it->second.sdl);
+            retire(it->second.sdl);
             it = baked_.erase(it);
         } else {
             ++it;
@@ -163,25 +165,25 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
         src.y + src.h > from.h || !use(from))
         return nullptr;
     const uint64_t size = uint64_t(uint32_t(src.w)) << 32 | uint32_t(src.h);
-    auto it = scratch_.find(size);
-    if (it == scratch_.end()) {
-        // A few small ones are kept for the fades to come; a big one (a screen fading in)
-        // goes with the next new one.
-        size_t kept = 0;
-        for (auto& [k, t] : scratch_) kept += size_t(t.w) * size_t(t.h) * 4;
-        if (scratch_.size() >= kMaxScratch || kept > kMaxScratchBytes) {
-            for (auto& [k, t] : scratch_) SDL_DestroyTexture(t.sdl);
-            scratch_.clear();
-        }
-        Texture t;
-        t.w = src.w;
-        t.h = src.h;
-        t.readable = true;
-        t.sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, t.w, t.h);
-        if (!t.sdl) return nullptr;
-        it = scratch_.emplace(size, t).first;
+    ScratchSize& pool = scratch_[size];
+    if (pool.used == pool.slots.size()) {
+        Scratch fresh;
+        fresh.t.w = src.w;
+        fresh.t.h = src.h;
+        fresh.t.readable = true;
+        fresh.t.sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, src.w, src.h);
+        if (!fresh.t.sdl) return nullptr;
+        pool.slots.push_back(fresh);
     }
-    const Texture& out = it->second;
+    Scratch& slot = pool.slots[pool.used++];
+    const uintptr_t stamp = textureStamp(from.sdl);
+    if (slot.from == stamp && slot.sx == src.x && slot.sy == src.y && slot.alpha == alpha) return &slot.t;
+    slot.from = stamp;
+    slot.sx = src.x;
+    slot.sy = src.y;
+    slot.alpha = alpha;
+    textureChanged(slot.t.sdl);
+    const Texture& out = slot.t;
     uint8_t times[256]; // as the software renderer modulates: a * alpha / 255, rounded down
     for (int a = 0; a < 256; ++a) times[a] = static_cast<uint8_t>(a * alpha / 255);
     void *fromPixels = nullptr, *toPixels = nullptr;
@@ -269,7 +271,7 @@ void Textures::giveBack() {
     bool gave = false;
     for (auto& [path, t] : cache_)
         if (t.sdl && t.readable && !t.file.empty() && t.servedAt > t.drawnAt && asks_ - t.drawnAt > kIdleAsks) {
-            SDL_DestroyTexture(t.sdl);
+            retire(t.sdl);
             t.sdl = nullptr;
             gave = true;
         }
@@ -294,13 +296,33 @@ size_t Textures::pictureBytes() const {
 size_t Textures::bakedBytes() const {
     size_t n = 0;
     for (auto& [key, t] : baked_) n += size_t(t.w) * size_t(t.h) * 4;
-    for (auto& [key, t] : scratch_) n += size_t(t.w) * size_t(t.h) * 4;
+    for (auto& [key, pool] : scratch_)
+        for (auto& slot : pool.slots) n += size_t(slot.t.w) * size_t(slot.t.h) * 4;
     return n;
 }
 
+void Textures::retire(SDL_Texture* texture) {
+    if (texture) retired_.push_back(texture);
+}
+
+void Textures::beginFrame() {
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
+    for (auto it = scratch_.begin(); it != scratch_.end();) {
+        ScratchSize& pool = it->second;
+        for (size_t i = pool.used; i < pool.slots.size(); ++i) SDL_DestroyTexture(pool.slots[i].t.sdl);
+        pool.slots.resize(pool.used);
+        pool.used = 0;
+        it = pool.slots.empty() ? scratch_.erase(it) : std::next(it);
+    }
+}
+
 void Textures::clear() {
-    for (auto& [key, t] : scratch_) SDL_DestroyTexture(t.sdl);
+    for (auto& [key, pool] : scratch_)
+        for (auto& slot : pool.slots) SDL_DestroyTexture(slot.t.sdl);
     scratch_.clear();
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
     for (auto& [key, t] : baked_) SDL_DestroyTexture(t.sdl);
     baked_.clear();
     for (auto& [path, t] : cache_)

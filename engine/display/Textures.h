@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -70,10 +71,15 @@ public:
     const Texture* baked(const BakeKey& key, bool make = true);
     size_t bakedCount() const { return baked_.size(); }
     // The part src of a readable texture with every pixel's alpha multiplied by alpha / 255,
-    // rounded as the renderer's own modulation rounds it, in a scratch texture of that size that
-    // the next call of the size overwrites; nullptr when it can't be made. A fade drawn from it
-    // is a plain blend, several times cheaper on the software renderer than a modulated one.
+    // rounded as the renderer's own modulation rounds it, in a scratch texture of its own for
+    // the rest of the frame; nullptr when it can't be made. A fade drawn from it is a plain
+    // blend, several times cheaper on the software renderer than a modulated one.
     const Texture* faded(const Texture& from, const SDL_Rect& src, uint8_t alpha);
+    // A frame's draw list holds the textures it draws until it is replayed: textures let go
+    // meanwhile (copies dropped, pixels given back) are destroyed only when the next frame
+    // begins, and a frame's fades each have their own scratch texture. Called before every walk
+    // of the tree; the scratch textures the frame before did not use go.
+    void beginFrame();
     // Memory held, in bytes: of the pictures (4 bytes a pixel, with the files' bytes kept), of
     // the baked and faded copies, of both.
     size_t pictureBytes() const;
@@ -85,7 +91,6 @@ private:
     // Asks (draws and baked copies asked for) after which a picture drawn only through its
     // baked copies gives its pixels back: some seconds of play; how often that is looked at.
     static constexpr unsigned long long kIdleAsks = 30000, kSweepAsks = 4096;
-    static constexpr size_t kMaxScratchBytes = size_t(1) << 20;
     bool decode(const std::string& file, const std::string& path, SDL_Surface*& out) const;
     void giveBack();
     unsigned long long ask();
@@ -98,8 +103,22 @@ private:
     bool software_ = false;
     std::unordered_map<std::string, Texture> cache_;
     std::unordered_map<BakeKey, Texture, BakeKeyHash> baked_;
-    static constexpr size_t kMaxScratch = 32;
-    std::unordered_map<uint64_t, Texture> scratch_; // by width and height
+    // Destroyed at the next beginFrame: a draw list may still hold it.
+    void retire(SDL_Texture* texture);
+    std::vector<SDL_Texture*> retired_;
+    // The fades of a frame, by size, in the order drawn; a slot remembers what it holds, so a
+    // fade that holds still is neither made again nor seen as changed.
+    struct Scratch {
+        Texture t;
+        uintptr_t from = 0; // the source's content stamp
+        int sx = 0, sy = 0;
+        int alpha = -1;
+    };
+    struct ScratchSize {
+        std::vector<Scratch> slots;
+        size_t used = 0; // this frame
+    };
+    std::unordered_map<uint64_t, ScratchSize> scratch_; // by width and height
 };
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/display/Textures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -203,6 +204,62 @@ TEST_F(TexturesTest, AFadeLooksLikeTheModulatedOneWithinTwoLevels) {
             EXPECT_NEAR(got.g, blend(int(px >> 8) & 255, under.g), 2) << x << "," << y;
             EXPECT_NEAR(got.b, blend(int(px) & 255, under.b), 2) << x << "," << y;
         }
+}
+
+TEST_F(TexturesTest, FadesOfOneFrameEachKeepTheirOwnAlphaAndAStillFadeIsNotDrawnAgain) {
+    // The frame is drawn from its list after the whole walk: two fades of the same size may not
+    // share one scratch texture.
+    const Color under{90, 160, 210, 255};
+    stage.newRect(rect(0, 0, 640, 400, under));
+    ImageDef d;
+    d.path = writePattern("pattern.png", 12, 7);
+    const double alphas[] = {0.5, 0.25};
+    for (int i = 0; i < 2; ++i) {
+        d.left = 20 + 40 * i;
+        d.top = 30;
+        stage.newImage(d)->alpha = alphas[i];
+    }
+    const std::string shot = (dir / "shot.png").string();
+    ASSERT_TRUE(e.screenshot(shot));
+    Picture p(shot);
+    for (int i = 0; i < 2; ++i)
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const uint32_t px = patternPixel(x, y);
+                const int a = int(px >> 24) * int(std::lround(alphas[i] * 255)) / 255;
+                const int want = int(px >> 16 & 255) * a / 255 + (255 - a) * under.r / 255;
+                ASSERT_NEAR(p.at(20 + 40 * i + x, 30 + y).r, want, 2) << i << ": " << x << "," << y;
+            }
+    // The fades hold still: the next frames' lists match the one drawn.
+    e.display.drawIfChanged();
+    EXPECT_FALSE(e.display.drawIfChanged());
+    EXPECT_FALSE(e.display.drawIfChanged());
+}
+
+TEST_F(TexturesTest, CopiesDroppedWhileAFrameIsWalkedLiveUntilItIsDrawn) {
+    // More sprites of distinct sizes than copies are kept: the third frame bakes them all, and
+    // the copies dropped on the way are still in that frame's list, drawn after the walk (a
+    // destroyed one draws nothing; SDL's own code is not watched by the sanitizers).
+    ImageDef d;
+    d.path = writePattern("pattern.png", 12, 7);
+    d.left = d.top = 0;
+    for (int i = 0; i < 420; ++i) {
+        auto image = stage.newImage(d);
+        image->xScale = 1 + i / 100.0; // 12 to 62 pixels wide,
+        image->yScale = 1 + (i % 9) * 0.3; // 7 to 23 high
+        image->x = (i % 10) * 64; // rows of ten
+        image->y = (i / 10) * 9;
+    }
+    const std::string shot = (dir / "shot.png").string();
+    for (int frame = 0; frame < 3; ++frame) e.display.render();
+    EXPECT_GT(textures.bakedCount(), 100u);
+    EXPECT_LT(textures.bakedCount(), 420u); // some went while the frame was walked
+    ASSERT_TRUE(e.screenshot(shot));
+    Picture p(shot);
+    for (int i = 0; i < 420; ++i) {
+        const int x = (i % 10) * 64, y = (i / 10) * 9; // the sprite's centre
+        ASSERT_GT(p.litIn(std::max(0, x - 4), std::max(0, y - 2), x + 4, y + 3), 0) << "sprite " << i << " not drawn";
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // What a start costs: exec to the end of the first frame of `mikedama --headless`, and exec to
 // the first present of the window on SDL's dummy video driver, each beside a bare SDL program
-// that does the same init and present (this binary started again in a child mode), as the
-// median of several runs, interleaved. Also the CPU time spent up to that moment (all threads;
+// that does the same init and present (bench_startup_bare, linked to SDL alone), as the median
+// of several runs, interleaved. Also the CPU time spent up to that moment (all threads;
 // steadier than the wall time on a busy machine), the resident memory then and the peak.
 // Prints figures; asserts nothing.
 //     bench_startup [runs, default 9] [build folder with mikedama and assets, default this build's]
@@ -9,8 +9,7 @@
 #include "CommandLine.h"
 #include "Launch.h"
 #include "Startup.h"
-
-#include <SDL.h>
+#include "startup/Moment.h"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -35,32 +34,10 @@ namespace fs = std::filesystem;
 
 fs::path gBuild = MIKEDAMA_BUILD_DIR;
 
-double monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// VmRSS of a process, in MiB.
-double rssMb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
-// On-CPU time of every thread of a process so far, in ms (the scheduler's own count, in ns).
-double cpuMs(pid_t pid) {
-    double ns = 0;
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double run = 0;
-        if (in >> run) ns += run;
-    }
-    return ns / 1e6;
-}
+using startup::cpuMs;
+using startup::monotonicMs;
+using startup::report;
+using startup::rssMb;
 
 struct Run {
     double ms = 0;     // exec to the moment
@@ -98,11 +75,11 @@ double reap(pid_t pid) {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-// A child of this binary that reports "monotonic-ms rss-mb" on stdout at its moment.
-Run childRun(const char* mode, const fs::path& dir) {
+// A child that reports "monotonic-ms rss-mb cpu-ms" on stdout at its moment.
+Run childRun(const std::vector<std::string>& args) {
     int in = -1;
     const double t0 = monotonicMs();
-    const pid_t pid = spawn({fs::read_symlink("/proc/self/exe").string(), mode, dir.string(), gBuild.string()}, in);
+    const pid_t pid = spawn(args, in);
     Run r;
     char buf[128] = {};
     size_t got = 0;
@@ -160,44 +137,6 @@ Run headlessGame(const fs::path& dir) {
     return r;
 }
 
-void report(double at) {
-    std::printf("%.3f %.2f %.3f\n", at, rssMb(getpid()), cpuMs(getpid()));
-    std::fflush(stdout);
-}
-
-// Child modes. Each prints its moment and exits.
-int bareHeadless() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
-    SDL_RenderClear(r);
-    SDL_RenderFlush(r);
-    report(monotonicMs());
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(s);
-    SDL_Quit();
-    return 0;
-}
-
-int bareWindow() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 450, 800,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
-    SDL_RenderClear(r);
-    SDL_RenderPresent(r);
-    report(monotonicMs());
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
-    SDL_Quit();
-    return 0;
-}
-
 // The game's own start as launch() makes it, with the window backend on the dummy driver, up
 // to the first frame of the real loop (which draws and presents).
 int gameWindow(const fs::path& dir) {
@@ -248,8 +187,6 @@ struct Column {
 int main(int argc, char** argv) {
     // No SDL_AUDIODRIVER of our own: the window start meets whatever sound device the machine
     // has (or has not); the headless game takes the dummy driver itself.
-    if (argc > 1 && std::strcmp(argv[1], "--bare-headless") == 0) return bareHeadless();
-    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return bareWindow();
     if (argc > 3 && std::strcmp(argv[1], "--game-window") == 0) {
         gBuild = argv[3];
         return gameWindow(argv[2]);
@@ -258,15 +195,17 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     if (argc > 2) gBuild = fs::absolute(argv[2]);
     const fs::path dir = fs::temp_directory_path() / ("mikedama-startup-bench-" + std::to_string(getpid()));
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string bare = (fs::path(self).parent_path() / "bench_startup_bare").string();
     Column headless{"headless game, exec->frame 1", {}}, bareH{"bare SDL surface + flush", {}};
     Column window{"window game, exec->first present", {}}, bareW{"bare SDL window + present", {}};
     for (int i = 0; i < runs; ++i) {
         headless.runs.push_back(headlessGame(dir / "h"));
-        bareH.runs.push_back(childRun("--bare-headless", dir));
+        bareH.runs.push_back(childRun({bare, "--headless"}));
         fs::remove_all(dir / "w");
         fs::create_directories(dir / "w" / "documents");
-        window.runs.push_back(childRun("--game-window", dir / "w"));
-        bareW.runs.push_back(childRun("--bare-window", dir));
+        window.runs.push_back(childRun({self, "--game-window", (dir / "w").string(), gBuild.string()}));
+        bareW.runs.push_back(childRun({bare, "--window"}));
     }
     fs::remove_all(dir);
     const char* audio = std::getenv("SDL_AUDIODRIVER");

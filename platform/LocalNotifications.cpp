@@ -109,7 +109,7 @@ void LocalNotifications::sweep(bool report) {
         shown_.push_back(n);
     }
     while (shown_.size() > setup_.keepShown) shown_.pop_front();
-    save();
+    save(true);
     // The record is in place first: a callback may plan or cancel at will.
     if (report && onDue)
         for (const auto& n : due) onDue(n);
@@ -160,7 +160,12 @@ void LocalNotifications::load() {
     if (auto n = j.find("next"); n != j.end() && n->is_number_unsigned()) next_ = std::max(next_, n->get<NotificationId>());
 }
 
-bool LocalNotifications::save() {
+bool LocalNotifications::save(bool evenInBatch) {
+    if (holding_ > 0 && !evenInBatch) {
+        unsaved_ = true;
+        return true;
+    }
+    unsaved_ = false;
     nlohmann::json j = {{"next", next_}, {"planned", nlohmann::json::array()}, {"shown", nlohmann::json::array()}};
     for (const auto& n : planned_) j["planned"].push_back(toJson(n));
     for (const auto& n : shown_) j["shown"].push_back(toJson(n));

@@ -71,9 +71,26 @@ public:
     double now() const;
     std::filesystem::path recordPath() const { return setup_.folder / setup_.fileName; }
 
+    // While one lives, plans and cancels change the record in memory only; when the last one
+    // ends, the record is written once if anything changed (each write is synced, and a start
+    // plans several at once). A due one is still written before it is reported.
+    class Batch {
+    public:
+        explicit Batch(LocalNotifications& owner) : owner_(owner) { ++owner_.holding_; }
+        ~Batch() {
+            if (--owner_.holding_ == 0 && owner_.unsaved_) owner_.save();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LocalNotifications& owner_;
+    };
+    [[nodiscard]] Batch batch() { return Batch(*this); }
+
 private:
     void load();
-    bool save();
+    bool save(bool evenInBatch = false);
     std::filesystem::path root() const;
     std::string relativePath() const; // of the record, inside root()
     void say(const std::string& line) const;
@@ -85,6 +102,8 @@ private:
     NotificationId next_ = 1;
     bool foreground_ = true;
     bool held_ = false; // the record exists but can't be read: never written over
+    int holding_ = 0;    // open batches
+    bool unsaved_ = false; // changed while a batch held the write
 };
 
 } // namespace platform

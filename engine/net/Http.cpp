@@ -86,15 +86,22 @@ struct Http::Impl {
     std::filesystem::path caFile;
     bool pumping = false;
 
-    Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-    }
     ~Impl() {
         for (auto& [id, t] : transfers) release(*t);
         transfers.clear();
+        if (!multi) return;
         curl_multi_cleanup(multi);
         curl_global_cleanup();
+    }
+
+    // curl is set up at the first transfer (its library is opened then): a game that sends
+    // nothing never loads it.
+    CURLM* multiHandle() {
+        if (!multi && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
+            multi = curl_multi_init();
+            if (!multi) curl_global_cleanup();
+        }
+        return multi;
     }
 
     void release(Transfer& t) {
@@ -146,6 +153,7 @@ struct Http::Impl {
     RequestId start(std::unique_ptr<Transfer> t, const HttpRequest& req) {
         const std::string& method = req.method.empty() ? std::string("GET") : req.method;
         if (!validMethod(method)) return failEarly(std::move(t), "invalid method");
+        if (!multiHandle()) return failEarly(std::move(t), "no HTTP library");
         t->easy = curl_easy_init();
         if (!t->easy) return failEarly(std::move(t), "out of transfers");
         CURL* e = t->easy;
@@ -303,10 +311,10 @@ void Http::pump() {
         ~Guard() { flag = false; }
     } guard{m.pumping};
     int still = 0;
-    curl_multi_perform(m.multi, &still);
+    if (m.multi) curl_multi_perform(m.multi, &still);
 
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
+    while (CURLMsg* msg = m.multi ? curl_multi_info_read(m.multi, &left) : nullptr) {
         if (msg->msg != CURLMSG_DONE) continue;
         void* priv = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
@@ -337,7 +345,7 @@ size_t Http::connecting() const {
 }
 
 void Http::wait(int maxMs) {
-    if (impl_->transfers.empty() || !impl_->ready.empty() || maxMs <= 0) return;
+    if (!impl_->multi || impl_->transfers.empty() || !impl_->ready.empty() || maxMs <= 0) return;
     curl_multi_poll(impl_->multi, nullptr, 0, maxMs, nullptr);
 }
 

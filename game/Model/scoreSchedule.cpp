@@ -133,11 +133,15 @@ void scoreModel::setSchedule() {
     // A notification for each new visit, at the visit's own second (never sooner than 1 s from
     // now); those planned before keep theirs.
     const double exactNow = app_.engine().clock.wallSeconds();
-    for (auto& s : list) {
-        if (s.set) continue;
-        s.set = true;
-        const double ahead = std::max(rules::minNotificationSeconds, static_cast<double>(s.datetime) - exactNow);
-        notification_.schedule(ahead, {{"alert", s.alert}});
+    {
+        // One write of the notification record for the whole planning, before the schedule's.
+        const auto once = notification_.service().batch();
+        for (auto& s : list) {
+            if (s.set) continue;
+            s.set = true;
+            const double ahead = std::max(rules::minNotificationSeconds, static_cast<double>(s.datetime) - exactNow);
+            notification_.schedule(ahead, {{"alert", s.alert}});
+        }
     }
     saveSchedule();
 }

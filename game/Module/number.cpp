@@ -109,6 +109,9 @@ numberRow::numberRow(App& app, std::shared_ptr<engine::Group> g, std::string fol
 void numberRow::text(double value) { text(lua::tostring(value)); }
 
 void numberRow::text(const std::string& value) {
+    // The score header asks on every production tick; most ticks leave its text as it was.
+    if (inner && !inner->removed() && value == shown_) return;
+    shown_ = value;
     if (inner) inner->removeSelf();
     inner = group->newGroup();
     auto& images = app_.require<display>();

@@ -9,10 +9,12 @@
 #include "Module/number.h"
 #include "engine/audio/DeviceFormat.h"
 #include "support/TempDir.h"
+#include "tools/assetgen/Canvas.h"
 #include "tools/assetgen/manifest.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -320,6 +322,59 @@ TEST(AssetManifest, PicturesPutTheirButtonsWhereTheScreensTap) {
         EXPECT_GE(r.y, 0);
         EXPECT_LE(r.x + r.w, a->width);
         EXPECT_LE(r.y + r.h, a->height);
+    }
+}
+
+// What SDL_image decodes from PNG bytes: its pixel format and the rows' pixels.
+struct Decoded {
+    uint32_t format = 0;
+    std::vector<uint8_t> pixels;
+};
+Decoded decodePng(const std::vector<unsigned char>& bytes) {
+    Decoded d;
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!s) return d;
+    d.format = s->format->format;
+    const size_t row = static_cast<size_t>(s->w) * s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* at = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        d.pixels.insert(d.pixels.end(), at, at + row);
+    }
+    SDL_FreeSurface(s);
+    return d;
+}
+
+TEST(AssetGenerator, PicturesDecodeToWhatCairosOwnPngWriterWouldGive) {
+    // Every alpha with colours that round differently when straightened, and an opaque picture
+    // (written without alpha by both).
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 8);
+        auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        const int stride = cairo_image_surface_get_stride(s) / 4;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 256; ++x) {
+                const uint32_t a = opaque ? 255 : x;
+                // Premultiplied: no channel above its alpha.
+                const uint32_t r = a * ((y * 37 + 11) % 256) / 255, g = a * ((y * 91 + 200) % 256) / 255, b = a * y / 7;
+                data[y * stride + x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        cairo_surface_mark_dirty(s);
+        std::vector<unsigned char> cairos;
+        ASSERT_EQ(cairo_surface_write_to_png_stream(
+                      s,
+                      [](void* out, const unsigned char* bytes, unsigned int n) {
+                          static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(), bytes, bytes + n);
+                          return CAIRO_STATUS_SUCCESS;
+                      },
+                      &cairos),
+                  CAIRO_STATUS_SUCCESS);
+        const Decoded ours = decodePng(tools::assetgen::encodePng(s)), theirs = decodePng(cairos);
+        cairo_surface_destroy(s);
+        ASSERT_FALSE(theirs.pixels.empty());
+        EXPECT_EQ(ours.format, theirs.format);
+        EXPECT_EQ(ours.format, opaque ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_ABGR8888);
+        EXPECT_TRUE(ours.pixels == theirs.pixels);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,11 +89,12 @@ void atomicWrite(const std::string& path, const std::vector<unsigned char>& byte
     std::filesystem::rename(tmp, target);
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(closure);
+void appendPng(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
 }
+
+void flushNothing(png_structp) {}
 
 } // namespace
 
@@ -295,12 +297,61 @@ double drawTextBox(cairo_t* cr, const Fonts& fonts, const std::string& text, con
     return st.size;
 }
 
-void writePng(cairo_surface_t* surface, const std::string& path) {
+// The rows as cairo's own PNG writer gives them (RGB when every pixel is opaque, else straight
+// RGBA, rounded the same way), so a picture decodes to the same pixels. But unfiltered: the art
+// is flat colour, so rows without prediction compress smaller and decode about three times
+// faster at the start (undoing the adaptive filters was most of the decode).
+std::vector<unsigned char> encodePng(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || w <= 0 || h <= 0)
+        throw std::runtime_error("PNG encoding takes a non-empty ARGB32 picture");
+    auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x]; };
+    bool opaque = true;
+    for (int y = 0; y < h && opaque; ++y)
+        for (int x = 0; x < w && opaque; ++x) opaque = (pixel(x, y) >> 24) == 255;
+    const int channels = opaque ? 3 : 4;
+    const size_t rowBytes = static_cast<size_t>(w) * channels;
+    std::vector<unsigned char> rows(rowBytes * h);
+    std::vector<png_bytep> rowStarts(h);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* out = rows.data() + rowBytes * y;
+        rowStarts[y] = out;
+        for (int x = 0; x < w; ++x, out += channels) {
+            const uint32_t p = pixel(x, y);
+            const uint32_t a = p >> 24;
+            const uint32_t c[3] = {(p >> 16) & 255, (p >> 8) & 255, p & 255};
+            for (int i = 0; i < 3; ++i)
+                out[i] = static_cast<unsigned char>(opaque ? c[i] : a == 0 ? 0 : (c[i] * 255 + a / 2) / a);
+            if (!opaque) out[3] = static_cast<unsigned char>(a);
+        }
+    }
+
     std::vector<unsigned char> bytes;
-    if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("PNG encoding failed for " + path);
-    atomicWrite(path, bytes);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // libpng reports its errors by longjmp; everything above is made before this point.
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("PNG encoding failed");
+    }
+    png_set_write_fn(png, &bytes, appendPng, flushNothing);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rowStarts.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
 }
+
+void writePng(cairo_surface_t* surface, const std::string& path) { atomicWrite(path, encodePng(surface)); }
 
 std::vector<unsigned char> encodeJpeg(cairo_surface_t* surface, int quality, const Color& bg) {
     cairo_surface_flush(surface);

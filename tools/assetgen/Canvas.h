@@ -123,7 +123,9 @@ double drawTextBox(cairo_t* cr, const Fonts& fonts, const std::string& text, con
 // Encoders: write to a temporary name beside the target, then rename into place.
 void writePng(cairo_surface_t* surface, const std::string& path);
 void writeJpeg(cairo_surface_t* surface, const std::string& path, int quality, const Color& background);
-// The encoded bytes of a surface, as writeJpeg would store them (the sheet and tests use it).
+// The encoded bytes of a surface, as writePng and writeJpeg would store them (the sheet and
+// tests use them).
+std::vector<unsigned char> encodePng(cairo_surface_t* surface);
 std::vector<unsigned char> encodeJpeg(cairo_surface_t* surface, int quality, const Color& background);
 
 } // namespace tools::assetgen

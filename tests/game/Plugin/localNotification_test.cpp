@@ -1,5 +1,6 @@
 // Local notifications: planned some seconds ahead and kept on record across launches; one due
 // while the game runs is told to the game once, one due while it is away or closed is not.
+#include "Model/scoreModel.h"
 #include "Plugin/notification/localNotification.h"
 #include "platform/LocalNotifications.h"
 #include "support/TempDir.h"
@@ -213,6 +214,59 @@ TEST(LocalNotifications, TheRecordKeepsOnlyTheLastShownAndDropsEntriesItCannotRe
     ASSERT_EQ(n.planned().size(), 1u);
     EXPECT_EQ(n.planned()[0].text, "later");
     EXPECT_EQ(n.shown().size(), 3u);
+}
+
+TEST(LocalNotifications, ABatchWritesTheRecordOnceWhenTheLastOneEnds) {
+    testsupport::TempDir dir("notifications");
+    double now = T0;
+    platform::LocalNotificationsSetup setup;
+    setup.folder = dir.path();
+    setup.wallNow = [&now] { return now; };
+    const auto onRecord = [&] {
+        if (!std::filesystem::exists(dir.path() / "local_notifications.json")) return size_t{0};
+        return platform::LocalNotifications(setup).planned().size();
+    };
+    platform::LocalNotifications n(setup);
+    {
+        const auto outer = n.batch();
+        n.schedule("a", 10);
+        {
+            const auto inner = n.batch();
+            n.schedule("b", 20);
+            n.schedule("c", 30);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "local_notifications.json")); // still held
+        n.cancel(n.planned().back().id);
+    }
+    EXPECT_EQ(onRecord(), 2u);
+
+    // A batch that changed nothing writes nothing.
+    std::filesystem::remove(dir.path() / "local_notifications.json");
+    { const auto idle = n.batch(); }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "local_notifications.json"));
+
+    // One that falls due inside a batch is on record before it is reported.
+    std::vector<size_t> plannedOnRecordWhenDue;
+    n.onDue = [&](const platform::LocalNotification&) { plannedOnRecordWhenDue.push_back(onRecord()); };
+    {
+        const auto held = n.batch();
+        n.schedule("d", 100);
+        now += 15;
+        n.update();
+        EXPECT_EQ(plannedOnRecordWhenDue, std::vector<size_t>{2}); // b and d left; a shown
+    }
+    EXPECT_EQ(onRecord(), 2u);
+}
+
+TEST(LocalNotifications, EveryVisitPlannedAtAFirstStartIsOnRecord) {
+    testsupport::TestApp t(offline());
+    t.app().require<Model::scoreModel>().onStart(); // plans the visits, each with a notification
+    const auto& planned = t.app().require<localNotification>().service().planned();
+    ASSERT_EQ(planned.size(), 5u);
+    platform::LocalNotificationsSetup setup;
+    setup.folder = record(t).parent_path();
+    setup.wallNow = [] { return T0; };
+    EXPECT_EQ(platform::LocalNotifications(setup).planned().size(), planned.size());
 }
 
 } // namespace

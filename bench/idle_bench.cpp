@@ -1,7 +1,8 @@
 // What a game left alone costs: the real window loop (its waits, draws and presents) on SDL's
 // dummy video driver with the software renderer, for some seconds of the home screen and of each
 // still page (cat list, store, status). Reports the CPU time per second of play, the frames
-// drawn and the resident memory. Prints figures; asserts nothing.
+// drawn (and how many of them drew the same as the frame before) and the resident memory.
+// Prints figures; asserts nothing.
 //     bench_idle [seconds per page, default 10] [display: the real display instead, e.g. Xvfb]
 #include "App.h"
 #include "Startup.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
 
     std::printf("idle window loop, %s, %g s a page\n",
                 realDisplay ? "the real display" : "dummy video driver, software renderer", seconds);
-    std::printf("%-10s %14s %12s %10s\n", "page", "CPU % of core", "draws/s", "RSS MB");
+    std::printf("%-10s %14s %12s %16s %10s\n", "page", "CPU % of core", "draws/s", "identical/draws", "RSS MB");
     {
         App app(std::move(config));
         Startup::main(app);
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         const std::vector<Page> pages{{"game", "home"}, {"level", "cat list"}, {"store", "store"}, {"status", "status"}};
         size_t next = 0;
         double cpu0 = 0;
-        uint64_t draws0 = 0;
+        uint64_t draws0 = 0, identical0 = 0;
         auto wall0 = std::chrono::steady_clock::now();
         // Each page: open it, let it settle, then measure while nobody touches anything.
         std::function<void()> openNext = [&] {
@@ -92,13 +93,19 @@ int main(int argc, char** argv) {
             e.timers.after(kSettleMs, [&](engine::TimerEvent&) {
                 cpu0 = cpuSeconds();
                 draws0 = e.display.renders();
+                identical0 = e.display.identicalRenders();
                 wall0 = std::chrono::steady_clock::now();
                 e.timers.after(seconds * 1000, [&](engine::TimerEvent&) {
                     const double real =
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-                    std::printf("%-10s %13.1f%% %12.1f %10.1f\n", pages[next].label,
-                                100 * (cpuSeconds() - cpu0) / real,
-                                static_cast<double>(e.display.renders() - draws0) / real, statusMb("VmRSS"));
+                    const uint64_t draws = e.display.renders() - draws0;
+                    char identical[32];
+                    std::snprintf(identical, sizeof identical, "%llu/%llu",
+                                  static_cast<unsigned long long>(e.display.identicalRenders() - identical0),
+                                  static_cast<unsigned long long>(draws));
+                    std::printf("%-10s %13.1f%% %12.1f %16s %10.1f\n", pages[next].label,
+                                100 * (cpuSeconds() - cpu0) / real, static_cast<double>(draws) / real, identical,
+                                statusMb("VmRSS"));
                     std::fflush(stdout);
                     ++next;
                     openNext();

@@ -76,10 +76,7 @@ void Engine::frame(double dtMs) {
     physicsMoved_ = physics.step(dtMs);
     for (size_t i = 0; i < physicsSteps.size(); ++i) physicsSteps[i](dtMs);
     scenes.update();
-    if (!backend_->headless() && display.needsRedraw()) {
-        display.render();
-        backend_->present();
-    }
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
 }
 
 void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
@@ -156,7 +153,12 @@ void Engine::tap(double x, double y, int id) {
 }
 
 bool Engine::screenshot(const std::string& path) {
-    display.render();
+    if (backend_->headless()) {
+        // The surface keeps what was drawn last: a frame with the same list is there already.
+        display.drawIfChanged();
+        return backend_->screenshot(path);
+    }
+    display.render(); // a window's back buffer holds nothing certain after a present
     bool ok = backend_->screenshot(path);
     display.requestRedraw(); // the window shows a fresh frame next
     return ok;

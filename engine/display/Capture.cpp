@@ -38,7 +38,7 @@ SurfacePtr capture(Display& display, DisplayObject& object, const CaptureDef& de
     }
     SDL_SetRenderTarget(r, before);
     SDL_DestroyTexture(target);
-    display.requestRedraw(); // the draw marked the object as drawn; the screen has not seen it
+    display.recheck(); // the draw marked the object as drawn; the screen has not seen it
     return out;
 }
 

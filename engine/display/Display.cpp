@@ -68,28 +68,69 @@ Display::Scan Display::scanAll() const {
     return s;
 }
 
-bool Display::needsRedraw() {
-    if (forced_) return true;
-    const Scan s = scanAll();
+bool Display::marksChanged(const Scan& s) const {
     const bool sameCover = s.cover ? drawnCover_.lock().get() == s.cover : !drewCover_;
     return !sameCover || (s.changed && s.lastChange >= s.coverAt);
 }
 
-void Display::render() {
-    forced_ = false;
-    ++renders_;
-    const Scan s = scanAll();
-    drewCover_ = s.cover != nullptr;
-    drawnCover_ = s.cover ? s.cover->weak_from_this() : std::weak_ptr<const DisplayObject>();
-    SDL_Renderer* r = renderer_.sdl();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderSetClipRect(r, nullptr);
-    SDL_RenderClear(r);
-    renderer_.setCover(s.cover);
+void Display::walk(const DisplayObject* cover) {
+    res_->textures.beginFrame();
+    next_.clear();
+    next_.clip(nullptr);
+    next_.clearScreen({0, 0, 0, 255});
+    renderer_.record(&next_);
+    renderer_.setCover(cover, Bounds{0, 0, width_, height_});
     const Transform identity;
     for (Group* root : {scenes_.get(), stage_.get(), alerts_.get()})
-        if (!renderer_.hidden(root)) root->draw(renderer_, identity, 1);
+        if (!renderer_.hidden(*root, identity, 1)) root->draw(renderer_, identity, 1);
+    renderer_.record(nullptr);
+}
+
+void Display::record() {
+    const auto assumed = drawnCover_.lock();
+    walk(assumed.get());
+    if (assumed && renderer_.coverLost()) walk(nullptr);
+    const DisplayObject* found = renderer_.coverFound();
     renderer_.setCover(nullptr);
+    drewCover_ = found != nullptr;
+    drawnCover_ = found ? found->weak_from_this() : std::weak_ptr<const DisplayObject>();
+}
+
+bool Display::differs() {
+    if (!stale_ && !marksChanged(scanAll())) return false;
+    stale_ = false;
+    record();
+    // Moved back where it was, made anew just as it was, changed under an invisible parent...
+    // what the screen shows already needs no drawing.
+    return !(next_ == drawn_);
+}
+
+void Display::commit() {
+    forced_ = stale_ = pending_ = false;
+    ++renders_;
+    if (next_ == drawn_) ++identical_;
+    std::swap(drawn_, next_);
+    drawn_.replay(renderer_.sdl());
+}
+
+bool Display::needsRedraw() {
+    // A walk that found a new frame marked its objects drawn: the answer stays yes until drawn.
+    if (!forced_ && !pending_) pending_ = differs();
+    return forced_ || pending_;
+}
+
+void Display::render() {
+    record();
+    commit();
+}
+
+// The walk costs less than the marks' scan followed by a walk when anything moves, and an idle
+// frame is rare: a window that shows nothing moving sleeps until a timer or an input.
+bool Display::drawIfChanged() {
+    record();
+    if (!forced_ && !pending_ && next_ == drawn_) return false;
+    commit();
+    return true;
 }
 
 } // namespace engine

@@ -36,15 +36,29 @@ public:
 
     // Objects hit at a content point, topmost first, across the three layers.
     void hitTest(double x, double y, std::vector<DisplayObjectRef>& out);
-    // Whether anything on screen changed since the last render. What lies under a cover (an
-    // opaque box or picture over the whole screen, such as a page's background) is not on
-    // screen: its changes ask for nothing and it is not drawn.
+    // Whether the screen would show anything else than it does since the last render. What lies
+    // under a cover (an opaque box or picture over the whole screen, such as a page's
+    // background) is not on screen: its changes ask for nothing and it is not drawn. Objects
+    // whose own fields say nothing changed cost one walk; otherwise the frame is made into a
+    // draw list and compared with the one drawn last: the same list paints the same pixels.
     bool needsRedraw();
     // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
     void render();
+    // What a frame does: one walk into a draw list, drawn only when it differs from the list
+    // drawn last or the picture was lost. Returns whether it drew (the caller presents).
+    bool drawIfChanged();
+    // The picture was lost or never shown (a window exposed or resized, a screenshot drawn and
+    // not presented): the next frame draws, whatever it holds.
     void requestRedraw() { forced_ = true; }
-    // Renders so far (for benchmarks and tests of what forces a redraw).
+    // Objects were marked drawn by a draw the screen did not see (a capture): the next frame
+    // compares its list instead of trusting the marks.
+    void recheck() { stale_ = true; }
+    // Renders so far (for benchmarks and tests of what forces a redraw), and how many of them
+    // drew the very list drawn before (identical pixels: a wasted redraw).
     uint64_t renders() const { return renders_; }
+    uint64_t identicalRenders() const { return identical_; }
+    // The SDL calls of the last render.
+    const DrawList& drawn() const { return drawn_; }
     Resources& resources() { return *res_; }
     // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
     Renderer& renderer() { return renderer_; }
@@ -61,15 +75,28 @@ private:
     void scan(const DisplayObject& object, const Transform& parentWorld, double parentAlpha, bool clipped,
               bool parentChanged, Scan& s) const;
     Scan scanAll() const;
+    // Whether the marks show a change on screen since the last walk.
+    bool marksChanged(const Scan& s) const;
+    // Walks the tree into next_, marking every object drawn, skipping what lay under the
+    // last frame's cover (walked again from the start when that cover no longer hides).
+    void record();
+    void walk(const DisplayObject* cover);
+    // Whether the frame differs from the one drawn last; walks into next_ when the marks say so.
+    bool differs();
+    // Draws next_ and keeps it as what the screen shows.
+    void commit();
 
     double width_, height_;
     std::shared_ptr<Resources> res_;
     Renderer renderer_;
     std::shared_ptr<Group> scenes_, stage_, alerts_;
     bool forced_ = true;
+    bool stale_ = false;   // the marks can't be trusted: compare lists
+    bool pending_ = false; // a walk found a new frame that is not drawn yet
     std::weak_ptr<const DisplayObject> drawnCover_; // the cover of the last render, if any
     bool drewCover_ = false;
-    uint64_t renders_ = 0;
+    uint64_t renders_ = 0, identical_ = 0;
+    DrawList drawn_, next_; // the last render's list; the one being made
     TextLayout measureLayout_;
 };
 

@@ -118,10 +118,24 @@ Bounds Group::boundsIn(const Transform& world) const {
     return unionOf(children_, [&world](const DisplayObject& c) { return c.boundsIn(world * c.localTransform()); });
 }
 
+namespace {
+
+// The first lines of an object, as many as a picture takes (the common leaf).
+void prefetchObject(const DisplayObject* o) {
+    const char* p = reinterpret_cast<const char*>(o);
+    for (size_t at = 0; at < sizeof(Image); at += 64) __builtin_prefetch(p + at);
+}
+
+} // namespace
+
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {
-    // Index walk: drawing never calls game code, but stay safe against a changed list.
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (!renderer.hidden(children_[i].get())) children_[i]->draw(renderer, world, alpha);
+    // Index walk: drawing never calls game code, but stay safe against a changed list. The
+    // next child is fetched into the cache while this one draws: the frame's blits have evicted
+    // the tree, and waiting on each object in turn is most of what the walk costs.
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (i + 1 < children_.size()) prefetchObject(children_[i + 1].get());
+        if (!renderer.hidden(*children_[i], world, alpha)) children_[i]->draw(renderer, world, alpha);
+    }
 }
 
 void Group::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {

@@ -4,6 +4,7 @@
 #include "engine/display/Renderer.h"
 #include "engine/display/Resources.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -26,30 +27,47 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
     if (!drawable(parentAlpha) || !res_ || !res_->alive || !texture_) return;
     const Transform world = parentWorld * localTransform();
     if (renderer.clippedOut(boundsIn(world))) return;
-    SDL_Rect src{src_.x, src_.y, src_.w, src_.h};
+    const double a = parentAlpha * alpha;
+    const SDL_Rect src{src_.x, src_.y, src_.w, src_.h};
     Textures& textures = res_->textures;
-    if (world.axisAligned() && textures.bakes()) {
-        // A sprite whose size on screen holds still is drawn from a copy already at that size
-        // and mirroring: a plain copy instead of a scaled or flipped one.
-        Seen now{static_cast<int>(std::lround(std::fabs(world.a) * width_)),
-                 static_cast<int>(std::lround(std::fabs(world.d) * height_)), world.a < 0, world.d < 0};
-        steadyDraws_ = now == seen_ ? steadyDraws_ + 1 : 0;
-        seen_ = now;
-        const bool plain = now.w == src_.w && now.h == src_.h && !now.flipX && !now.flipY;
-        if (!plain && steadyDraws_ >= 2) {
-            BakeKey key{texture_, src_.x, src_.y, src_.w, src_.h, now.w, now.h, now.flipX, now.flipY};
-            if (const Texture* b = textures.baked(key)) {
-                double x0 = world.tx, y0 = world.ty;
-                if (now.flipX) x0 += world.a * width_;
-                if (now.flipY) y0 += world.d * height_;
-                Transform at{1, 0, 0, 1, std::round(x0), std::round(y0)};
-                renderer.texture(b->sdl, SDL_Rect{0, 0, b->w, b->h}, b->opaque, at, b->w, b->h, tint_,
-                                 parentAlpha * alpha);
+    if (!world.axisAligned() || !textures.bakes()) {
+        renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);
+        return;
+    }
+    // The part drawn as it is, pixel for pixel. A fade of it is drawn from a copy with its alpha
+    // already faded: modulating alpha costs the software renderer several plain blends.
+    auto plainCopy = [&](const Texture& t, const SDL_Rect& part, const Transform& at, double w, double h) {
+        const long fade = std::lround(std::clamp(a, 0.0, 1.0) * tint_.a);
+        const bool white = tint_.r == 255 && tint_.g == 255 && tint_.b == 255;
+        if (fade > 0 && fade < 255 && white)
+            if (const Texture* f = textures.faded(t, part, static_cast<uint8_t>(fade))) {
+                renderer.texture(f->sdl, SDL_Rect{0, 0, f->w, f->h}, false, at, w, h, tint_, 1.0);
                 return;
             }
-        }
+        renderer.texture(textures.use(t), part, t.opaque, at, w, h, tint_, a);
+    };
+    // A sprite is drawn from a copy already at its size and mirroring on screen (a plain copy
+    // instead of a scaled or flipped one): from its first draw when another sprite of the
+    // picture made that copy, else once its size holds still (a size in a transition is not
+    // worth a copy).
+    Seen now{static_cast<int>(std::lround(std::fabs(world.a) * width_)),
+             static_cast<int>(std::lround(std::fabs(world.d) * height_)), world.a < 0, world.d < 0};
+    steadyDraws_ = now == seen_ ? steadyDraws_ + 1 : 0;
+    seen_ = now;
+    if (now.w == src_.w && now.h == src_.h && !now.flipX && !now.flipY) {
+        plainCopy(*texture_, src, world, width_, height_);
+        return;
     }
-    renderer.texture(texture_->sdl, src, texture_->opaque, world, width_, height_, tint_, parentAlpha * alpha);
+    BakeKey key{texture_, src_.x, src_.y, src_.w, src_.h, now.w, now.h, now.flipX, now.flipY};
+    if (const Texture* b = textures.baked(key, steadyDraws_ >= 2)) {
+        double x0 = world.tx, y0 = world.ty;
+        if (now.flipX) x0 += world.a * width_;
+        if (now.flipY) y0 += world.d * height_;
+        Transform at{1, 0, 0, 1, std::round(x0), std::round(y0)};
+        plainCopy(*b, SDL_Rect{0, 0, b->w, b->h}, at, b->w, b->h);
+        return;
+    }
+    renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);
 }
 
 } // namespace engine

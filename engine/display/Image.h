@@ -38,7 +38,7 @@ private:
     const Texture* texture_ = nullptr; // owned by the texture cache
     SourceRect src_;
     Color tint_{255, 255, 255, 255};
-    // The on-screen size and mirroring of the last draws: once steady, a baked copy is drawn.
+    // The on-screen size and mirroring of the last draws: once steady, a baked copy is made.
     struct Seen {
         int w = 0, h = 0;
         bool flipX = false, flipY = false;

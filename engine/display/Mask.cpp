@@ -100,7 +100,10 @@ void Group::drawMasked(Renderer& renderer, const Transform& world, double alpha)
     shift.tx = -left;
     shift.ty = -top;
     const Transform inner = shift * world;
-    drawChildren(renderer, inner, alpha);
+    {
+        Renderer::Direct direct(renderer); // into the target now, not into the frame's list
+        drawChildren(renderer, inner, alpha);
+    }
     const bool read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, m.pixels->pixels, m.pixels->pitch) == 0;
     SDL_SetRenderTarget(r, before);
     if (beforeClip.w > 0 && beforeClip.h > 0) SDL_RenderSetClipRect(r, &beforeClip);
@@ -129,6 +132,7 @@ void Group::drawMasked(Renderer& renderer, const Transform& world, double alpha)
         }
     }
     SDL_UpdateTexture(m.result, nullptr, m.pixels->pixels, m.pixels->pitch);
+    textureChanged(m.result);
     Transform at;
     at.tx = left;
     at.ty = top;

@@ -17,6 +17,12 @@ uint8_t alphaByte(double alpha, uint8_t a) {
     return static_cast<uint8_t>(std::lround(v));
 }
 
+void setTextureState(SDL_Texture* tex, SDL_Color mod, bool blend) {
+    SDL_SetTextureAlphaMod(tex, mod.a);
+    SDL_SetTextureColorMod(tex, mod.r, mod.g, mod.b);
+    SDL_SetTextureBlendMode(tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+}
+
 SDL_Vertex vertex(const Transform& t, double x, double y, SDL_Color c, float u = 0, float v = 0) {
     double ox, oy;
     t.apply(x, y, ox, oy);
@@ -34,8 +40,29 @@ Renderer::Renderer(SDL_Renderer* sdl) : sdl_(sdl) {
     holders_.reserve(16);
 }
 
-void Renderer::setBlend(bool blend) {
-    SDL_SetRenderDrawBlendMode(sdl_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+void Renderer::copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_RendererFlip flip, SDL_Color mod,
+                    bool blend) {
+    if (list_) return list_->copy(tex, src, dst, flip, mod, blend);
+    setTextureState(tex, mod, blend);
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(sdl_, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, flip);
+}
+
+void Renderer::geometry(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni, SDL_Color mod,
+                        bool blend) {
+    if (list_) return list_->geometry(tex, v, n, idx, ni, mod, blend);
+    if (tex)
+        setTextureState(tex, mod, blend);
+    else
+        SDL_SetRenderDrawBlendMode(sdl_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(sdl_, tex, v, n, idx, ni);
+}
+
+void Renderer::setClip(const SDL_Rect* rect) {
+    if (list_) return list_->clip(rect);
+    SDL_RenderSetClipRect(sdl_, rect);
 }
 
 // Segments per corner grow with the radius so big circles stay round; 0 for sharp corners.
@@ -81,8 +108,7 @@ void Renderer::fillBox(const Transform& t, double w, double h, double r, Color c
         indices_.push_back(i);
         indices_.push_back(i + 1);
     }
-    setBlend(a < 255);
-    SDL_RenderGeometry(sdl_, nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
+    geometry(nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()), {}, a < 255);
 }
 
 void Renderer::strokeBox(const Transform& t, double w, double h, double r, double sw, Color c, double alpha) {
@@ -104,8 +130,7 @@ void Renderer::strokeBox(const Transform& t, double w, double h, double r, doubl
         int o0 = 2 * i, i0 = 2 * i + 1, o1 = 2 * ((i + 1) % n), i1 = o1 + 1;
         indices_.insert(indices_.end(), {o0, o1, i0, i0, o1, i1});
     }
-    setBlend(a < 255);
-    SDL_RenderGeometry(sdl_, nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
+    geometry(nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()), {}, a < 255);
 }
 
 void Renderer::polyline(const Transform& t, const std::vector<std::pair<double, double>>& pts, double width,
@@ -128,18 +153,15 @@ void Renderer::polyline(const Transform& t, const std::vector<std::pair<double, 
         indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
     }
     if (verts_.empty()) return;
-    setBlend(a < 255);
-    SDL_RenderGeometry(sdl_, nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
+    geometry(nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()), {}, a < 255);
 }
 
 void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w,
                        double h, Color tint, double alpha) {
     const uint8_t a = alphaByte(alpha, tint.a);
     if (!tex || a == 0 || w == 0 || h == 0) return;
-    // Modulation costs the software renderer dearly: set it only when it changes a pixel.
-    SDL_SetTextureAlphaMod(tex, a);
-    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-    SDL_SetTextureBlendMode(tex, (opaque && a == 255) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const SDL_Color mod{tint.r, tint.g, tint.b, a};
+    const bool blend = !(opaque && a == 255);
     if (t.axisAligned()) {
         double x0 = t.tx, y0 = t.ty, x1 = t.a * w + t.tx, y1 = t.d * h + t.ty;
         int flip = SDL_FLIP_NONE;
@@ -152,10 +174,7 @@ void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const
             flip |= SDL_FLIP_VERTICAL;
         }
         SDL_FRect dst{float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
-        if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(sdl_, tex, &src, &dst);
-        else
-            SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        copy(tex, src, dst, static_cast<SDL_RendererFlip>(flip), mod, blend);
         return;
     }
     int tw = 0, th = 0;
@@ -163,27 +182,37 @@ void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const
     if (tw <= 0 || th <= 0) return;
     const float u0 = float(src.x) / tw, v0 = float(src.y) / th;
     const float u1 = float(src.x + src.w) / tw, v1 = float(src.y + src.h) / th;
-    SDL_Color col{tint.r, tint.g, tint.b, a};
-    SDL_Vertex v[4] = {vertex(t, 0, 0, col, u0, v0), vertex(t, w, 0, col, u1, v0), vertex(t, w, h, col, u1, v1),
-                       vertex(t, 0, h, col, u0, v1)};
+    SDL_Vertex v[4] = {vertex(t, 0, 0, mod, u0, v0), vertex(t, w, 0, mod, u1, v0), vertex(t, w, h, mod, u1, v1),
+                       vertex(t, 0, h, mod, u0, v1)};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl_, tex, v, 4, idx, 6);
+    geometry(tex, v, 4, idx, 6, mod, blend);
 }
 
-void Renderer::setCover(const DisplayObject* cover) {
-    cover_ = cover;
+void Renderer::setCover(const DisplayObject* cover, const Bounds& screen) {
+    cover_ = given_ = cover;
+    found_ = nullptr;
+    lost_ = false;
+    screen_ = screen;
     holders_.clear();
     for (const DisplayObject* p = cover ? cover->parent() : nullptr; p; p = p->parent()) holders_.push_back(p);
 }
 
-bool Renderer::hidden(const DisplayObject* object) {
-    if (!cover_) return false;
-    if (object == cover_) {
+bool Renderer::hidden(const DisplayObject& object, const Transform& parentWorld, double parentAlpha) {
+    if (cover_) {
+        if (&object != cover_) return std::find(holders_.begin(), holders_.end(), &object) == holders_.end();
         cover_ = nullptr; // everything after it is drawn
         holders_.clear();
-        return false;
     }
-    return std::find(holders_.begin(), holders_.end(), object) == holders_.end();
+    // Inside a clip (or drawing elsewhere) nothing hides the screen.
+    const double alpha = parentAlpha * object.alpha;
+    if (list_ && clips_.empty() && object.isVisible && alpha > 0 &&
+        object.hidesArea(parentWorld * object.localTransform(), alpha, screen_)) {
+        list_->keepFirst(base_);
+        found_ = &object;
+    } else if (&object == given_) {
+        lost_ = true;
+    }
+    return false;
 }
 
 void Renderer::pushClip(const Bounds& b) {
@@ -199,19 +228,16 @@ void Renderer::pushClip(const Bounds& b) {
     if (r.w <= 0 || r.h <= 0) {
         // SDL takes an empty rectangle as "no clip"; a one-pixel clip off to the side hides all.
         SDL_Rect none{-10, -10, 1, 1};
-        SDL_RenderSetClipRect(sdl_, &none);
+        setClip(&none);
     } else {
-        SDL_RenderSetClipRect(sdl_, &r);
+        setClip(&r);
     }
 }
 
 void Renderer::popClip() {
     if (clips_.empty()) return;
     clips_.pop_back();
-    if (clips_.empty())
-        SDL_RenderSetClipRect(sdl_, nullptr);
-    else
-        SDL_RenderSetClipRect(sdl_, &clips_.back());
+    setClip(clips_.empty() ? nullptr : &clips_.back());
 }
 
 bool Renderer::clippedOut(const Bounds& b) const {

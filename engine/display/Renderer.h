@@ -1,10 +1,12 @@
 // Drawing primitives on an SDL_Renderer in content units (the renderer's logical size is the
 // content size, so both backends take one code path): filled and outlined rounded boxes,
 // polylines and textured quads, with a clip stack. Buffers are reused: a steady frame
-// allocates nothing. Owns no textures.
+// allocates nothing. Owns no textures. While recording, every SDL draw call it would make goes
+// into a draw list instead (the display replays it); otherwise it draws at once.
 #pragma once
 
 #include "engine/display/DisplayObject.h"
+#include "engine/display/DrawList.h"
 
 #include <SDL.h>
 
@@ -27,29 +29,64 @@ public:
     void texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w, double h,
                  Color tint, double alpha);
 
+    // Records into list from now on (nullptr: draws at once). The caller clears the list.
+    void record(DrawList* list) {
+        list_ = list;
+        base_ = list ? list->size() : 0;
+    }
+    // Draws at once while it lives, whatever is being recorded (drawing into another target).
+    class Direct {
+    public:
+        explicit Direct(Renderer& r) : r_(r), list_(r.list_) { r.list_ = nullptr; }
+        ~Direct() { r_.list_ = list_; }
+        Direct(const Direct&) = delete;
+        Direct& operator=(const Direct&) = delete;
+
+    private:
+        Renderer& r_;
+        DrawList* list_;
+    };
+
     // Clips to the box (content units), intersected with the clip in force.
     void pushClip(const Bounds& b);
     void popClip();
     // True when the box lies wholly outside the clip in force.
     bool clippedOut(const Bounds& b) const;
 
-    // Everything drawn before cover (in draw order) lies under it and is skipped; nullptr
-    // draws everything. Set for one render.
-    void setCover(const DisplayObject* cover);
-    // Whether object, about to be drawn, lies wholly under the cover: drawn before it and
-    // neither the cover nor holding it. Reaching the cover ends the skipping.
-    bool hidden(const DisplayObject* object);
+    // Set for one render. Everything drawn before cover (in draw order) lies under it and is
+    // skipped; nullptr draws everything. While recording, an object found to hide the whole
+    // screen (opaque over all of it, no clip in force) drops all recorded before it, so covers
+    // that came since the last frame are found by the walk itself.
+    void setCover(const DisplayObject* cover, const Bounds& screen = {});
+    // Whether object, about to be drawn under its parent's world transform and alpha, lies
+    // wholly under the cover: drawn before it and neither the cover nor holding it. Reaching
+    // the cover ends the skipping.
+    bool hidden(const DisplayObject& object, const Transform& parentWorld, double parentAlpha);
+    // After a render: the last object found hiding the whole screen (nullptr: none), and
+    // whether the cover given was never reached or no longer hides (what it skipped shows).
+    const DisplayObject* coverFound() const { return found_; }
+    bool coverLost() const { return cover_ != nullptr || lost_; }
 
 private:
     static int segments(double w, double h, double r);
     void outline(double w, double h, double r, int seg, std::vector<SDL_FPoint>& out) const;
-    void setBlend(bool blend);
+    // The SDL calls, recorded or made.
+    void copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, SDL_RendererFlip flip, SDL_Color mod,
+              bool blend);
+    void geometry(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni, SDL_Color mod, bool blend);
+    void setClip(const SDL_Rect* rect);
     SDL_Renderer* sdl_;
+    DrawList* list_ = nullptr;
+    size_t base_ = 0; // the list's ops before the frame's objects (clear, clip)
     std::vector<SDL_FPoint> outer_, inner_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<SDL_Rect> clips_;
     const DisplayObject* cover_ = nullptr;     // not yet reached in this render
+    const DisplayObject* given_ = nullptr;     // the cover set for this render
+    const DisplayObject* found_ = nullptr;     // the last object that hid the whole screen
+    bool lost_ = false;                        // given_ was reached and hides no more
+    Bounds screen_;
     std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
 };
 

@@ -1,11 +1,22 @@
 // Pictures load through SDL2_image; each is scanned once for transparency so fully opaque
-// ones (photos, backgrounds) can be copied without blending.
+// ones (photos, backgrounds) can be copied without blending. On the software renderer a
+// picture's file bytes stay with it, so pixels that only baked copies are drawn from can go.
 #include "engine/display/Textures.h"
+
+#include "engine/display/DrawList.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace engine {
 
@@ -30,6 +41,13 @@ bool fullyOpaque(SDL_Surface* s) {
     return opaque;
 }
 
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 } // namespace
 
 Textures::Textures(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -50,100 +68,265 @@ bool Textures::bakes() const {
     return sx == 1 && sy == 1;
 }
 
-const Texture* Textures::baked(const BakeKey& key) {
-    auto it = baked_.find(key);
-    if (it != baked_.end()) return &it->second;
-    if (!key.base || !key.base->pixels || key.w <= 0 || key.h <= 0 || key.w > 4096 || key.h > 4096) return nullptr;
-    if (baked_.size() >= kMaxBaked) {
-        for (auto& [k, t] : baked_) SDL_DestroyTexture(t.sdl);
-        baked_.clear();
+bool Textures::upload(SDL_Surface* surface, Texture& t) {
+    t.w = surface->w;
+    t.h = surface->h;
+    if (software_ && surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // The software renderer's streaming texture is a surface it hands out when locked, so
+        // it is at once the picture drawn and the pixels read for baking.
+        t.sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, t.w, t.h);
+        if (t.sdl && SDL_UpdateTexture(t.sdl, nullptr, surface->pixels, surface->pitch) == 0) {
+            t.readable = true;
+            return true;
+        }
+        if (t.sdl) SDL_DestroyTexture(t.sdl);
     }
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    t.sdl = SDL_CreateTextureFromSurface(renderer_, surface);
+    return t.sdl != nullptr;
+}
+
+void Textures::dropOldBakes() {
+    std::vector<unsigned long long> ages;
+    ages.reserve(baked_.size());
+    for (auto& [k, t] : baked_) ages.push_back(t.usedAt);
+    auto middle = ages.begin() + ages.size() / 2;
+    std::nth_element(ages.begin(), middle, ages.end());
+    const unsigned long long cut = *middle;
+    for (auto it = baked_.begin(); it != baked_.end();) {
+        if (it->second.usedAt < cut) {
+            retire(it->second.sdl);
+            it = baked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const Texture* Textures::baked(const BakeKey& key, bool make) {
+    auto it = baked_.find(key);
+    if (it != baked_.end()) {
+        it->second.usedAt = ask();
+        it->first.base->servedAt = asks_;
+        return &it->second;
+    }
+    if (!make || !key.base || !key.base->readable || key.w <= 0 || key.h <= 0 || key.w > 4096 || key.h > 4096)
+        return nullptr;
+    if (!use(*key.base)) return nullptr;
+    if (baked_.size() >= kMaxBaked) dropOldBakes();
+    void* pixels = nullptr;
+    int pitch = 0;
+    // Locking only reads here: the software renderer hands out the texture's own surface.
+    if (SDL_LockTexture(key.base->sdl, nullptr, &pixels, &pitch) != 0) return nullptr;
+    SDL_Surface* base =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, key.base->w, key.base->h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = base ? SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (out) {
+        SDL_SetSurfaceBlendMode(base, SDL_BLENDMODE_NONE); // bakes copy pixels as they are
+        SDL_Rect src{key.sx, key.sy, key.sw, key.sh};
+        SDL_Rect dst{0, 0, key.w, key.h};
+        if (key.sw == key.w && key.sh == key.h)
+            SDL_BlitSurface(base, &src, out, &dst);
+        else
+            SDL_SoftStretchLinear(base, &src, out, &dst);
+    }
+    if (base) SDL_FreeSurface(base);
+    SDL_UnlockTexture(key.base->sdl);
     if (!out) return nullptr;
-    SDL_Rect src{key.sx, key.sy, key.sw, key.sh};
-    SDL_Rect dst{0, 0, key.w, key.h};
-    if (key.sw == key.w && key.sh == key.h)
-        SDL_BlitSurface(key.base->pixels, &src, out, &dst);
-    else
-        SDL_SoftStretchLinear(key.base->pixels, &src, out, &dst);
     if (key.flipX || key.flipY) {
-        SDL_Surface* flipped = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!flipped) {
-            SDL_FreeSurface(out);
-            return nullptr;
+        // Mirrored in place, row by row.
+        for (int y = 0; y < (key.flipY ? key.h / 2 : key.h); ++y) {
+            auto* a = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+            auto* b = key.flipY ? reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                                              (key.h - 1 - y) * out->pitch)
+                                : a;
+            if (key.flipY && key.flipX)
+                for (int x = 0; x < key.w; ++x) std::swap(a[x], b[key.w - 1 - x]);
+            else if (key.flipY)
+                std::swap_ranges(a, a + key.w, b);
+            else
+                std::reverse(a, a + key.w);
         }
-        SDL_LockSurface(out);
-        SDL_LockSurface(flipped);
-        for (int y = 0; y < key.h; ++y) {
-            const int sy = key.flipY ? key.h - 1 - y : y;
-            auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(out->pixels) + sy * out->pitch);
-            auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(flipped->pixels) + y * flipped->pitch);
-            for (int x = 0; x < key.w; ++x) to[x] = from[key.flipX ? key.w - 1 - x : x];
+        if (key.flipX && key.flipY && key.h % 2) {
+            auto* mid = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + (key.h / 2) * out->pitch);
+            std::reverse(mid, mid + key.w);
         }
-        SDL_UnlockSurface(flipped);
-        SDL_UnlockSurface(out);
-        SDL_FreeSurface(out);
-        out = flipped;
     }
     Texture t;
-    t.w = key.w;
-    t.h = key.h;
     t.opaque = key.base->opaque;
-    t.sdl = SDL_CreateTextureFromSurface(renderer_, out);
+    const bool made = upload(out, t);
     SDL_FreeSurface(out);
-    if (!t.sdl) return nullptr;
+    if (!made) return nullptr;
+    t.usedAt = ask();
     return &baked_.emplace(key, t).first->second;
+}
+
+const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t alpha) {
+    if (!from.readable || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > from.w ||
+        src.y + src.h > from.h || !use(from))
+        return nullptr;
+    const uint64_t size = uint64_t(uint32_t(src.w)) << 32 | uint32_t(src.h);
+    ScratchSize& pool = scratch_[size];
+    if (pool.used == pool.slots.size()) {
+        Scratch fresh;
+        fresh.t.w = src.w;
+        fresh.t.h = src.h;
+        fresh.t.readable = true;
+        fresh.t.sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, src.w, src.h);
+        if (!fresh.t.sdl) return nullptr;
+        pool.slots.push_back(fresh);
+    }
+    Scratch& slot = pool.slots[pool.used++];
+    const uintptr_t stamp = textureStamp(from.sdl);
+    if (slot.from == stamp && slot.sx == src.x && slot.sy == src.y && slot.alpha == alpha) return &slot.t;
+    slot.from = stamp;
+    slot.sx = src.x;
+    slot.sy = src.y;
+    slot.alpha = alpha;
+    textureChanged(slot.t.sdl);
+    const Texture& out = slot.t;
+    uint8_t times[256]; // as the software renderer modulates: a * alpha / 255, rounded down
+    for (int a = 0; a < 256; ++a) times[a] = static_cast<uint8_t>(a * alpha / 255);
+    void *fromPixels = nullptr, *toPixels = nullptr;
+    int fromPitch = 0, toPitch = 0;
+    if (SDL_LockTexture(from.sdl, &src, &fromPixels, &fromPitch) != 0) return nullptr;
+    if (SDL_LockTexture(out.sdl, nullptr, &toPixels, &toPitch) != 0) {
+        SDL_UnlockTexture(from.sdl);
+        return nullptr;
+    }
+    for (int y = 0; y < src.h; ++y) {
+        auto* a = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(fromPixels) + y * fromPitch);
+        auto* b = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(toPixels) + y * toPitch);
+        for (int x = 0; x < src.w; ++x) b[x] = (a[x] & 0xFFFFFFu) | uint32_t(times[a[x] >> 24]) << 24;
+    }
+    SDL_UnlockTexture(out.sdl);
+    SDL_UnlockTexture(from.sdl);
+    return &out;
+}
+
+bool Textures::decode(const std::string& file, const std::string& path, SDL_Surface*& out) const {
+    // As IMG_Load does it: the name's extension tells formats without a signature apart.
+    const size_t dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    out = IMG_LoadTyped_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1,
+                           ext.empty() ? nullptr : ext.c_str());
+    if (!out) return false;
+    // In the target's own format, copies are plain row copies (a PNG loads as RGBA, which
+    // the software renderer would convert pixel by pixel at every draw).
+    if (out->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (conv) {
+            SDL_FreeSurface(out);
+            out = conv;
+        }
+    }
+    return true;
 }
 
 const Texture* Textures::get(const std::string& path) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return &it->second;
     if (!renderer_ || path.empty()) return nullptr;
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (!surface) return nullptr;
-    // In the target's own format, copies are plain row copies (a PNG loads as RGBA, which
-    // the software renderer would convert pixel by pixel at every draw).
-    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (conv) {
-            SDL_FreeSurface(surface);
-            surface = conv;
-        }
-    }
+    std::string file;
+    if (!readFile(path, file) || file.size() > size_t(INT32_MAX)) return nullptr;
+    SDL_Surface* surface = nullptr;
+    if (!decode(file, path, surface)) return nullptr;
     Texture t;
-    t.w = surface->w;
-    t.h = surface->h;
     t.opaque = fullyOpaque(surface);
-    t.sdl = SDL_CreateTextureFromSurface(renderer_, surface);
-    if (!t.sdl) {
-        SDL_FreeSurface(surface);
-        return nullptr;
-    }
-    // The picture is kept for baking only where baking pays; in a scaled window it would be a
-    // second full copy of every picture for nothing.
-    if (bakes()) {
-        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE); // bakes copy pixels as they are
-        t.pixels = surface;
-    }
-    else
-        SDL_FreeSurface(surface);
-    return &cache_.emplace(path, t).first->second;
+    const bool made = upload(surface, t);
+    SDL_FreeSurface(surface);
+    if (!made) return nullptr;
+    t.drawnAt = ask();
+    // To decode again after giving the pixels back, where baked copies are drawn instead.
+    if (t.readable && bakes()) t.file = std::move(file);
+    return &cache_.emplace(path, std::move(t)).first->second;
 }
 
-size_t Textures::bytes() const {
+unsigned long long Textures::ask() {
+    if (++asks_ % kSweepAsks == 0) giveBack();
+    return asks_;
+}
+
+SDL_Texture* Textures::use(const Texture& t) {
+    t.drawnAt = asks_ + 1; // before the ask, so a sweep it runs keeps t
+    ask();
+    if (t.sdl || t.file.empty()) return t.sdl;
+    for (auto& [path, own] : cache_) {
+        if (&own != &t) continue;
+        SDL_Surface* surface = nullptr;
+        if (!decode(own.file, path, surface)) return nullptr;
+        Texture again;
+        if (surface->w == own.w && surface->h == own.h && upload(surface, again) && again.readable) {
+            own.sdl = again.sdl;
+            ++decodedAgain_;
+        }
+        else if (again.sdl)
+            SDL_DestroyTexture(again.sdl);
+        SDL_FreeSurface(surface);
+        break;
+    }
+    return t.sdl;
+}
+
+void Textures::giveBack() {
+    bool gave = false;
+    for (auto& [path, t] : cache_)
+        if (t.sdl && t.readable && !t.file.empty() && t.servedAt > t.drawnAt && asks_ - t.drawnAt > kIdleAsks) {
+            retire(t.sdl);
+            t.sdl = nullptr;
+            gave = true;
+        }
+#ifdef __GLIBC__
+    // Pictures are big blocks among small ones: hand the freed pages back to the system.
+    if (gave) malloc_trim(0);
+#endif
+}
+
+size_t Textures::decodedCount() const {
     size_t n = 0;
-    for (auto& [path, t] : cache_) n += size_t(t.w) * size_t(t.h) * 4 * (t.pixels ? 2 : 1);
-    for (auto& [key, t] : baked_) n += size_t(t.w) * size_t(t.h) * 4;
+    for (auto& [path, t] : cache_) n += t.sdl != nullptr;
     return n;
 }
 
+size_t Textures::pictureBytes() const {
+    size_t n = 0;
+    for (auto& [path, t] : cache_) n += (t.sdl ? size_t(t.w) * size_t(t.h) * 4 : 0) + t.file.size();
+    return n;
+}
+
+size_t Textures::bakedBytes() const {
+    size_t n = 0;
+    for (auto& [key, t] : baked_) n += size_t(t.w) * size_t(t.h) * 4;
+    for (auto& [key, pool] : scratch_)
+        for (auto& slot : pool.slots) n += size_t(slot.t.w) * size_t(slot.t.h) * 4;
+    return n;
+}
+
+void Textures::retire(SDL_Texture* texture) {
+    if (texture) retired_.push_back(texture);
+}
+
+void Textures::beginFrame() {
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
+    for (auto it = scratch_.begin(); it != scratch_.end();) {
+        ScratchSize& pool = it->second;
+        for (size_t i = pool.used; i < pool.slots.size(); ++i) SDL_DestroyTexture(pool.slots[i].t.sdl);
+        pool.slots.resize(pool.used);
+        pool.used = 0;
+        it = pool.slots.empty() ? scratch_.erase(it) : std::next(it);
+    }
+}
+
 void Textures::clear() {
+    for (auto& [key, pool] : scratch_)
+        for (auto& slot : pool.slots) SDL_DestroyTexture(slot.t.sdl);
+    scratch_.clear();
+    for (SDL_Texture* t : retired_) SDL_DestroyTexture(t);
+    retired_.clear();
     for (auto& [key, t] : baked_) SDL_DestroyTexture(t.sdl);
     baked_.clear();
-    for (auto& [path, t] : cache_) {
+    for (auto& [path, t] : cache_)
         if (t.sdl) SDL_DestroyTexture(t.sdl);
-        if (t.pixels) SDL_FreeSurface(t.pixels);
-    }
     cache_.clear();
 }
 

@@ -1,0 +1,67 @@
+// A frame as the SDL calls that paint it: clears, clip changes, texture copies (source and
+// destination rectangles, mirroring, colour and alpha modulation, blend mode) and triangle
+// geometry. The display records a frame into a list, compares it with the list it drew last
+// (an identical list paints identical pixels: nothing to draw) and replays it with bare SDL
+// calls. Buffers are reused: a steady frame allocates nothing.
+//
+// A texture is told apart by its content, not only its address: every texture drawn gets a
+// stamp (SDL's user data), and code that rewrites a texture's pixels in place calls
+// textureChanged() so the next list differs. A texture freed and another made at the same
+// address carries no stamp yet and gets a new one.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// Marks a texture whose pixels were rewritten in place: lists drawn before no longer match.
+void textureChanged(SDL_Texture* texture);
+// The texture's content stamp (given at its first ask; 0 for none): the same stamp, the same pixels.
+uintptr_t textureStamp(SDL_Texture* texture);
+
+class DrawList {
+public:
+    struct Op {
+        enum class Kind : uint8_t { Clear, Clip, Copy, Geometry };
+        Kind kind = Kind::Clear;
+        bool blend = false;     // the texture's blend mode (the draw blend mode untextured): BLEND, else NONE
+        uint8_t flip = 0;       // Copy: SDL_RendererFlip
+        bool clipOn = false;    // Clip: false lifts the clip
+        SDL_Color color{};      // Clear: the colour; with a texture: its colour and alpha modulation
+        SDL_Texture* texture = nullptr;
+        uintptr_t stamp = 0;    // the texture's content
+        SDL_Rect rect{};        // Copy: source; Clip: the clip
+        SDL_FRect dst{};        // Copy
+        int vertex = 0, vertices = 0, index = 0, indices = 0; // Geometry: ranges of the pools
+    };
+
+    DrawList();
+    void clear();
+    // Drops every op after the first n (those before n draw no geometry).
+    void keepFirst(size_t n);
+    void clearScreen(SDL_Color color);
+    void clip(const SDL_Rect* rect); // nullptr: no clip
+    void copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_RendererFlip flip,
+              SDL_Color modulation, bool blend);
+    // Untextured geometry (texture nullptr) blends by the draw blend mode; textured by the
+    // texture's own, under its modulation.
+    void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                  int indexCount, SDL_Color modulation, bool blend);
+
+    // Issues the list to the renderer: state set only where it differs from the call before.
+    void replay(SDL_Renderer* renderer) const;
+
+    bool operator==(const DrawList& other) const;
+    const std::vector<Op>& ops() const { return ops_; }
+    size_t size() const { return ops_.size(); }
+
+private:
+    std::vector<Op> ops_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+} // namespace engine

@@ -1,0 +1,216 @@
+// A frame is drawn only when its picture changes: the display compares the frame's draw list
+// with the one drawn last. What a skipped frame leaves on screen must be what a full draw gives.
+#include "EngineTest.h"
+
+#include "engine/display/Capture.h"
+#include "engine/display/Mask.h"
+
+#include <functional>
+#include <vector>
+
+using namespace engine;
+using enginetest::EngineTest;
+
+namespace {
+
+struct Frames : EngineTest {
+    std::shared_ptr<Rect> box;
+    std::shared_ptr<Image> picture;
+    std::shared_ptr<Text> label;
+    std::shared_ptr<Group> group;
+    std::shared_ptr<Rect> page; // over the whole screen: nothing beneath it shows
+    std::string path;
+
+    std::shared_ptr<Image> makePicture() {
+        ImageDef d;
+        d.path = path;
+        d.left = 300;
+        d.top = 40;
+        return stage.newImage(d);
+    }
+
+    // Drawn last: made anew, it lands where it was in draw order.
+    std::shared_ptr<Group> makeGroup() {
+        auto g = stage.newGroup();
+        g->newRect(rect(400, 400, 50, 50, {30, 30, 200, 255}));
+        return g;
+    }
+
+    void SetUp() override {
+        box = stage.newRect(rect(10, 10, 100, 60, {200, 30, 30, 255}));
+        path = writePng("pic.png", 40, 30, {30, 200, 30, 255});
+        picture = makePicture();
+        TextDef t;
+        t.text = "12";
+        t.left = 20;
+        t.top = 200;
+        t.size = 40;
+        label = stage.newText(t);
+        group = makeGroup();
+        e.display.render();
+    }
+
+    // What the headless surface holds now.
+    std::vector<uint32_t> screen() {
+        SDL_Renderer* r = e.display.resources().renderer;
+        SDL_RenderFlush(r);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+        return px;
+    }
+
+    // drawIfChanged's answer, checking the screen then holds what a full draw gives.
+    bool frame() {
+        const bool drew = e.display.drawIfChanged();
+        const auto shown = screen();
+        e.display.render();
+        EXPECT_TRUE(shown == screen()) << "the screen is not what a full draw gives";
+        return drew;
+    }
+};
+
+TEST_F(Frames, AChangeThatShowsIsDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (auto& c : {Case{"moved", [&] { box->x += 1; }},
+                    Case{"moved a fraction", [&] { box->y += 0.25; }},
+                    Case{"faded", [&] { picture->alpha = 0.5; }},
+                    Case{"faded back", [&] { picture->alpha = 1; }},
+                    Case{"recoloured", [&] { box->setFillColor({10, 200, 200, 255}); }},
+                    Case{"tinted", [&] { picture->setFillColor({255, 0, 0, 255}); }},
+                    Case{"re-texted, same size", [&] { label->setText("13"); }},
+                    Case{"re-texted back", [&] { label->setText("12"); }},
+                    Case{"scaled", [&] { group->xScale = 1.5; }},
+                    Case{"rotated", [&] { box->rotation = 10; }},
+                    Case{"hidden", [&] { group->isVisible = false; }},
+                    Case{"shown", [&] { group->isVisible = true; }},
+                    Case{"removed", [&] { picture->removeSelf(); }},
+                    Case{"a new object", [&] { picture = makePicture(); }},
+                    Case{"a page comes over the scene",
+                         [&] {
+                             e.display.sceneLayer().newRect(rect(0, 0, 200, 200, {200, 0, 200, 255}));
+                             page = e.display.sceneLayer().newRect(
+                                 rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
+                         }},
+                    Case{"the page fades", [&] { page->alpha = 0.5; }},
+                    Case{"the page is opaque again", [&] { page->alpha = 1; }},
+                    Case{"the page goes", [&] { page->removeSelf(); }}}) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const uint64_t before = e.display.renders();
+        EXPECT_TRUE(frame());
+        EXPECT_EQ(e.display.renders(), before + 2); // the frame and the full draw that checked it
+    }
+    EXPECT_EQ(e.display.identicalRenders(), 18u); // only the checks drew what was there
+}
+
+TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (auto& c : {Case{"nothing", [] {}},
+                    Case{"moved and back", [&] { box->x += 3; box->x -= 3; }},
+                    Case{"faded out and back", [&] { picture->alpha = 0; picture->alpha = 1; }},
+                    Case{"the same text again", [&] { label->setText("12"); }},
+                    Case{"the same colour again", [&] { box->setFillColor({200, 30, 30, 255}); }},
+                    Case{"made anew as it was", [&] { group->removeSelf(); group = makeGroup(); }},
+                    Case{"moved while invisible", [&] { group->isVisible = false; e.display.render(); group->x += 5; }},
+                    Case{"moved at alpha 0", [&] { group->isVisible = true; group->alpha = 0; e.display.render();
+                                                   group->y += 5; }},
+                    Case{"moved beneath an opaque page", [&] {
+                             auto under = e.display.sceneLayer().newRect(rect(0, 0, 50, 50, {200, 0, 200, 255}));
+                             page = e.display.sceneLayer().newRect(
+                                 rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
+                             e.display.render();
+                             under->x += 30;
+                         }}}) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const uint64_t before = e.display.renders();
+        EXPECT_FALSE(frame());
+        EXPECT_EQ(e.display.renders(), before + 1); // only the full draw that checked it
+    }
+}
+
+// A masked group draws into a texture of its own, rewritten in place at every draw: the same
+// copy of the same texture in the frame's list, but new pixels.
+TEST_F(Frames, ARecolouredChildOfAMaskedGroupIsDrawn) {
+    auto masked = stage.newGroup();
+    auto inside = masked->newRect(rect(100, 600, 80, 80, {200, 200, 30, 255}));
+    SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(white, nullptr, SDL_MapRGBA(white->format, 255, 255, 255, 255));
+    masked->setMask(Mask::fromSurface(white), 140, 640);
+    SDL_FreeSurface(white);
+    EXPECT_TRUE(frame());
+    inside->setFillColor({30, 200, 200, 255});
+    EXPECT_TRUE(frame());
+}
+
+TEST_F(Frames, AnAnswerOfYesHoldsUntilTheFrameIsDrawn) {
+    box->x += 1;
+    EXPECT_TRUE(e.display.needsRedraw());
+    EXPECT_TRUE(e.display.needsRedraw()); // the first walk marked the box drawn; it was not
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(e.display.needsRedraw());
+    // A lost picture is drawn even when it holds the same.
+    e.display.requestRedraw();
+    EXPECT_TRUE(e.display.drawIfChanged());
+}
+
+TEST_F(Frames, ACaptureDoesNotHideAChangeFromTheScreen) {
+    box->x += 7;
+    ASSERT_NE(capture(e.display, *box, {}), nullptr); // draws the box elsewhere, marking it drawn
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+}
+
+// Headless, a screenshot draws only a frame that changed; the surface holds the rest.
+TEST_F(Frames, AShotDrawsOnlyWhatChanged) {
+    const std::string first = (dir / "first.png").string(), same = (dir / "same.png").string(),
+                      moved = (dir / "moved.png").string();
+    ASSERT_TRUE(e.screenshot(first));
+    const uint64_t drawn = e.display.renders();
+    ASSERT_TRUE(e.screenshot(same));
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 200;
+    ASSERT_TRUE(e.screenshot(moved));
+    EXPECT_EQ(e.display.renders(), drawn + 1);
+    enginetest::Picture a(first), b(same), c(moved);
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    EXPECT_TRUE(enginetest::near(a.at(20, 20), {200, 30, 30, 255}));
+    EXPECT_TRUE(enginetest::near(b.at(20, 20), {200, 30, 30, 255}));
+    EXPECT_TRUE(enginetest::near(c.at(20, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(enginetest::near(c.at(220, 20), {200, 30, 30, 255}));
+    EXPECT_EQ(e.display.identicalRenders(), 0u);
+}
+
+// The window's frame loop on the dummy video driver: frames with nothing new present nothing.
+TEST(WindowFrames, OnlyAChangedFramePresents) {
+    testsupport::TempDir dir{"window-frames"};
+    EngineConfig c;
+    c.headless = false;
+    c.windowOnDummyVideo = true;
+    c.folders.documents = c.folders.resource = c.folders.temporary = dir.path();
+    Engine e(c);
+    auto box = e.stage().newRect(EngineTest::rect(10, 10, 100, 60));
+    e.advance(100);
+    const uint64_t drawn = e.display.renders();
+    EXPECT_GE(drawn, 1u);
+    e.advance(1000);
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 1;
+    box->x -= 1;
+    e.advance(100);
+    EXPECT_EQ(e.display.renders(), drawn);
+    box->x += 1;
+    e.advance(100);
+    EXPECT_EQ(e.display.renders(), drawn + 1);
+    EXPECT_EQ(e.display.identicalRenders(), 0u);
+}
+
+} // namespace

@@ -184,8 +184,6 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
     slot.alpha = alpha;
     textureChanged(slot.t.sdl);
     const Texture& out = slot.t;
-    uint8_t times[256]; // as the software renderer modulates: a * alpha / 255, rounded down
-    for (int a = 0; a < 256; ++a) times[a] = static_cast<uint8_t>(a * alpha / 255);
     void *fromPixels = nullptr, *toPixels = nullptr;
     int fromPitch = 0, toPitch = 0;
     if (SDL_LockTexture(from.sdl, &src, &fromPixels, &fromPitch) != 0) return nullptr;
@@ -196,7 +194,12 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
     for (int y = 0; y < src.h; ++y) {
         auto* a = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(fromPixels) + y * fromPitch);
         auto* b = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(toPixels) + y * toPitch);
-        for (int x = 0; x < src.w; ++x) b[x] = (a[x] & 0xFFFFFFu) | uint32_t(times[a[x] >> 24]) << 24;
+        // As the software renderer modulates: a * alpha / 255, rounded down; for products up to
+        // 255 * 255, (p + (p >> 8) + 1) >> 8 is exactly that, and the loop vectorises.
+        for (int x = 0; x < src.w; ++x) {
+            const uint32_t p = (a[x] >> 24) * alpha;
+            b[x] = (a[x] & 0xFFFFFFu) | ((p + (p >> 8) + 1) >> 8) << 24;
+        }
     }
     SDL_UnlockTexture(out.sdl);
     SDL_UnlockTexture(from.sdl);

@@ -11,6 +11,7 @@
 // is printed too. Prints figures; asserts nothing.
 //     bench_floor_bench [repetitions, default 7] [frames a repetition, default 240]
 #include "App.h"
+#include "BenchGame.h"
 #include "Controller/chara.h"
 #include "Controller/game.h"
 #include "Controller/sound.h"
@@ -59,18 +60,6 @@ struct Figures {
 };
 
 // A fresh game in a temporary folder at the given tutorial step.
-AppConfig configFor(const fs::path& dir, int tutorialStep) {
-    fs::remove_all(dir);
-    for (const char* sub : {"documents", "temporary"}) fs::create_directories(dir / sub);
-    std::ofstream(dir / "documents" / "tutorial.json") << tutorialStep;
-    AppConfig config;
-    config.engine.headless = true;
-    config.engine.folders = {dir / "documents", fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir / "temporary"};
-    config.engine.wallStart = 1700000000;
-    config.settings.set("seed", 1);
-    return config;
-}
-
 // Plays warm-up frames, then repetitions of measured frames: each a game frame and a bare
 // replay of it. step runs before each frame (it drops cats, taps).
 Figures measure(engine::Engine& e, const std::function<void(int)>& step, int warmup, int reps, int frames) {
@@ -131,15 +120,9 @@ Figures fallingCats(int cats, int reps, int frames) {
     const fs::path dir = fs::temp_directory_path() / ("mikedama-floor-bench-" + std::to_string(cats));
     Figures f;
     {
-        App app(configFor(dir, 2)); // step 2: the scene's own timer drops nothing, no visitor
+        App app(bench::configFor(dir, 2));
         auto& e = app.engine();
-        app.require<Controller::sound>();
-        app.require<View::headerView>().create();
-        e.physics.start();
-        Controller::game::registerScene(app);
-        e.scenes.gotoScene(Controller::game::sceneName);
-        e.advance(0);
-        app.require<View::charaView>().cap = std::max<size_t>(View::charaView::limit, cats + 8);
+        bench::openField(app, cats);
         auto& model = app.require<Model::charaModel>();
         const double perFrame = cats * kFrameMs / kCatLifeMs;
         double owed = 0;
@@ -158,7 +141,7 @@ Figures tapping(int reps, int frames) {
     const fs::path dir = fs::temp_directory_path() / "mikedama-floor-bench-tap";
     Figures f;
     {
-        App app(configFor(dir, 4));
+        App app(bench::configFor(dir, 4));
         auto& e = app.engine();
         Startup::main(app);
         e.advance(0);

@@ -3,6 +3,7 @@
 // Reports the mean and 99th percentile of a whole frame (update with its physics step, then a
 // render to the software renderer) and of the update alone. Prints figures; asserts nothing.
 #include "App.h"
+#include "BenchGame.h"
 #include "Controller/game.h"
 #include "Controller/sound.h"
 #include "Model/charaModel.h"
@@ -42,27 +43,10 @@ double p99(std::vector<double> v) {
 
 Figures run(int cats, int measuredFrames) {
     const fs::path dir = fs::temp_directory_path() / ("mikedama-frame-bench-" + std::to_string(cats));
-    fs::remove_all(dir);
-    for (const char* sub : {"documents", "temporary"}) fs::create_directories(dir / sub);
-    // Tutorial step 2: the scene's own timer drops no cats and no visitor comes; the benchmark
-    // drops its own, through the same event the taps use.
-    std::ofstream(dir / "documents" / "tutorial.json") << "2";
-
-    AppConfig config;
-    config.engine.headless = true;
-    config.engine.folders = {dir / "documents", fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir / "temporary"};
-    config.engine.wallStart = 1700000000;
-    config.settings.set("seed", 1);
     {
-        App app(std::move(config));
+        App app(bench::configFor(dir, 2));
         auto& e = app.engine();
-        app.require<Controller::sound>();
-        app.require<View::headerView>().create();
-        e.physics.start();
-        Controller::game::registerScene(app);
-        e.scenes.gotoScene(Controller::game::sceneName);
-        e.advance(0);
-        app.require<View::charaView>().cap = std::max<size_t>(View::charaView::limit, cats + 8);
+        bench::openField(app, cats);
         auto& model = app.require<Model::charaModel>();
         auto& falling = app.require<Controller::chara>();
 

@@ -5,6 +5,7 @@
 // cost of one production tick and of one tap alone. Prints figures; asserts nothing.
 //     bench_tap [measured seconds, default 30]
 #include "App.h"
+#include "BenchGame.h"
 #include "Controller/chara.h"
 #include "Model/scoreModel.h"
 #include "Module/library.h"
@@ -51,18 +52,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 30.0;
 
     const fs::path dir = fs::temp_directory_path() / "mikedama-tap-bench";
-    fs::remove_all(dir);
-    for (const char* sub : {"documents", "temporary"}) fs::create_directories(dir / sub);
-    // A player past the tutorial: the play field taps and the production ticks as anyone's.
-    std::ofstream(dir / "documents" / "tutorial.json") << "4";
-
-    AppConfig config;
-    config.engine.headless = true;
-    config.engine.folders = {dir / "documents", fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir / "temporary"};
-    config.engine.wallStart = 1700000000;
-    config.settings.set("seed", 1);
     {
-        App app(std::move(config));
+        App app(bench::configFor(dir, 4));
         Startup::main(app);
         auto& e = app.engine();
         auto& score = app.require<Model::scoreModel>();

@@ -126,14 +126,29 @@ void prefetchObject(const DisplayObject* o) {
     for (size_t at = 0; at < sizeof(Image); at += 64) __builtin_prefetch(p + at);
 }
 
+// How many children of a child group are fetched ahead (a falling cat is a group of two).
+constexpr size_t kInnerAhead = 4;
+
 } // namespace
 
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {
     // Index walk: drawing never calls game code, but stay safe against a changed list. The
-    // next child is fetched into the cache while this one draws: the frame's blits have evicted
-    // the tree, and waiting on each object in turn is most of what the walk costs.
-    for (size_t i = 0; i < children_.size(); ++i) {
-        if (i + 1 < children_.size()) prefetchObject(children_[i + 1].get());
+    // frame's blits evict the tree, and waiting on each object in turn is most of what the walk
+    // costs, so what the next children need is fetched into the cache a few steps ahead, in
+    // stages that each need only what the stage before brought in: the object three ahead; the
+    // child list of a group two ahead; the first children of a group one ahead.
+    const size_t n = children_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 3 < n) prefetchObject(children_[i + 3].get());
+        if (i + 2 < n) {
+            if (const auto* list = children_[i + 2]->childList(); list && !list->empty())
+                __builtin_prefetch(list->data());
+        }
+        if (i + 1 < n) {
+            if (const auto* list = children_[i + 1]->childList()) {
+                for (size_t k = 0; k < list->size() && k < kInnerAhead; ++k) prefetchObject((*list)[k].get());
+            }
+        }
         if (!renderer.hidden(*children_[i], world, alpha)) children_[i]->draw(renderer, world, alpha);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/Clock.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace engine {
 
@@ -112,6 +113,14 @@ void Transitions::update() {
     // the list grows (the item is re-read after every callback).
     const size_t n = items_.size();
     for (size_t i = 0; i < n; ++i) {
+        // The objects a few items on are fetched while this one is stepped (at a thousand cats
+        // each item is a cache miss otherwise): the control block lock() reads and the fields
+        // stepped. Prefetching never faults, so an object gone meanwhile does no harm.
+        if (i + 4 < n) {
+            const auto at = reinterpret_cast<uintptr_t>(items_[i + 4].raw);
+            __builtin_prefetch(reinterpret_cast<const void*>(at - 16));
+            __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+        }
         if (!items_[i].alive) continue;
         auto object = items_[i].object.lock();
         if (!object || object->removed()) {

@@ -9,7 +9,8 @@
 // game's cap, then 200 and 1000 with the cap raised) and a real tapping session at the cap (a
 // tap 10 times a second on the play field: cats coming, "+N" popups fading), whose update p99
 // is printed too. Prints figures; asserts nothing.
-//     bench_floor_bench [repetitions, default 7] [frames a repetition, default 240]
+//     bench_floor_bench [repetitions, default 7] [frames a repetition, default 240] [only: 50, 200,
+//                       1000 or tapping, for profiling one scene]
 #include "App.h"
 #include "BenchGame.h"
 #include "Controller/chara.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -173,11 +175,13 @@ int main(int argc, char** argv) {
     std::printf("headless software renderer 640 x 1136, median of %d repetitions of %d frames\n", reps, frames);
     std::printf("%-14s %9s %12s %12s %12s %8s %8s\n", "scene", "ratio", "game frame", "bare replay", "update",
                 "draw ops", "unDrawn");
+    const std::string only = argc > 3 ? argv[3] : "";
     for (int cats : {50, 200, 1000}) {
+        if (!only.empty() && only != std::to_string(cats)) continue;
         char scene[32];
         std::snprintf(scene, sizeof scene, "%d cats", cats);
         print(scene, fallingCats(cats, reps, frames), false);
     }
-    print("tapping, cap", tapping(reps, frames), true);
+    if (only.empty() || only == "tapping") print("tapping, cap", tapping(reps, frames), true);
     return 0;
 }

@@ -216,7 +216,7 @@ void DisplayObject::draw(Renderer&, const Transform&, double) { markDrawn(); }
 
 bool DisplayObject::collectHits(double cx, double cy, const Transform& parentWorld,
                                 std::vector<DisplayObjectRef>& out) {
-    if (!isVisible && !isHitTestable) return false;
+    if ((!isVisible && !isHitTestable) || !takesTouches) return false;
     const Transform world = parentWorld * localTransform();
     if (world.axisAligned()) {
         // Nearly every object is unturned: its column is tried first, and most misses end

@@ -146,7 +146,7 @@ void Group::draw(Renderer& renderer, const Transform& parentWorld, double parent
 }
 
 bool Group::collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) {
-    if (!isVisible && !isHitTestable) return false;
+    if ((!isVisible && !isHitTestable) || !takesTouches) return false;
     const Transform world = parentWorld * localTransform();
     bool any = false;
     // No game code runs while hits are collected, so the list stays as it is: no reference

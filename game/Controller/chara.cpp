@@ -64,6 +64,7 @@ chara::catRef chara::create(const Model::chara& record, const layerFn& layerOf) 
     auto box = parent.newGroup();
     box->name = "chara";
     box->y = startY;
+    box->takesTouches = false; // a cat is only watched: a finger passes over it to what lies beneath
     c->container = box;
 
     c->sprite = view_.create(record, *box);

@@ -265,6 +265,7 @@ void gameView::showAddPoint(double amount) {
     if (!inner_ || !std::isfinite(amount)) return;
     auto pop = inner_->newGroup();
     pop->name = "point";
+    pop->takesTouches = false; // tapping on, the field holds dozens of these: fingers pass over them
     auto row = number_.newImage(*pop, Module::number::format(amount, 0, true), app_.g.ImgDir + "number1", 0, 0);
     row->group->xScale = row->group->yScale = popupScale;
     const double rowWidth = row->group->width() * popupScale;

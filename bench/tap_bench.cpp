@@ -92,6 +92,17 @@ int main(int argc, char** argv) {
                 ticks.push_back(us(steady::now() - t0));
             }
         }
+        // The hit walk alone, as each of a tap's three streams (began, ended, tap) runs it; the tree
+        // is warm here, so this is its arithmetic, not its cache misses.
+        std::vector<double> walks;
+        std::vector<engine::DisplayObjectRef> hits;
+        hits.reserve(64);
+        for (int i = 0; i < 2000; ++i) {
+            hits.clear();
+            const auto t0 = steady::now();
+            e.display.hitTest(kTapX, kTapY, hits);
+            walks.push_back(us(steady::now() - t0));
+        }
         std::printf("tapping session, headless, %d taps a second, %g s measured, cats on the field %zu-%zu\n",
                     60 / kFramesPerTap, seconds, lo, hi);
         std::printf("%-26s %10s %10s %10s %10s\n", "us", "mean", "p50", "p99", "worst");
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
         std::printf("%zu frames wrote pending saves (synced to disk): apart from the update above\n", saving.size());
         print("one tap", stats(taps));
         print("one production tick", stats(ticks));
+        print("one hit walk (warm)", stats(walks));
         std::fflush(stdout);
     }
     fs::remove_all(dir);

@@ -216,8 +216,20 @@ void DisplayObject::draw(Renderer&, const Transform&, double) { markDrawn(); }
 
 bool DisplayObject::collectHits(double cx, double cy, const Transform& parentWorld,
                                 std::vector<DisplayObjectRef>& out) {
-    if (!isVisible && !isHitTestable) return false;
-    if (!boundsIn(parentWorld * localTransform()).contains(cx, cy)) return false;
+    if ((!isVisible && !isHitTestable) || !takesTouches) return false;
+    const Transform world = parentWorld * localTransform();
+    if (world.axisAligned()) {
+        // Nearly every object is unturned: its column is tried first, and most misses end
+        // there. The corners are the ones Transform::box takes, worked out the same way.
+        const Bounds box = localBox();
+        double x0, y0, x1, y1;
+        world.apply(box.xMin, box.yMin, x0, y0);
+        world.apply(box.xMax, box.yMax, x1, y1);
+        if (!(cx >= std::min(x0, x1) && cx <= std::max(x0, x1))) return false;
+        if (!(cy >= std::min(y0, y1) && cy <= std::max(y0, y1))) return false;
+    } else if (!boundsIn(world).contains(cx, cy)) {
+        return false;
+    }
     out.push_back(shared_from_this());
     return true;
 }

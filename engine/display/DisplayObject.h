@@ -97,6 +97,10 @@ public:
     double alpha = 1;              // 0 to 1, multiplied down the tree
     bool isVisible = true;
     bool isHitTestable = false;    // invisible objects still get hits when set
+    // false: hit tests pass over the object and all it holds, so nothing inside it is touched or
+    // tapped, whatever listens there (for what is only shown, like the falling cats: every
+    // finger walks the tree three times, and these are most of it).
+    bool takesTouches = true;
     std::string name;              // for debugging and tests
 
     // Natural size in content units (before scale). Groups: the box around their children.

@@ -161,12 +161,16 @@ void Group::draw(Renderer& renderer, const Transform& parentWorld, double parent
 }
 
 bool Group::collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) {
-    if (!isVisible && !isHitTestable) return false;
+    if ((!isVisible && !isHitTestable) || !takesTouches) return false;
     const Transform world = parentWorld * localTransform();
     bool any = false;
     // No game code runs while hits are collected, so the list stays as it is: no reference
-    // counting per child (every tap walks every falling cat three times).
-    for (size_t i = children_.size(); i-- > 0;) any = children_[i]->collectHits(cx, cy, world, out) || any;
+    // counting per child (every tap walks every falling cat three times). As in drawing, the
+    // next child is fetched while this one is tried: a tap comes after frames that evicted it.
+    for (size_t i = children_.size(); i-- > 0;) {
+        if (i > 0) prefetchObject(children_[i - 1].get());
+        any = children_[i]->collectHits(cx, cy, world, out) || any;
+    }
     if (any) out.push_back(shared_from_this());
     return any;
 }

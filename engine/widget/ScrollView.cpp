@@ -47,7 +47,7 @@ void ScrollView::draw(Renderer& renderer, const Transform& parentWorld, double p
 }
 
 bool ScrollView::collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) {
-    if (!isVisible && !isHitTestable) return false;
+    if ((!isVisible && !isHitTestable) || !takesTouches) return false;
     const Transform world = parentWorld * localTransform();
     // Nothing outside the window is hit, and the window itself takes the finger so it can
     // scroll even where no child lies.

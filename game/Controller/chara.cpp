@@ -6,7 +6,7 @@
 #include "Model/enemyModel.h"
 #include "Model/saveFile.h"
 #include "Model/stageModel.h"
-#include "Module/display.h"
+#include "Module/pictures.h"
 #include "Module/seeded.h"
 
 #include <algorithm>
@@ -64,6 +64,7 @@ chara::catRef chara::create(const Model::chara& record, const layerFn& layerOf) 
     auto box = parent.newGroup();
     box->name = "chara";
     box->y = startY;
+    box->takesTouches = false; // a cat is only watched: a finger passes over it to what lies beneath
     c->container = box;
 
     c->sprite = view_.create(record, *box);
@@ -82,12 +83,12 @@ chara::catRef chara::create(const Model::chara& record, const layerFn& layerOf) 
 
     // The tool, its top edge at the container's origin, centred on the sprite.
     const double middle = View::charaView::frameSize * spriteScale / 2;
-    auto& display = app_.require<Module::display>();
-    if (auto img = display.newImage(*box, stage_.image)) {
+    auto& pictures = app_.require<Module::pictures>();
+    if (auto img = pictures.newImage(*box, stage_.image)) {
         img->x = middle;
         c->image = img;
     }
-    if (auto img2 = display.newImage(*box, stage_.image2)) {
+    if (auto img2 = pictures.newImage(*box, stage_.image2)) {
         img2->x = middle;
         img2->isVisible = false;
         c->image2 = img2;

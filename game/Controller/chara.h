@@ -1,6 +1,7 @@
 // The falling cats: each one comes out of the current tapping tool at the top of the field,
 // falls to a floor line set by its depth, lands and walks off to the right, then ends. Owns the
 // live cats, the current tool and the four tool slots; saves nothing and adds no cats to the score.
+// A cat takes no touches: a finger passes over it to what lies beneath.
 //
 // Every cat ends through finish(), exactly once: at the end of its walk, or when the sprite cap
 // takes its sprite. finish stops its visitor listener, its timers and transitions, frees its

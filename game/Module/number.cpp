@@ -1,7 +1,7 @@
 #include "Module/number.h"
 
 #include "App.h"
-#include "Module/display.h"
+#include "Module/pictures.h"
 #include "Module/lua.h"
 #include "engine/data/Digits.h"
 
@@ -20,11 +20,8 @@ constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are e
 
 } // namespace
 
-number::number(App& app) : app_(app) {}
-
-const std::string* number::knownPicture(const std::string& name) const {
-    auto it = pictures_.find(name);
-    return it == pictures_.end() ? nullptr : &it->second;
+number::number(App& app) : app_(app) {
+    app.require<pictures>(); // built before any row that holds it
 }
 
 double number::round(double value, int decimals) {
@@ -109,7 +106,7 @@ std::string number::groups(double value, int decimals, bool letters, bool mayCar
 // --- digit-picture rows ---------------------------------------------------------------------
 
 numberRow::numberRow(App& app, std::shared_ptr<engine::Group> g, std::string folder)
-    : group(std::move(g)), dir(std::move(folder)), app_(app) {}
+    : group(std::move(g)), dir(std::move(folder)), app_(app), pictures_(app.require<pictures>()) {}
 
 void numberRow::text(double value) { text(lua::tostring(value)); }
 
@@ -119,25 +116,13 @@ void numberRow::text(const std::string& value) {
     shown_ = value;
     if (inner) inner->removeSelf();
     inner = group->newGroup();
-    auto& images = app_.require<display>();
-    auto& numbers = app_.require<number>();
     double right = 0, bottom = 0; // of the row drawn so far, in the inner group
     bool first = true;
     std::string name;
     for (char c : value) {
         name.assign(dir).append("/").append(1, c).append(".png");
-        // A picture found before is made from its file at once; the first time (and should the
-        // file fail) it goes the whole way, with its debug lines.
-        engine::DisplayObjectRef picture;
-        if (const std::string* file = numbers.knownPicture(name)) {
-            engine::ImageDef def;
-            def.path = *file;
-            picture = inner->newImage(def);
-        }
-        if (!picture) {
-            picture = images.newImage(*inner, name);
-            if (auto made = std::dynamic_pointer_cast<engine::Image>(picture)) numbers.rememberPicture(name, made->path());
-        }
+        // Every "+N" is a new row, and its digits are the ones drawn a moment ago.
+        auto picture = pictures_.newImage(*inner, name);
         if (!picture) {
             app_.print({"number.text: no picture for", std::string(1, c), dir});
             continue;

@@ -8,11 +8,12 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 class App;
 
 namespace Module {
+
+class pictures;
 
 // A row of digit pictures, made by number::newImage. Its group's origin is the row's centre:
 // moving the group moves the centre, and a longer value grows to both sides.
@@ -36,6 +37,7 @@ public:
 
 private:
     App& app_;
+    pictures& pictures_;
     std::string shown_; // the text of inner
 };
 
@@ -73,18 +75,12 @@ public:
     // The unit of the k-th group of four digits (k from 1): 万 … 垓, past them "e".
     static std::string unit(int k, bool letters);
 
-    // The file of a character picture a row has found before (its name inside the resources),
-    // or null: every "+N" is a new row, and its digits are the ones drawn a moment ago.
-    const std::string* knownPicture(const std::string& name) const;
-    void rememberPicture(const std::string& name, const std::string& file) { pictures_[name] = file; }
-
 private:
     static std::string groups(double value, int decimals, bool letters, bool mayCarry);
     std::shared_ptr<numberRow> make(engine::Group& parent, const std::string& value, const std::string& folder,
                                     double x, double y);
 
     App& app_;
-    std::unordered_map<std::string, std::string> pictures_; // resource name -> file, found ones only
 };
 
 } // namespace Module

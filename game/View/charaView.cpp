@@ -1,7 +1,7 @@
 #include "View/charaView.h"
 
 #include "App.h"
-#include "Module/display.h"
+#include "Module/pictures.h"
 #include "Module/seeded.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ void charaView::sprite::set(int p) {
     pose_ = p;
     const std::string& path = p == normal ? poses_.image2 : p == hit ? poses_.image3 : p == surprised ? poses_.image4 : poses_.image;
     if (path.empty()) return;
-    if (auto img = owner_->display_.newImage(*g, path)) {
+    if (auto img = owner_->pictures_.newImage(*g, path)) {
         // Centred on the frame.
         img->x = frameSize / 2;
         img->y = frameSize / 2;
@@ -34,7 +34,7 @@ void charaView::sprite::set(int p) {
 }
 
 charaView::charaView(App& app)
-    : app_(app), display_(app.require<Module::display>()), random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {}
+    : app_(app), pictures_(app.require<Module::pictures>()), random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {}
 
 charaView::~charaView() {
     // Whoever still holds a sprite finds it gone.

@@ -17,7 +17,7 @@
 class App;
 
 namespace Module {
-class display;
+class pictures;
 }
 
 namespace View {
@@ -77,7 +77,7 @@ public:
 
 private:
     App& app_;
-    Module::display& display_;
+    Module::pictures& pictures_;
     std::deque<spriteRef> list_;
     std::mt19937_64 random_;
 };

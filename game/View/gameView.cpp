@@ -15,6 +15,7 @@
 #include "Module/displayutil.h"
 #include "Module/lua.h"
 #include "Module/number.h"
+#include "Module/pictures.h"
 #include "Module/seeded.h"
 #include "Plugin/ads.h"
 #include "View/adsView.h"
@@ -56,6 +57,7 @@ double numberField(const Event& e, const char* key, double fallback = 0) {
 gameView::gameView(App& app)
     : app_(app),
       display_(app.require<Module::display>()),
+      pictures_(app.require<Module::pictures>()),
       number_(app.require<Module::number>()),
       sound_(app.require<Controller::sound>()),
       chara_(app.require<Controller::chara>()),
@@ -90,7 +92,7 @@ gameView::~gameView() {
 // --- building -------------------------------------------------------------------------------
 
 engine::DisplayObjectRef gameView::image(engine::Group& parent, const std::string& path, double left, double top) {
-    return display_.newImage(parent, app_.g.ImgDir + path, left, top);
+    return pictures_.newImage(parent, app_.g.ImgDir + path, left, top);
 }
 
 std::shared_ptr<engine::Rect> gameView::hitArea(engine::Group& parent, double left, double top, double w, double h) {
@@ -263,6 +265,7 @@ void gameView::showAddPoint(double amount) {
     if (!inner_ || !std::isfinite(amount)) return;
     auto pop = inner_->newGroup();
     pop->name = "point";
+    pop->takesTouches = false; // tapping on, the field holds dozens of these: fingers pass over them
     auto row = number_.newImage(*pop, Module::number::format(amount, 0, true), app_.g.ImgDir + "number1", 0, 0);
     row->group->xScale = row->group->yScale = popupScale;
     const double rowWidth = row->group->width() * popupScale;

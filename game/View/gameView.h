@@ -24,6 +24,7 @@ class App;
 
 namespace Module {
 class display;
+class pictures;
 class number;
 } // namespace Module
 
@@ -133,6 +134,7 @@ private:
 
     App& app_;
     Module::display& display_;
+    Module::pictures& pictures_;
     Module::number& number_;
     Controller::sound& sound_;
     Controller::chara& chara_;

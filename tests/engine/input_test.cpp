@@ -78,6 +78,31 @@ TEST_F(EngineTest, AGroupHearsAfterTheChildThatWasHit) {
     EXPECT_EQ(log.str(), "");
 }
 
+TEST_F(EngineTest, WhatTakesNoTouchesIsPassedOverWithAllItHolds) {
+    Log log;
+    auto beneath = stage.newRect(rect(0, 0, 200, 200));
+    beneath->on("touch", log.make("beneath"));
+    beneath->on("tap", log.make("beneath"));
+    auto shown = stage.newGroup(); // above, and holding a listener of its own
+    auto inside = shown->newRect(rect(50, 50, 100, 100));
+    inside->on("touch", log.make("inside", true));
+    inside->on("tap", log.make("inside", true));
+    auto leaf = stage.newRect(rect(0, 0, 60, 60));
+    leaf->on("tap", log.make("leaf", true));
+    shown->takesTouches = false;
+    leaf->takesTouches = false;
+    e.tap(55, 55);
+    EXPECT_EQ(log.str(), "beneath:began beneath:ended beneath:tap");
+    std::vector<DisplayObjectRef> hits;
+    e.display.hitTest(55, 55, hits);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], beneath);
+    log.lines.clear();
+    shown->takesTouches = true; // and back
+    e.tap(55, 55);
+    EXPECT_EQ(log.str(), "inside:began inside:ended inside:tap");
+}
+
 TEST_F(EngineTest, ATapNeedsTheFingerToEndNearWhereItBegan) {
     struct Case { double dx, dy; bool tap; };
     for (auto c : {Case{0, 0, true}, {6, 6, true}, {10, 0, true}, {11, 0, false}, {0, -30, false}}) {

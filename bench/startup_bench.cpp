@@ -44,6 +44,9 @@ struct Run {
     double cpuMs = 0;  // CPU time of the child up to the moment (robust to a busy machine)
     double rssMb = 0;  // resident at the moment
     double peakMb = 0; // the child's peak resident memory over its whole run
+    // The window game's stages, in ms: exec to main, building the App (window, engine, audio
+    // opened or started), the start-up script, the first frame (drawn and presented).
+    std::vector<double> stages;
 };
 
 // Starts argv with its stdout on a pipe; the parent gets the read end.
@@ -81,12 +84,21 @@ Run childRun(const std::vector<std::string>& args) {
     const double t0 = monotonicMs();
     const pid_t pid = spawn(args, in);
     Run r;
-    char buf[128] = {};
+    char buf[256] = {};
     size_t got = 0;
     for (ssize_t n; got + 1 < sizeof buf && (n = read(in, buf + got, sizeof buf - 1 - got)) > 0;) got += n;
     close(in);
     double at = 0;
-    if (std::sscanf(buf, "%lf %lf %lf", &at, &r.rssMb, &r.cpuMs) == 3) r.ms = at - t0;
+    int used = 0;
+    if (std::sscanf(buf, "%lf %lf %lf%n", &at, &r.rssMb, &r.cpuMs, &used) == 3) {
+        r.ms = at - t0;
+        // Stage moments may follow, each on the same monotonic clock.
+        double previous = t0, moment = 0;
+        for (int n = 0; std::sscanf(buf + used, " %lf%n", &moment, &n) == 1; used += n) {
+            r.stages.push_back(moment - previous);
+            previous = moment;
+        }
+    }
     r.peakMb = reap(pid);
     return r;
 }
@@ -147,10 +159,14 @@ int gameWindow(const fs::path& dir) {
     if (!cfg) return 1;
     cfg->engine.windowOnDummyVideo = true;
     cfg->engine.handleSignals = false;
+    const double atMain = monotonicMs();
     App app(std::move(*cfg));
+    const double built = monotonicMs();
     Startup::main(app);
+    const double started = monotonicMs();
     app.engine().frame(0);
-    report(monotonicMs());
+    const double presented = monotonicMs();
+    report(presented, {atMain, built, started, presented});
     return 0;
 }
 
@@ -179,6 +195,13 @@ struct Column {
         std::printf("%-34s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", label, median(ms),
                     *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median(cpu),
                     median(rss), median(peak));
+        static const char* const names[] = {"exec->main", "App (window, engine)", "start-up script", "frame 1 + present"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            std::vector<double> stage;
+            for (const Run& r : runs)
+                if (r.stages.size() > i) stage.push_back(r.stages[i]);
+            if (!stage.empty()) std::printf("  %-32s %9.1f\n", names[i], median(stage));
+        }
     }
 };
 

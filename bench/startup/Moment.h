@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace startup {
@@ -42,9 +43,12 @@ inline double cpuMs(pid_t pid) {
     return ns / 1e6;
 }
 
-// "monotonic-ms rss-mb cpu-ms" on stdout: the child's moment, for the parent to read.
-inline void report(double at) {
-    std::printf("%.3f %.2f %.3f\n", at, rssMb(getpid()), cpuMs(getpid()));
+// "monotonic-ms rss-mb cpu-ms [stage-ms...]" on stdout: the child's moment and the moments its
+// stages ended at, for the parent to read.
+inline void report(double at, std::initializer_list<double> stages = {}) {
+    std::printf("%.3f %.2f %.3f", at, rssMb(getpid()), cpuMs(getpid()));
+    for (double s : stages) std::printf(" %.3f", s);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

@@ -7,14 +7,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <malloc.h>
 
 namespace engine {
 
 namespace {
 
+// A picture passes through buffers of up to a few MiB as it is decoded, converted and uploaded,
+// each freed as the next is made. From mmap, as glibc gives blocks that large, every one costs
+// its pages' faults again (a sixth of a start's CPU time); kept on the heap, the freed ones serve
+// the next. Whole process, set once, before the first picture.
+void keepPictureBuffersOnTheHeap() {
+    static const bool set = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)set;
+}
+
 // The actual content height for a window: the designed height, or taller so a tall window
 // is filled edge to edge at the content width.
 EngineConfig prepared(EngineConfig c) {
+    keepPictureBuffersOnTheHeap();
     const int designed = c.contentHeight > 0 ? c.contentHeight : 1136;
     if (c.contentWidth <= 0) c.contentWidth = 640;
     if (c.windowWidth <= 0) c.windowWidth = c.contentWidth;

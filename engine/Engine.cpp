@@ -27,7 +27,8 @@ void keepPictureBuffersOnTheHeap() {
 }
 
 // The actual content height for a window: the designed height, or taller so a tall window
-// is filled edge to edge at the content width.
+// is filled edge to edge at the content width. Runs first of all the engine's parts, so the
+// heap is set before the backend or the display makes any picture.
 EngineConfig prepared(EngineConfig c) {
     keepPictureBuffersOnTheHeap();
     const int designed = c.contentHeight > 0 ? c.contentHeight : 1136;

@@ -28,8 +28,9 @@ engine::DisplayObjectRef pictures::newImage(engine::Group& parent, const std::st
     }
     // The first time, and should the file have gone: the whole way.
     auto picture = display_.newImage(parent, name, left, top);
-    const bool url = name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0; // the download's own
-    if (auto made = std::dynamic_pointer_cast<engine::Image>(picture); made && !url && files_.size() < kMaxNames)
+    // A download's file is the download cache's to answer.
+    if (auto made = std::dynamic_pointer_cast<engine::Image>(picture);
+        made && !display::isRemote(name) && files_.size() < kMaxNames)
         files_[name] = made->path();
     return picture;
 }

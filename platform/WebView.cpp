@@ -1,212 +1,14 @@
 #include "platform/WebView.h"
 
+#include "engine/Files.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
+#include "platform/PageReader.h"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace platform {
-
-// --- addresses and links ---------------------------------------------------------------------
-
-namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The length of a leading "scheme:", or 0.
-size_t schemeLength(const std::string& s) {
-    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return 0;
-    for (size_t i = 1; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ':') return i + 1;
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
-    }
-    return 0;
-}
-
-struct Parts {
-    std::string scheme, authority, path, query, fragment; // scheme with ':', authority with "//"
-};
-
-Parts split(const std::string& url) {
-    Parts p;
-    size_t i = schemeLength(url);
-    p.scheme = url.substr(0, i);
-    if (url.compare(i, 2, "//") == 0) {
-        size_t end = url.find_first_of("/?#", i + 2);
-        if (end == std::string::npos) end = url.size();
-        p.authority = url.substr(i, end - i);
-        i = end;
-    }
-    size_t q = url.find_first_of("?#", i);
-    if (q == std::string::npos) q = url.size();
-    p.path = url.substr(i, q - i);
-    if (q < url.size() && url[q] == '?') {
-        size_t f = url.find('#', q);
-        if (f == std::string::npos) f = url.size();
-        p.query = url.substr(q, f - q);
-        q = f;
-    }
-    if (q < url.size()) p.fragment = url.substr(q);
-    return p;
-}
-
-// "." and ".." segments taken out of a path.
-std::string removeDots(const std::string& path) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    const bool absolute = !path.empty() && path[0] == '/';
-    if (absolute) i = 1;
-    bool trailing = false;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        const std::string seg = path.substr(i, j - i);
-        trailing = seg == "." || seg == "..";
-        if (seg == "..") {
-            if (!out.empty()) out.pop_back();
-        } else if (seg != ".") {
-            out.push_back(seg);
-        }
-        i = j + 1;
-    }
-    std::string r = absolute ? "/" : "";
-    for (size_t k = 0; k < out.size(); ++k) r += (k ? "/" : "") + out[k];
-    if (trailing && (r.empty() || r.back() != '/')) r += "/";
-    return r;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n\f");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n\f");
-    return s.substr(b, e - b + 1);
-}
-
-std::string decodeEntities(const std::string& s) {
-    static const std::pair<const char*, char> names[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        bool done = false;
-        if (s[i] == '&')
-            for (auto [name, c] : names)
-                if (s.compare(i, std::char_traits<char>::length(name), name) == 0) {
-                    out += c;
-                    i += std::char_traits<char>::length(name);
-                    done = true;
-                    break;
-                }
-        if (!done) out += s[i++];
-    }
-    return out;
-}
-
-} // namespace
-
-std::string resolveUrl(const std::string& base, const std::string& refIn) {
-    const std::string ref = trim(refIn);
-    if (schemeLength(ref)) return ref;
-    const Parts b = split(base);
-    if (b.scheme.empty()) return "";
-    if (ref.compare(0, 2, "//") == 0) return b.scheme + ref;
-    const std::string head = b.scheme + b.authority;
-    if (ref.empty()) return head + b.path + b.query;
-    if (ref[0] == '#') return head + b.path + b.query + ref;
-    if (ref[0] == '?') return head + b.path + ref;
-    const Parts r = split(ref);
-    std::string path;
-    if (ref[0] == '/') {
-        path = r.path;
-    } else {
-        const std::string basePath = b.path.empty() && !b.authority.empty() ? "/" : b.path;
-        const size_t slash = basePath.rfind('/');
-        path = (slash == std::string::npos ? "" : basePath.substr(0, slash + 1)) + r.path;
-    }
-    return head + removeDots(path) + r.query + r.fragment;
-}
-
-std::string urlHost(const std::string& url) {
-    const Parts p = split(url);
-    if (p.authority.size() < 2) return "";
-    std::string auth = p.authority.substr(2);
-    if (size_t at = auth.rfind('@'); at != std::string::npos) auth = auth.substr(at + 1);
-    if (!auth.empty() && auth[0] == '[') {
-        size_t close = auth.find(']');
-        return lower(close == std::string::npos ? auth : auth.substr(0, close + 1));
-    }
-    return lower(auth.substr(0, auth.find(':')));
-}
-
-std::vector<PageLink> pageLinks(const std::string& html, const std::string& pageUrl, size_t maxLinks) {
-    std::vector<PageLink> links;
-    const std::string low = lower(html);
-    size_t pos = 0;
-    while (links.size() < maxLinks) {
-        size_t a = low.find("<a", pos);
-        if (a == std::string::npos) break;
-        pos = a + 2;
-        if (pos >= low.size() || !(std::isspace(static_cast<unsigned char>(low[pos])) || low[pos] == '>')) continue;
-        const size_t tagEnd = low.find('>', pos);
-        if (tagEnd == std::string::npos) break;
-        // The href attribute: a name standing on its own, "=", then a quoted or bare value.
-        std::string href;
-        bool found = false;
-        for (size_t h = low.find("href", pos); h != std::string::npos && h < tagEnd; h = low.find("href", h + 4)) {
-            if (!std::isspace(static_cast<unsigned char>(low[h - 1]))) continue;
-            size_t v = h + 4;
-            while (v < tagEnd && std::isspace(static_cast<unsigned char>(low[v]))) ++v;
-            if (v >= tagEnd || low[v] != '=') continue;
-            ++v;
-            while (v < tagEnd && std::isspace(static_cast<unsigned char>(low[v]))) ++v;
-            if (v < tagEnd && (low[v] == '"' || low[v] == '\'')) {
-                const size_t close = html.find(html[v], v + 1);
-                if (close == std::string::npos || close > tagEnd) break;
-                href = html.substr(v + 1, close - v - 1);
-            } else {
-                size_t e = v;
-                while (e < tagEnd && !std::isspace(static_cast<unsigned char>(low[e]))) ++e;
-                href = html.substr(v, e - v);
-            }
-            found = true;
-            break;
-        }
-        pos = tagEnd + 1;
-        if (!found) continue;
-        href = trim(decodeEntities(href));
-        if (href.empty() || lower(href).rfind("javascript:", 0) == 0) continue;
-        const std::string url = resolveUrl(pageUrl, href);
-        if (url.empty()) continue;
-        // The link's text: up to its end tag, without inner tags, blanks folded.
-        size_t end = low.find("</a", pos);
-        if (end == std::string::npos) end = low.size();
-        std::string text;
-        bool inTag = false, blank = false;
-        for (size_t i = pos; i < end && text.size() < 200; ++i) {
-            const char c = html[i];
-            if (c == '<') inTag = true;
-            else if (c == '>') inTag = false;
-            else if (!inTag) {
-                if (std::isspace(static_cast<unsigned char>(c))) blank = !text.empty();
-                else {
-                    if (blank) text += ' ';
-                    blank = false;
-                    text += c;
-                }
-            }
-        }
-        links.push_back({url, decodeEntities(text)});
-    }
-    return links;
-}
 
 // --- the desktop card --------------------------------------------------------------------------
 
@@ -311,41 +113,39 @@ private:
         setLine(*status_, "読み込み中…");
         status_->isVisible = true;
         rows_->removeAll();
-        const std::string scheme = lower(url.substr(0, schemeLength(url)));
-        if (scheme == "file:") {
-            loadFile(url);
+        const auto source = pageSource(url, engine_.folders.resource);
+        if (!source) {
+            failed(url, -1, "not a page a web view may load");
             return;
         }
-        if (scheme != "http:" && scheme != "https:") {
-            failed(url, -1, "unsupported address");
+        url_ = source->url;
+        if (!source->resource.empty()) {
+            loadFile(*source);
             return;
         }
         engine::HttpRequest req;
         req.url = url;
         req.timeoutMs = DesktopWebViews::fetchTimeoutMs;
+        req.maxBytes = DesktopWebViews::maxPageBytes; // a longer page is cut there and fails
         std::weak_ptr<DesktopWebView> weak = shared_from_this();
         fetch_ = engine_.http.request(req, [weak, url](const engine::HttpResponse& res) {
             auto self = weak.lock();
             if (!self || self->removed()) return;
             self->fetch_ = 0;
             if (res.isError || res.status != 200) self->failed(url, res.isError ? -1 : static_cast<int>(res.status), res.error);
-            else if (res.body.size() > DesktopWebViews::maxPageBytes) self->failed(url, -1, "page too long");
             else self->show(res.body);
         });
     }
 
-    void loadFile(const std::string& url) {
-        const std::filesystem::path file = url.substr(7);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec) ||
-            std::filesystem::file_size(file, ec) > DesktopWebViews::maxPageBytes || ec) {
-            failed(url, -1, "no such page");
+    // Through the file door: a regular file inside the resource folder, capped while it is read
+    // (a size the file system reports is never trusted).
+    void loadFile(const PageSource& source) {
+        auto read = engine::files::read(engine_.folders.resource, source.resource, DesktopWebViews::maxPageBytes);
+        if (read.state != engine::files::State::File) {
+            failed(source.url, -1, engine::files::describe(read.state));
             return;
         }
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        show(text.str());
+        show(read.text);
     }
 
     void failed(const std::string& url, int code, const std::string& message) {
@@ -356,7 +156,7 @@ private:
 
     // One row per link, as many as the card holds.
     void show(const std::string& html) {
-        links_ = pageLinks(html, url_);
+        links_ = readPage(html, url_).links;
         setLine(*status_, links_.empty() ? "リンクはありません" : "リンク " + std::to_string(links_.size()) + " 件");
         status_->isVisible = !(compact_ && !links_.empty());
         const double w = def_.width, h = def_.height;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "platform/Page.h"
+#include "platform/PageUrls.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +41,8 @@ public:
     virtual ~WebView() = default;
     // The view's display group: its origin is the rectangle's centre.
     virtual std::shared_ptr<engine::Group> group() const = 0;
-    // Loads an http(s) URL, or a file:// URL of a page the game resolved itself.
+    // Loads a page the address rule allows (pageSource, PageUrls.h): an http(s) page, or one of
+    // the resource folder. Any other URL is a failed load, which the listener hears.
     virtual void request(const std::string& url) = 0;
     virtual void removeSelf() = 0;
     virtual bool removed() const = 0;
@@ -58,21 +61,6 @@ public:
     virtual std::shared_ptr<WebView> newWebView(engine::Group& parent, const WebViewDef& def,
                                                 WebRequestListener listener) = 0;
 };
-
-// A link of a page: its address resolved against the page and its text.
-struct PageLink {
-    std::string url;
-    std::string text;
-};
-
-// ref resolved against base (RFC 3986 reference resolution, without percent-decoding); "" when
-// base has no scheme and ref is relative.
-std::string resolveUrl(const std::string& base, const std::string& ref);
-// The <a href> links of a page, in order, resolved against pageUrl; at most maxLinks, with
-// "&amp;"-style entities of the five basic names decoded. javascript: and empty hrefs are left out.
-std::vector<PageLink> pageLinks(const std::string& html, const std::string& pageUrl, size_t maxLinks = 32);
-// The host of an absolute URL, lower-cased, without user info and port; "" when it has none.
-std::string urlHost(const std::string& url);
 
 class DesktopWebViews : public WebViews {
 public:

@@ -8,6 +8,7 @@
 #include "Plugin/ads.h"
 #include "Plugin/webViews.h"
 #include "engine/data/Json.h"
+#include "engine/net/Url.h"
 
 #include <openssl/evp.h>
 
@@ -69,10 +70,22 @@ bool sameDigest(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The host a URL leads to, by the one URL reader the game's requests use; "" for no address.
+std::string hostOf(const std::string& url) {
+    auto origin = engine::originOf(url);
+    return origin ? origin->host : "";
+}
+
 } // namespace
 
 webviewAds::webviewAds(App& app)
-    : app_(app), wallHost_(platform::urlHost("http://" + app.settings().text("adwall_host"))),
+    : app_(app), wallHost_(hostOf("http://" + app.settings().text("adwall_host"))),
+      scheme_(lowered(app.settings().text("url_scheme"))),
       returnKey_(app.settings().text("rewarded_video_key")) {
     // The app may be opened through its address at any time, also before any video was asked for.
     system_ = std::make_shared<std::function<void(const engine::SystemEvent&)>>([this](const engine::SystemEvent& e) {
@@ -119,21 +132,16 @@ webviewAds::Rect webviewAds::rectOf(const std::string& ads_type, const ojson& op
 }
 
 bool webviewAds::onWallHost(const std::string& url) const {
-    return !wallHost_.empty() && platform::urlHost(url) == wallHost_;
+    return !wallHost_.empty() && hostOf(url) == wallHost_;
 }
 
 std::optional<std::string> webviewAds::loadable(const std::string& url) const {
-    const std::string low = [&] {
-        std::string s = url.substr(0, 8);
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }();
-    if (low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0)
-        return platform::urlHost(url).empty() ? std::nullopt : std::optional<std::string>(url);
+    if (engine::originOf(url)) return url;
     if (url.find(':') != std::string::npos) return std::nullopt; // any other scheme
-    auto file = app_.require<Module::library>().resolve(url.substr(0, url.find_first_of("?#")), engine::Folder::Resource);
-    if (!file) return std::nullopt;
-    return "file://" + file->string();
+    // A relative address is a page of the resource folder; the web view reads it from there.
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    if (!app_.require<Module::library>().resolve(path, engine::Folder::Resource)) return std::nullopt;
+    return path;
 }
 
 void webviewAds::show(const std::string& ads_type, const ojson& ads_option) {
@@ -309,7 +317,8 @@ void webviewAds::showRewardedVideo(const std::string& url) {
 
 void webviewAds::endedRewardedVideo(const std::string& url) {
     const auto fail = [this] { send(Event("failed", {{"type", "webviewAds"}, {"name", "failed"}})); };
-    if (url.size() > maxReturnBytes) {
+    // Only the game's own address brings a video back: a page elsewhere is no return.
+    if (url.size() > maxReturnBytes || scheme_.empty() || lowered(url.substr(0, scheme_.size() + 1)) != scheme_ + ":") {
         fail();
         return;
     }

@@ -3,8 +3,9 @@
 // browser and a fresh copy of the page takes the slot. Pages of the ad-wall network (its host is
 // the setting "adwall_host") show only while a wall is open. It also runs the web rewarded video:
 // the video page opens in the browser with a session id kept in "session_id.txt", and the page
-// brings the player back through the app's address ("applicationOpen") with solt, hash and
-// session; SHA-256 of the id followed by solt, as hex, must equal hash, and then it pays once.
+// brings the player back through the app's own URL scheme (the setting "url_scheme"; an address
+// of any other scheme is no return) as "applicationOpen" with solt, hash and session; SHA-256 of
+// the id followed by solt, as hex, must equal hash, and then it pays once.
 // Events: {name "webviewAds", phase "showed" | "prepared" | "fail", ads_type} and
 // {type "webviewAds", name "reward" | "failed"} (event names "webviewAds", "reward", "failed").
 #pragma once
@@ -73,13 +74,14 @@ private:
     bool onRequest(const std::string& ads_type, const platform::WebRequest& r);
     void removeView(const std::string& ads_type);
     bool onWallHost(const std::string& url) const;
-    // The address a web view may load: absolute http(s), or a resource page as file://.
+    // The address a web view may load: absolute http(s) with a host, or a resource page's path.
     std::optional<std::string> loadable(const std::string& url) const;
     void send(Event&& e) { dispatchEvent(e); }
 
     App& app_;
     std::map<std::string, Slot> slots_;
     std::string wallHost_;
+    std::string scheme_;          // the game's own URL scheme (setting "url_scheme"), lower case
     std::string returnKey_;       // the video network's 8-character key; nothing reads it
     std::set<std::string> paid_;  // ids paid this run, refused again even if their file stayed
     engine::SystemListener system_;

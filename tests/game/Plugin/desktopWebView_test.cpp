@@ -1,12 +1,16 @@
-// The desktop's web view: link resolution and extraction, and a card that fetches the stand-in's
+// The desktop's web view: link resolution, the page reader (title, picture, links, and its bounds
+// on hostile pages), the address rule every view applies, and a card that fetches the stand-in's
 // slot page once, lists its links as rows whose taps reach the listener, and reports a failed load.
 #include "platform/WebView.h"
 
 #include "App.h"
+#include "platform/PageReader.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,8 +31,6 @@ TEST(WebViewLinks, ResolveAgainstThePage) {
     };
     for (const Case& c : cases) EXPECT_EQ(platform::resolveUrl(base, c.ref), c.want) << c.ref;
     EXPECT_EQ(platform::resolveUrl("no-scheme.html", "x.html"), "");
-    EXPECT_EQ(platform::urlHost("http://user@Ads.Example:81/x"), "ads.example");
-    EXPECT_EQ(platform::urlHost("ads.example/x"), "");
 }
 
 TEST(WebViewLinks, TheAnchorsOfAPageInOrder) {
@@ -36,14 +38,117 @@ TEST(WebViewLinks, TheAnchorsOfAPageInOrder) {
         "<p><A class=x HREF='one.html'>One <b>bold</b></A></p><a name=top>no link</a>"
         "<a href=\"javascript:void(0)\">js</a><abbr href=\"no\">not a link</abbr>"
         "<a href=two.html?a=1&amp;b=2>Two</a><a data-href=\"no\" href = \"#close\">閉じる</a><a href=\"";
-    auto links = platform::pageLinks(html, "http://h.example/d/p.html");
+    auto links = platform::readPage(html, "http://h.example/d/p.html").links;
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0].url, "http://h.example/d/one.html");
     EXPECT_EQ(links[0].text, "One bold");
     EXPECT_EQ(links[1].url, "http://h.example/d/two.html?a=1&b=2");
     EXPECT_EQ(links[2].url, "http://h.example/d/p.html#close");
     EXPECT_EQ(links[2].text, "閉じる");
-    EXPECT_EQ(platform::pageLinks(html, "http://h.example/", 1).size(), 1u);
+    EXPECT_EQ(platform::readPage(html, "http://h.example/", {.maxLinks = 1}).links.size(), 1u);
+}
+
+TEST(WebViewLinks, TheTitleTheFirstPictureAndWhatIsNoMarkup) {
+    const std::string html =
+        "<!doctype html><html><head><title> 猫の &amp; ページ </title>"
+        "<script>var s = '<a href=\"script.html\">no</a>';</script><style>a { color: red }</style></head><body>"
+        "<!-- <a href=\"comment.html\">no</a> --><img alt=x><img SRC=' pics/cat.png '><img src=other.png>"
+        "<a href=a.html title='x > y'>A<br>&lt;b&gt;</a><textarea><a href=area.html></textarea>"
+        "<a href=\"&quot;q&quot;.html\">Q</a><title>second</title></body>";
+    const platform::Page page = platform::readPage(html, "http://h.example/d/p.html");
+    EXPECT_EQ(page.title, "猫の & ページ");
+    EXPECT_EQ(page.picture, "http://h.example/d/pics/cat.png");
+    ASSERT_EQ(page.links.size(), 2u);
+    EXPECT_EQ(page.links[0].url, "http://h.example/d/a.html");
+    EXPECT_EQ(page.links[0].text, "A<b>");
+    EXPECT_EQ(page.links[1].url, "http://h.example/d/\"q\".html");
+    EXPECT_EQ(platform::readPage("<p>no title", "http://h.example/").title, "");
+}
+
+// Pages made to stall a reader: each is read whole and what comes out stays within the bounds.
+TEST(WebViewLinks, HostilePagesGiveBoundedResults) {
+    const auto repeat = [](const std::string& s, size_t bytes) {
+        std::string out;
+        while (out.size() + s.size() <= bytes) out += s;
+        return out;
+    };
+    const size_t page = 512 * 1024;
+    std::string manyAttributes = "<a ";
+    for (int i = 0; manyAttributes.size() < page - 100; ++i) manyAttributes += "h" + std::to_string(i) + " ";
+    manyAttributes += "href=far.html>far</a>";
+    struct Case { const char* what; std::string html; size_t links; std::string firstText; };
+    const Case cases[] = {
+        {"anchors without href", repeat("<a h>", page), 0, ""},
+        {"one anchor and its text", "<a>" + std::string(page - 3, 'h'), 0, ""},
+        {"deep nesting, then a link", repeat("<div>", page) + "<a href=deep.html>deep</a>", 0, ""},
+        {"deep formatting", repeat("<b><i>", page) + "<a href=deep.html>deep</a>", 0, ""},
+        {"many links", repeat("<a href=\"x.html\">x</a>", page), 32, "x"},
+        {"a long link text", "<a href=x.html>" + repeat("あ", page), 1, repeat("あ", 200)},
+        {"many attributes on one tag (the href counts, the rest are dropped)", manyAttributes, 1, "far"},
+        {"a value never closed", "<a href=\"x.html>" + repeat("x", page), 0, ""},
+        {"a comment never closed", "<a href=one.html>one</a><!--" + repeat("<a href=x>", page), 1, "one"},
+        {"a script never closed", "<a href=one.html>one</a><script>" + repeat("<a href=x>", page), 1, "one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::Page p = platform::readPage(c.html, "http://h.example/");
+        ASSERT_EQ(p.links.size(), c.links);
+        if (c.links) {
+            EXPECT_EQ(p.links[0].text, c.firstText);
+        }
+        for (const auto& link : p.links) EXPECT_LE(link.text.size(), 200u);
+    }
+    // Past its byte bound a page is not read: a link there is not found.
+    EXPECT_TRUE(platform::readPage(std::string(600 * 1024, ' ') + "<a href=x>x</a>", "http://h.example/").links.empty());
+    EXPECT_EQ(platform::readPage("<title>" + repeat("ねこ", 1000) + "</title>", "http://h.example/").title, repeat("ねこ", 200));
+}
+
+// The one address rule of every web view, beside the one URL reader of the game (engine::originOf).
+TEST(WebViewAddresses, HttpPagesWithAHostOrPagesOfTheResourceFolder) {
+    testsupport::TempDir dir{"page-rule"};
+    const auto root = dir / "resource";
+    dir.write("resource/ads/p.html", "<a href=q.html>q</a>");
+    dir.write("documents/secret.html", "secret");
+    std::filesystem::create_symlink(dir / "documents" / "secret.html", root / "out.html");
+    const std::string inside = "file://" + (root / "ads" / "p.html").string();
+    struct Case { std::string url; const char* resource; }; // resource: nullptr when refused, "" for the web
+    const Case cases[] = {
+        {"http://ads.example/p.html", ""},
+        {"HTTPS://Ads.Example:8443/p?x=1#y", ""},
+        {"http://evil.example\\@wall.example/", nullptr},
+        {"http://user@ads.example/", nullptr},
+        {"http://ads.example:99999/", nullptr},
+        {"http://ads.example:80x/", nullptr},
+        {"http://ads example/", nullptr},
+        {"http:/ads.example/", nullptr},
+        {"http://", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"FILE:///proc/self/status", nullptr},
+        {"file:" + (dir / "documents" / "secret.html").string(), nullptr},
+        {"file://localhost" + (root / "ads" / "p.html").string(), nullptr},
+        {"file://" + (root / ".." / "documents" / "secret.html").string(), nullptr},
+        {"file://" + (root / "out.html").string(), nullptr},
+        {inside, "ads/p.html"},
+        {inside + "?slot=1#top", "ads/p.html"},
+        {"ads/p.html?slot=1", "ads/p.html"},
+        {"../documents/secret.html", nullptr},
+        {"out.html", nullptr},
+        {(dir / "documents" / "secret.html").string(), nullptr},
+        {"", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"data:text/html,<a href=x>x</a>", nullptr},
+        {"ftp://ads.example/p.html", nullptr},
+        {"mikedama://video?solt=1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto source = platform::pageSource(c.url, root);
+        ASSERT_EQ(source.has_value(), c.resource != nullptr);
+        if (!source) continue;
+        EXPECT_EQ(source->resource, c.resource);
+        EXPECT_EQ(source->url, *c.resource ? inside : c.url);
+    }
+    EXPECT_FALSE(platform::pageSource("ads/p.html", ""));
 }
 
 struct DesktopWebView : ::testing::Test {
@@ -114,6 +219,30 @@ TEST_F(DesktopWebView, AFailedLoadReachesTheListenerAsAnError) {
     late->removeSelf();
     t.frames(5);
     EXPECT_EQ(heard.size(), 5u);
+}
+
+TEST_F(DesktopWebView, PagesOfTheResourceFolderAreReadThroughTheFileDoorAndNothingElse) {
+    const auto resource = engine.folders.resource;
+    t.dir().write("resource/ads/p.html", "<a href=\"q.html\">q</a>");
+    t.dir().write("resource/ads/big.html", std::string(platform::DesktopWebViews::maxPageBytes + 1, ' '));
+    ASSERT_EQ(::mkfifo((resource / "ads" / "fifo.html").c_str(), 0600), 0);
+    auto v = open("ads/p.html");
+    auto g = v->group();
+    auto list = std::dynamic_pointer_cast<engine::Group>(g->child(g->numChildren() - 1));
+    ASSERT_FALSE(list->children().empty());
+    EXPECT_EQ(list->children()[0]->name, "file://" + (resource / "ads" / "q.html").string());
+    EXPECT_EQ(v->url(), "file://" + (resource / "ads" / "p.html").string());
+    EXPECT_EQ(heard.size(), 1u) << "read at once, no error";
+    // Refused before anything is read; a FIFO or an overlong file fails without blocking.
+    for (const std::string& url : {std::string("file:///etc/passwd"), std::string("file:///proc/self/status"),
+                                  "file://" + (resource / "ads" / "fifo.html").string(), std::string("ads/big.html"),
+                                  std::string("../documents/x.html")}) {
+        SCOPED_TRACE(url);
+        heard.clear();
+        open(url);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[1].errorCode, -1);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Plugin/ads.h"
 #include "Plugin/chartboost.h"
 #include "Plugin/webViews.h"
+#include "platform/PageReader.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 #include "tools/game-server/AdPages.h"
@@ -166,6 +167,25 @@ TEST_F(WebviewAds, PagesOfTheWallHostShowOnlyWhileAWallIsOpen) {
     EXPECT_FALSE(web->wallOpen);
 }
 
+// The wall host is judged by the URL reader every request of the game goes through: an address
+// that hides where it leads (user info, a backslash, a bad port) is no page of the wall.
+TEST_F(WebviewAds, OnlyAnAddressThatReallyLeadsToTheWallHostOpensTheWall) {
+    start({{"icon", "http://ads.example/i.html"}});
+    ads->show("icon");
+    for (const char* url : {"http://evil.example\\@adnet.example/wall.html", "http://evil.example@adnet.example/wall.html",
+                            "http://adnet.example:99999/wall.html", "http://adnet.example:8o/wall.html",
+                            "http://adnet.example%2e/wall.html", "http:\\\\adnet.example/wall.html",
+                            "adnet.example/wall.html", "ftp://adnet.example/wall.html"}) {
+        SCOPED_TRACE(url);
+        auto icon = views->up("icon");
+        ASSERT_TRUE(icon);
+        EXPECT_FALSE(icon->tap(url)); // an address elsewhere: the browser, and a fresh ad in the slot
+        EXPECT_FALSE(web->wallOpen);
+    }
+    EXPECT_TRUE(views->up("icon")->tap("http://adnet.example./wall.html"));
+    EXPECT_TRUE(web->wallOpen);
+}
+
 TEST_F(WebviewAds, WebViewsLoadOnlyWebAddressesAndPagesInsideTheResources) {
     {
         std::ofstream(t.dir() / "resource" / "ad.html") << "<a href=\"#close\">x</a>";
@@ -175,7 +195,7 @@ TEST_F(WebviewAds, WebViewsLoadOnlyWebAddressesAndPagesInsideTheResources) {
     ads->show("header");
     auto v = views->up("header");
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->requests, std::vector<std::string>{"file://" + (t.dir() / "resource" / "ad.html").string()});
+    EXPECT_EQ(v->requests, std::vector<std::string>{"ad.html"}); // the view reads it from the resources
     for (const char* slot : {"footer", "icon", "banner"}) {
         SCOPED_TRACE(slot);
         ads->show(slot, {{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}});
@@ -210,6 +230,9 @@ TEST_F(WebviewAds, TheVideoOpensWithAFreshSessionAndPaysOnceForAGoodProof) {
         {"no session", "mikedama://video?solt=" + solt + "&hash=" + hash, "failed"},
         {"no solt", "mikedama://video?hash=" + hash + "&session=" + id2, "failed"},
         {"solt twice", "mikedama://video?solt=x&solt=" + solt + "&hash=" + hash + "&session=" + id2, "failed"},
+        {"another scheme and host", "https://elsewhere.example/x?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
+        {"the game's name as a host", "http://mikedama/video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
+        {"a scheme that starts like the game's", "mikedamax://video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
         {"good, upper-case hash, keys in another order", "mikedama://video?session=" + id2 + "&hash=" + upper + "&solt=" + solt, "reward"},
         {"the same again", "mikedama://video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
     };
@@ -230,7 +253,7 @@ TEST_F(WebviewAds, TheStandInsVideoPageBringsThePlayerBackWithAProofThatPays) {
     get.url = opened()[0];
     auto page = testsupport::fetch(app.engine().http, get);
     ASSERT_EQ(page.status, 200);
-    auto links = platform::pageLinks(page.body, opened()[0]);
+    auto links = platform::readPage(page.body, opened()[0]).links;
     ASSERT_EQ(links.size(), 2u);
     heard.clear();
     app.engine().openWith(links[1].url); // "見ないでもどる": no proof

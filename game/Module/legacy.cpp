@@ -8,6 +8,7 @@
 #include "engine/display/Group.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
+#include "engine/net/Url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -415,8 +416,7 @@ bool networkDownload(App& app, const std::string& url, const std::string& method
 
 bool connectivityProbe(App& app, std::function<void(bool)> then) {
     const std::string url = app.settings().text("connectivity_probe_url");
-    std::string scheme, authority;
-    if (url.empty() || !splitUrl(url, scheme, authority) || (scheme != "http" && scheme != "https")) return false;
+    if (!engine::originOf(url)) return false;
     kept& k = app.require<kept>();
     app.engine().http.cancel(k.probeRequest);
     app.engine().timers.cancel(k.probeTimer);

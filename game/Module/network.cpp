@@ -27,21 +27,6 @@ size_t bytesSetting(const Settings& s, const std::string& key, size_t fallback) 
 
 } // namespace
 
-bool splitUrl(const std::string& url, std::string& scheme, std::string& authority) {
-    auto colon = url.find("://");
-    if (colon == std::string::npos) return false;
-    scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    const size_t start = colon + 3;
-    const size_t end = url.find_first_of("/?#", start);
-    authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (authority.empty() || authority.find('@') != std::string::npos) return false; // no user info
-    for (unsigned char c : url)
-        if (c <= ' ' || c == 0x7f) return false;
-    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
-    return true;
-}
-
 network::network(App& app) : app_(app) {}
 
 size_t network::replyCap() const { return bytesSetting(app_.settings(), "reply_max_bytes", engine::kHttpReplyCap); }

@@ -36,10 +36,6 @@ struct NetworkEvent {
 };
 using NetworkListener = std::function<void(const NetworkEvent&)>;
 
-// "scheme://authority/..." split: the scheme and the authority in lower case. False for no
-// "://", an empty authority, user info ("@") or a control character or blank anywhere.
-bool splitUrl(const std::string& url, std::string& scheme, std::string& authority);
-
 class network {
 public:
     static constexpr double kAttemptTimeoutMs = 30000;

@@ -7,6 +7,7 @@
 #include "Module/lua.h"
 #include "Plugin/murmura/class_MultipartFormDataBinary.h"
 #include "engine/data/Json.h"
+#include "engine/net/Url.h"
 
 #include <algorithm>
 #include <cctype>
@@ -380,8 +381,7 @@ void remotePopup::runAction(uint64_t id, const std::string& name, const ojson& p
     if (name == "openScheme") {
         const std::string url = params.is_object() ? text(params, "url") : "";
         // Only http and https leave the game: no file:, javascript:, data: or our own scheme.
-        std::string scheme, authority;
-        if (!splitUrl(url, scheme, authority) || (scheme != "http" && scheme != "https")) {
+        if (!engine::originOf(url)) {
             refused.push_back(url);
             return;
         }

@@ -138,14 +138,16 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
         {"type":"action","action":"openScheme","params":{"url":"file:///etc/passwd"}},
         {"type":"action","action":"openScheme","params":{"url":"javascript:history.back"}},
         {"type":"action","action":"openScheme","params":{"url":"mikedama://x"}},
+        {"type":"action","action":"openScheme","params":{"url":"http://evil.example\\@example.com/"}},
         {"type":"action","action":"openScheme","params":{"url":"https://example.com/ok"}},
         {"type":"url","url":"http://elsewhere.example/steal","method":"POST"},
         {"type":"url","url":")" + here + R"(","method":"DELETE"},
         {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"},
         {"type":"web","url":"file:///etc/passwd"}])");
     ASSERT_TRUE(g);
-    t.frames(9);
+    t.frames(10);
     EXPECT_EQ(popups.refused, (std::vector<std::string>{"file:///etc/passwd", "javascript:history.back", "mikedama://x",
+                                                        "http://evil.example\\@example.com/",
                                                         "http://elsewhere.example/steal", here, "file:///etc/passwd"}));
     EXPECT_EQ(t.engine().native.openedURLs(), std::vector<std::string>{"https://example.com/ok"});
     ASSERT_TRUE(t.pumpUntil([&] { return g->removed(); }, 600)); // the allowed form request's answer closes it

@@ -8,8 +8,46 @@ namespace engine {
 
 namespace {
 constexpr double kPanelW = 540, kPad = 30, kButtonH = 84, kGap = 16;
+constexpr double kMargin = 40; // the panel stays this far inside the screen's top and bottom
+// Text past this is never on screen (a panel holds a few dozen lines): it is cut before layout.
+constexpr size_t kMaxShownBytes = 8192;
 const Color kVeil{0, 0, 0, 110}, kPanel{250, 250, 250, 255}, kInk{30, 30, 30, 255};
 const Color kButton{228, 236, 246, 255}, kButtonInk{20, 100, 220, 255};
+
+void dropLastChar(std::string& s) {
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty()) s.pop_back();
+}
+
+// The text as shown in a box maxHeight tall: whole when it fits, else cut after its last line
+// that fits, an ellipsis closing it. One line at least.
+std::string cutToHeight(Fonts& fonts, TextDef def, double maxHeight) {
+    bool cut = false;
+    if (def.text.size() > kMaxShownBytes) {
+        def.text.resize(kMaxShownBytes);
+        // A partly kept character goes whole.
+        size_t end = def.text.size();
+        while (end > 0 && (static_cast<unsigned char>(def.text[end - 1]) & 0xC0) == 0x80) --end;
+        if (end > 0 && static_cast<unsigned char>(def.text[end - 1]) >= 0xC0) def.text.resize(end - 1);
+        cut = true;
+    }
+    TextLayout l;
+    fonts.layout(def, l);
+    if (l.lineSkip <= 0) return def.text;
+    const size_t keep = std::max<size_t>(1, static_cast<size_t>(maxHeight / l.lineSkip));
+    if (!cut && l.lines.size() <= keep) return def.text;
+    std::string head = def.text;
+    if (keep < l.lines.size()) head.resize(l.lines[keep - 1].start + l.lines[keep - 1].length);
+    const size_t lastStart = keep <= l.lines.size() ? l.lines[keep - 1].start : 0;
+    while (!head.empty() && (head.back() == '\n' || head.back() == ' ')) head.pop_back();
+    // The ellipsis must fit on the last line: characters go until it does.
+    for (;;) {
+        def.text = head + "…";
+        fonts.layout(def, l);
+        if (l.lines.size() <= keep || head.size() <= lastStart) return def.text;
+        dropLastChar(head);
+    }
+}
 } // namespace
 
 AlertId Alerts::show(AlertDef def) {
@@ -52,8 +90,6 @@ void Alerts::build(Entry& e) {
     msg.text = e.info.message;
     msg.size = 28;
     msg.bold = false;
-    const double titleH = e.info.title.empty() ? 0 : display_.measureText(title).height;
-    const double msgH = e.info.message.empty() ? 0 : display_.measureText(msg).height;
     const size_t n = e.info.buttons.size();
     // Two buttons side by side when both labels fit on one line; else one under the other.
     bool sideBySide = n <= 2;
@@ -65,6 +101,14 @@ void Alerts::build(Entry& e) {
         if (display_.measureText(probe).width > (innerW - (n - 1) * kGap) / n - 16) sideBySide = false;
     }
     const double buttonsH = sideBySide ? kButtonH : n * kButtonH + (n - 1) * kGap;
+    // However long the texts, the buttons stay on screen: the title takes at most a quarter of
+    // the room, the message the rest, and what does not fit is cut.
+    Fonts& fonts = display_.resources().fonts;
+    const double room = std::max(0.0, H - 2 * kMargin - 3 * kPad - buttonsH - kGap);
+    if (!title.text.empty()) title.text = cutToHeight(fonts, title, room / 4);
+    const double titleH = title.text.empty() ? 0 : display_.measureText(title).height;
+    if (!msg.text.empty()) msg.text = cutToHeight(fonts, msg, room - titleH);
+    const double msgH = msg.text.empty() ? 0 : display_.measureText(msg).height;
     double panelH = kPad + titleH + (titleH > 0 && msgH > 0 ? kGap : 0) + msgH + kPad + buttonsH + kPad;
     const double left = (W - kPanelW) / 2, top = std::max(0.0, (H - panelH) / 2);
 
@@ -118,6 +162,7 @@ void Alerts::build(Entry& e) {
         label.color = kButtonInk;
         label.align = TextAlign::Center;
         label.width = b.width - 8;
+        label.text = cutToHeight(fonts, label, kButtonH - 8);
         const double lh = display_.measureText(label).height;
         label.left = b.left + 4;
         label.top = b.top + (kButtonH - lh) / 2;

@@ -44,6 +44,8 @@ sound::sound(App& app) : app_(app), random_(seeded(app)) {
     for (engine::Sound* h : music) *h = load(paths[i++], true);
     for (engine::Sound* h : effects) *h = load(paths[i++], false);
     for (engine::Sound& voice : random) voice = load(paths[i++], false);
+    // The engine's own warning is in SDL's audio category, which SDL hides: say it here, once.
+    if (!app_.engine().audio.hasDevice()) app_.print({"sound: no sound device; the game runs silent"});
 }
 
 engine::Sound sound::load(const std::string& relative, bool stream) {

@@ -70,3 +70,52 @@ TEST_F(EngineTest, CancelledAlertsCallNothing) {
     EXPECT_TRUE(e.alerts().empty());
     EXPECT_FALSE(called);
 }
+
+TEST_F(EngineTest, AnAlertTooLongForTheScreenIsCutAndItsButtonsStayOnScreen) {
+    struct Case { std::string title, message; };
+    std::string push;
+    while (push.size() < 21500 * 3) push += "おしらせ、ねこがきたよ！";
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "ねこ\n";
+    const Case cases[] = {{"", push}, {"おしらせ", push}, {push, "ねこ"}, {"", lines}, {"", std::string(30000, 'w')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.size() + c.message.size());
+        int answer = 0;
+        e.showAlert({c.title, c.message, {"OK"}, [&](int i) { answer = i; }});
+        EXPECT_EQ(e.alerts().back().message, c.message) << "the alert itself keeps its whole text";
+        auto panel = std::static_pointer_cast<Group>(e.display.alertLayer().child(0));
+        DisplayObjectRef ok;
+        std::shared_ptr<Text> message, title;
+        for (auto& child : panel->children()) {
+            if (child->name == "button1") ok = child;
+            if (child->name == "message") message = std::static_pointer_cast<Text>(child);
+            if (child->name == "title") title = std::static_pointer_cast<Text>(child);
+            if (child->name == "message" || child->name == "title") {
+                const Bounds b = child->contentBounds();
+                EXPECT_GE(b.yMin, 0);
+                EXPECT_LE(b.yMax, e.display.contentHeight());
+            }
+        }
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(message);
+        const std::string& shown = (c.message.size() > 100 ? message : title)->text();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+        const Bounds b = ok->contentBounds();
+        EXPECT_GE(b.yMin, 0);
+        EXPECT_LE(b.yMax, e.display.contentHeight());
+        if (c.title.empty() && c.message == push) {
+            const std::string path = (dir / "long_alert.png").string();
+            ASSERT_TRUE(e.screenshot(path));
+            if (const char* shots = std::getenv("MIKEDAMA_SHOTS")) e.screenshot((std::filesystem::path(shots) / "long_alert.png").string());
+            enginetest::Picture p(path);
+            int ink = 0; // dark pixels of the text on the light panel
+            for (int y = 200; y < 700; ++y)
+                for (int x = 80; x < 560; ++x) ink += p.at(x, y).r < 100;
+            EXPECT_GT(ink, 1000) << "the text is drawn";
+        }
+        e.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+        EXPECT_EQ(answer, 1);
+        EXPECT_TRUE(e.alerts().empty());
+    }
+}

@@ -18,7 +18,11 @@
 #include "support/TestApp.h"
 #include "platform/ShareSheet.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +190,89 @@ TEST_F(Status, NotDevelopedTheReviewOpensThePromptOrTheStorePageAtOnce) {
     EXPECT_EQ(opened().size(), 1u);
     EXPECT_EQ(bells(), before);
     EXPECT_TRUE(t.engine().alerts().empty());
+}
+
+// Pixels of a screenshot, as 0xAARRGGBB.
+struct Shot {
+    SDL_Surface* s = nullptr;
+    explicit Shot(const std::filesystem::path& path) {
+        if (SDL_Surface* raw = IMG_Load(path.string().c_str())) {
+            s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(raw);
+        }
+    }
+    ~Shot() { SDL_FreeSurface(s); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+    // Pixels of the box whose brightest channel passes `above`.
+    int brightIn(const engine::Bounds& b, int above) const {
+        int n = 0;
+        for (int y = std::max(0, int(b.yMin)); y < std::min(s->h, int(b.yMax)); ++y)
+            for (int x = std::max(0, int(b.xMin)); x < std::min(s->w, int(b.xMax)); ++x) {
+                const uint32_t p = static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
+                n += std::max({(p >> 16) & 255, (p >> 8) & 255, p & 255}) > uint32_t(above);
+            }
+        return n;
+    }
+};
+
+TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
+    t.app().g.isDeveloped = false; // the review area opens the prompt
+    shot("status_bare");
+    Shot bare(t.dir() / "status_bare.png");
+    ASSERT_TRUE(bare.s);
+    const auto before = page().rows;
+    std::vector<size_t> places;
+    for (const auto& r : before) places.push_back(static_cast<size_t>(page().contents->indexOf(r.get())));
+    // Each popup's panel (what lies over the rows besides its veil).
+    struct Case { const char* popup; std::function<void()> open, close; std::function<engine::Bounds()> panel; };
+    const Case cases[] = {
+        {"review prompt", [&] { tapOn(*page().reviewArea); }, [&] { t.app().require<Controller::review>().remove(); },
+         [&] { return t.app().require<Controller::review>().current()->zoom->contentBounds(); }},
+        {"share panel", [&] { tapOn(*page().twitter); }, [] {},
+         [&] {
+             for (const auto& c : t.engine().stage().children())
+                 if (c->name == "shareSheet")
+                     for (const auto& part : std::static_pointer_cast<engine::Group>(c)->children())
+                         if (part->name == "card") return part->contentBounds();
+             ADD_FAILURE() << "no share panel";
+             return engine::Bounds{};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.popup);
+        c.open();
+        t.advance(1000);
+        const std::string total = rows()[0];
+        score().add(1000000); // rows 1 and 2 are written anew under the popup
+        t.advance(700);
+        ASSERT_NE(rows()[0], total);
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(page().rows[i], before[i]) << "a refreshed row is the same text";
+            EXPECT_EQ(static_cast<size_t>(page().contents->indexOf(page().rows[i].get())), places[i]) << "in the same place of its group";
+        }
+        const std::string name = std::string("status_under_") + (c.popup[0] == 'r' ? "review" : "share");
+        shot(name);
+        Shot under(t.dir() / (name + ".png"));
+        ASSERT_TRUE(under.s);
+        const engine::Bounds panel = c.panel();
+        size_t seen = 0;
+        for (const auto& r : page().rows) {
+            SCOPED_TRACE(r->name);
+            const engine::Bounds b = r->contentBounds();
+            if (b.yMax > panel.yMin && b.yMin < panel.yMax) continue; // under the panel itself
+            ++seen;
+            EXPECT_GT(bare.brightIn(b, 200), 0) << "the plate is light on the bare page";
+            EXPECT_EQ(under.brightIn(b, 200), 0) << "nothing of the row is bright under the veil";
+        }
+        // The prompt leaves the refreshed first rows in sight; the share panel, as tall as its
+        // text, may hide them all.
+        if (c.popup[0] == 'r') {
+            EXPECT_GE(seen, 1u) << "the first row, refreshed, lies beside the panel";
+        }
+        c.close();
+        t.advance(500);
+    }
 }
 
 TEST_F(Status, TheShareButtonsShareTheScoreWithTheStatusPictureAndEarnNothing) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using Module::remotePopup;
@@ -205,4 +206,36 @@ TEST(RemotePopup, ALocalImageButtonRunsItsReleaseListAndLetsTheTapThrough) {
     EXPECT_EQ(t.engine().native.openedURLs(), std::vector<std::string>{"https://example.com/a"});
     EXPECT_TRUE(g->removed());
     EXPECT_EQ(beneath, 1); // the button's tap goes on to what lies beneath
+}
+
+TEST(RemotePopup, ThousandsOfTextSizesLeaveNoMoreThanTheBoundOfFontsOpen) {
+    testsupport::TestAppOptions o;
+    o.server = false;
+    o.settings["remote_popup_timeout_ms"] = 120000; // one element a frame: 3001 frames to build
+    testsupport::TestApp t(o);
+    auto descriptors = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const size_t before = descriptors();
+    std::string elements = "[";
+    for (int i = 0; i < 3000; ++i)
+        elements += std::string(i ? "," : "") + R"({"type":"text","str":"ね","y":)" + std::to_string(i % 1000) +
+                    R"(,"size":)" + std::to_string(1 + i * 0.08) + "}";
+    elements += R"(,{"type":"text","str":"でかい","size":1e300}])";
+    auto g = t.app().require<remotePopup>().ResourceManeger(elements);
+    ASSERT_TRUE(g);
+    t.frames(3002);
+    ASSERT_TRUE(g->isVisible);
+    ASSERT_TRUE(t.engine().screenshot((t.dir() / "sizes.png").string()));
+    auto& fonts = t.engine().display.resources().fonts;
+    EXPECT_LE(fonts.openCount(), engine::Fonts::kMaxOpen);
+    // The huge size is drawn at the largest one.
+    auto huge = std::dynamic_pointer_cast<engine::Text>(g->child(g->numChildren() - 1));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->text(), "でかい");
+    EXPECT_LT(huge->height(), 2 * engine::Fonts::kMaxPx);
+    g->removeSelf();
+    EXPECT_LE(descriptors(), before + engine::Fonts::kMaxOpen);
 }

@@ -78,6 +78,7 @@ void Engine::frame(double dtMs) {
     start();
     backend_->poll(*this);
     if (signals_ && SignalWatch::take()) exit();
+    if (!exited_) pollOutside();
     if (exited_ || suspended_) return;
     http.pump();
     audio.pump();
@@ -99,8 +100,10 @@ void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
     start();
     if (exited_) return;
     if (suspended_) {
-        // A suspended app runs nothing; only the world's clock goes on.
+        // A suspended app runs nothing; only the world's clock goes on (and what outside it
+        // may call it back).
         clock.advanceWall(ms / 1000.0);
+        pollOutside();
         return;
     }
     if (ms <= 0) {
@@ -202,6 +205,31 @@ void Engine::exit() {
     if (exited_) return;
     system("applicationExit");
     exited_ = true;
+}
+
+uint64_t Engine::addOutsidePoll(std::function<void()> poll) {
+    const uint64_t key = nextOutsidePoll_++;
+    outsidePolls_.emplace(key, std::move(poll));
+    return key;
+}
+
+void Engine::removeOutsidePoll(uint64_t key) { outsidePolls_.erase(key); }
+
+void Engine::pollOutside() {
+    // By key, so a poll that removes one (or itself) never leaves the walk on a freed entry.
+    std::vector<uint64_t> keys;
+    for (const auto& [key, poll] : outsidePolls_) keys.push_back(key);
+    for (uint64_t key : keys) {
+        auto it = outsidePolls_.find(key);
+        if (it == outsidePolls_.end()) continue;
+        auto poll = it->second;
+        poll();
+    }
+}
+
+void Engine::raise() {
+    ++raises_;
+    backend_->raise();
 }
 
 void Engine::openWith(const std::string& url) {

@@ -3,7 +3,7 @@
 // One Engine per game; a test builds a headless one on a virtual clock and throws it away.
 // It saves nothing and knows nothing of the game.
 //
-// The frame, in order: input and system events -> http.pump() -> timers -> enterFrame
+// The frame, in order: input and system events -> outside polls -> http.pump() -> timers -> enterFrame
 // listeners -> transitions -> physics -> pending scene changes -> draw (window: only
 // when something on screen changed; headless: only for a screenshot).
 //
@@ -36,6 +36,7 @@
 #include "engine/widget/TextInput.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,12 @@ public:
     Physics physics;
     // Further steps of the physics stage, called after the world's with the frame's length.
     std::vector<std::function<void(double dtMs)>> physicsSteps;
+    // Called at every frame right after the input, suspended or not (a suspended window still
+    // runs a frame of no time every quarter second): for what outside the game must be heard
+    // even when it is away, like a second start asking it to the front. Returns a key for
+    // removeOutsidePoll.
+    uint64_t addOutsidePoll(std::function<void()> poll);
+    void removeOutsidePoll(uint64_t key);
 
     // The stage: objects the game puts here lie above every scene, below the alerts.
     Group& stage() { return display.stage(); }
@@ -145,6 +152,10 @@ public:
     void resume();
     void exit();
     void openWith(const std::string& url); // "applicationOpen"
+    // The window comes to the front (a second start handed over to this game); counted, so a
+    // headless run can tell it was asked.
+    void raise();
+    uint64_t raises() const { return raises_; }
     bool suspended() const { return suspended_; }
     bool exited() const { return exited_; }
     uint64_t frames() const { return frameCount_; }
@@ -158,6 +169,10 @@ private:
     bool started_ = false, suspended_ = false, exited_ = false;
     bool physicsMoved_ = false; // bodies moved in the last frame: keep the frame rate
     uint64_t frameCount_ = 0;
+    uint64_t raises_ = 0;
+    std::map<uint64_t, std::function<void()>> outsidePolls_;
+    uint64_t nextOutsidePoll_ = 1;
+    void pollOutside();
 };
 
 } // namespace engine

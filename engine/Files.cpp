@@ -1,10 +1,13 @@
 #include "engine/Files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +19,6 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-
-// Process-wide, so two writers of one process never pick the same temporary name.
-std::atomic<unsigned long> tempCounter{0};
 
 bool inside(const fs::path& real, const fs::path& rootReal) {
     fs::path rel = real.lexically_relative(rootReal);
@@ -116,14 +116,10 @@ bool writeAtomic(const fs::path& full, const std::string& text, const WriteSetup
     const std::string base = full.filename().string();
     if (base.empty()) return false;
     // A temporary file beside the target, so the rename never crosses file systems.
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, setup.mode);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
+    auto made = createTemporary(dir, base, setup.mode);
+    if (!made) return false;
+    const int fd = made->fd;
+    const fs::path& temp = made->path;
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && setup.beforeRename) setup.beforeRename(temp);
@@ -148,7 +144,7 @@ std::optional<pid_t> temporaryOwner(const std::string& name) {
     auto digits = [](const std::string& s, size_t most) {
         return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (!digits(pid, 9) || !digits(count, 19)) return std::nullopt;
+    if (!digits(pid, 9) || !digits(count, 20)) return std::nullopt;
     const long value = std::stol(pid);
     if (value <= 0) return std::nullopt;
     return static_cast<pid_t>(value);
@@ -283,6 +279,68 @@ bool makeFolder(const fs::path& root, const std::string& relative) {
     std::error_code ec;
     fs::create_directory(*full, ec);
     return fs::is_directory(*full, ec);
+}
+
+std::optional<NewFile> createTemporary(const fs::path& folder, const std::string& base, unsigned mode) {
+    if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return std::nullopt;
+        NewFile f;
+        f.path = folder / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random));
+        f.fd = ::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        if (f.fd >= 0) return f;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+FolderLock::Result FolderLock::take(const fs::path& folder, const std::string& name, long long asideEpoch,
+                                    std::unique_ptr<FolderLock>& lock, std::string& error) {
+    const fs::path file = folder / name;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Not through a link, not blocking on a FIFO, and kept from the programs the game starts.
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lock.reset(new FolderLock(fd));
+                return Result::Taken;
+            }
+            const int why = errno;
+            ::close(fd);
+            if (why == EWOULDBLOCK) return Result::Busy;
+            error = file.string() + ": " + std::strerror(why);
+            return Result::Failed;
+        }
+        const int why = fd >= 0 ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+        // ELOOP: a link; EISDIR: a folder; no error: a FIFO, socket or device. Moved aside.
+        if (attempt > 0 || (why != 0 && why != ELOOP && why != EISDIR) || keepAside(folder, name, asideEpoch).empty()) {
+            error = file.string() + (why != 0 ? ": " + std::string(std::strerror(why)) : " is not a regular file");
+            return Result::Failed;
+        }
+    }
+    return Result::Failed;
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool makeRealFolder(const fs::path& folder, const std::string& name, long long asideEpoch) {
+    const fs::path full = folder / name;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        if (keepAside(folder, name, asideEpoch).empty()) return false;
+    }
+    if (::mkdir(full.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    return ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 size_t removeStaleTemporaries(const fs::path& folder) {

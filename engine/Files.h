@@ -2,13 +2,14 @@
 // files): a path is relative to its folder and never leaves it (no absolute path, no "..", no
 // link that points out); a read takes a regular file only (no folder, FIFO, device or socket),
 // opened without blocking and without following a last link, and up to a cap. A write is whole
-// and atomic: a temporary ".NAME.tmp-PID-N" beside the target, synced, renamed over it.
+// and atomic: a temporary ".NAME.tmp-PID-RANDOM" beside the target, synced, renamed over it.
 // A file that exists but can't be read is never written over. Nothing here logs: callers do.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,6 +72,38 @@ WriteResult write(const std::filesystem::path& root, const std::string& relative
 
 // Creates one folder level inside root; true when it is a folder afterwards.
 bool makeFolder(const std::filesystem::path& root, const std::string& relative);
+
+// A new, empty file for writing in folder, under a name no one can guess or plant beforehand
+// (".BASE.tmp-PID-RANDOM"): created exclusively, never through a link. Its open descriptor and
+// path, or nothing (errno tells why). Stale ones are found by removeStaleTemporaries.
+struct NewFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+std::optional<NewFile> createTemporary(const std::filesystem::path& folder, const std::string& base,
+                                       unsigned mode = 0666);
+
+// An advisory lock (flock) on the file NAME in a folder, held while the object lives; the kernel
+// lets go of it when the process ends in any way, so a crash never leaves a folder locked.
+class FolderLock {
+public:
+    enum class Result { Taken, Busy, Failed };
+    // Busy when another process holds it; Failed (error says why) when it can't be made. Anything
+    // but a regular file at NAME (a link, folder or FIFO) is kept aside as by keepAside first.
+    static Result take(const std::filesystem::path& folder, const std::string& name, long long asideEpoch,
+                       std::unique_ptr<FolderLock>& lock, std::string& error);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    explicit FolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Makes folder/NAME a real folder: anything else standing there (a file, FIFO, link, dangling
+// or not) is kept aside as by keepAside, then the folder is made. False when it can't be.
+bool makeRealFolder(const std::filesystem::path& folder, const std::string& name, long long asideEpoch);
 
 // Removes the temporary files that writes of processes no longer running left in folder (a
 // write interrupted by a crash or a kill); returns how many went.

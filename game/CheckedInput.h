@@ -33,7 +33,8 @@ inline constexpr NumberBounds button{1, 99, true};
 inline constexpr NumberBounds windowSize{1, 16384, true};
 } // namespace inputBounds
 
-// The whole text as a number within bounds (leading blanks and trailing characters refused).
+// The whole text as a decimal number within bounds (blanks, trailing characters, hexadecimal,
+// "inf" and "nan" refused); a whole one is compared exactly, so 2^53 + 1 is not taken as 2^53.
 std::optional<double> checkedNumber(const std::string& text, const NumberBounds& bounds);
 // A JSON number, or a text holding one, within bounds.
 std::optional<double> checkedNumber(const nlohmann::json& value, const NumberBounds& bounds);

@@ -6,6 +6,9 @@
 #include "SecondStart.h"
 #include "Startup.h"
 
+#include "engine/Files.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +32,18 @@ fs::path defaultDocuments() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return fs::path(home) / ".local" / "share" / "mikedama";
     return fs::current_path() / "mikedama-data";
+}
+
+constexpr const char* kCacheName = ".cache";
+constexpr const char* kLockName = ".lock";
+
+fs::path documentsFolder(const CommandLine& cl) {
+    return cl.documents.empty() ? defaultDocuments() : fs::absolute(cl.documents);
+}
+
+// The stamp of anything kept aside at start-up: the run's wall clock.
+long long asideEpoch(const CommandLine& cl) {
+    return static_cast<long long>(cl.wall ? *cl.wall : static_cast<double>(std::time(nullptr)));
 }
 
 bool makeFolder(const fs::path& p, std::string& error) {
@@ -57,8 +72,9 @@ bool checkNumberSettings(const Settings& settings, std::string& error) {
     return true;
 }
 
-// A second start hands its URL or push to the running game. Returns the exit status when this
-// start is done with that, nothing when it goes on as an ordinary start (a URL, no game running).
+// A second start hands the running game its URL or push, or only brings it to the front. Returns
+// the exit status when this start is done with that, nothing when it goes on as an ordinary start
+// (no game running, and no push to hand over).
 std::optional<int> handToRunningGame(const CommandLine& cl, const fs::path& socket) {
     std::optional<std::string> message;
     if (cl.push) {
@@ -70,7 +86,7 @@ std::optional<int> handToRunningGame(const CommandLine& cl, const fs::path& sock
     } else if (!cl.openUrl.empty()) {
         message = SecondStart::openMessage(cl.openUrl);
     } else {
-        return std::nullopt;
+        message = SecondStart::frontMessage();
     }
     std::string error;
     switch (platform::sendToRunningGame(socket, *message, error)) {
@@ -98,9 +114,17 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
     if (cl.seed) cfg.settings.set("seed", *cl.seed);
     if (!checkNumberSettings(cfg.settings, error)) return std::nullopt;
 
-    fs::path docs = cl.documents.empty() ? defaultDocuments() : fs::absolute(cl.documents);
-    fs::path temp = cl.temporary.empty() ? docs / ".cache" : fs::absolute(cl.temporary);
-    if (!makeFolder(docs, error) || !makeFolder(temp, error)) return std::nullopt;
+    const fs::path docs = documentsFolder(cl);
+    const fs::path temp = cl.temporary.empty() ? docs / kCacheName : fs::absolute(cl.temporary);
+    if (!makeFolder(docs, error)) return std::nullopt;
+    // The game's own cache is a real folder inside the documents: anything else in its place
+    // (a file, a FIFO, a link, dangling or not) is kept aside, never written through.
+    if (!cl.temporary.empty()) {
+        if (!makeFolder(temp, error)) return std::nullopt;
+    } else if (!engine::files::makeRealFolder(docs, kCacheName, asideEpoch(cl))) {
+        error = "cannot make the folder " + temp.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
 
     auto& e = cfg.engine;
     e.headless = cl.headless;
@@ -165,6 +189,23 @@ int launch(const std::vector<std::string>& args) {
             return 2;
         }
         steps = std::move(*parsed);
+    }
+    // One run per documents folder, window or headless: two games on one save would overwrite
+    // each other's progress.
+    const fs::path docs = documentsFolder(*cl);
+    std::unique_ptr<engine::files::FolderLock> lock;
+    if (!makeFolder(docs, error)) {
+        std::cerr << "mikedama: " << error << "\n";
+        return 1;
+    }
+    switch (engine::files::FolderLock::take(docs, kLockName, asideEpoch(*cl), lock, error)) {
+    case engine::files::FolderLock::Result::Taken: break;
+    case engine::files::FolderLock::Result::Busy:
+        std::cerr << "mikedama: another game is running on the folder " << docs.string() << "\n";
+        return 1;
+    case engine::files::FolderLock::Result::Failed:
+        std::cerr << "mikedama: cannot lock the folder " << docs.string() << ": " << error << "\n";
+        return 1;
     }
     auto cfg = makeAppConfig(*cl, binaryFolder(), error);
     if (!cfg) {

@@ -7,6 +7,8 @@
 
 namespace SecondStart {
 
+std::string frontMessage() { return nlohmann::json{{"front", true}}.dump(); }
+
 std::string openMessage(const std::string& url) {
     return nlohmann::json{{"open", url}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -19,10 +21,10 @@ std::optional<std::string> pushMessage(const std::string& pushJson) {
 
 listener::listener(App& app, std::unique_ptr<platform::InstanceListener> socket)
     : app_(app), socket_(std::move(socket)) {
-    timer_ = app_.engine().timers.after(pollMs, [this](engine::TimerEvent&) { poll(); }, 0);
+    poll_ = app_.engine().addOutsidePoll([this] { poll(); });
 }
 
-listener::~listener() { app_.engine().timers.cancel(timer_); }
+listener::~listener() { app_.engine().removeOutsidePoll(poll_); }
 
 void listener::poll() {
     if (!socket_) return;
@@ -32,8 +34,14 @@ void listener::poll() {
 void listener::take(const std::string& message) {
     const auto j = engine::parseJson<nlohmann::json>(message);
     if (!j.is_discarded() && j.is_object()) {
+        if (auto front = j.find("front"); front != j.end() && *front == true && j.size() == 1) {
+            app_.print({"second start: to the front"});
+            app_.engine().raise();
+            return;
+        }
         if (auto open = j.find("open"); open != j.end() && open->is_string() && j.size() == 1) {
             app_.print({"second start: open"});
+            app_.engine().raise();
             app_.engine().openWith(open->get<std::string>());
             return;
         }

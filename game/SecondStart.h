@@ -1,12 +1,11 @@
-// What a second start of the binary hands the running game through the per-user socket: an
-// opened URL becomes the system event "applicationOpen", an incoming push goes to the push
-// service. The messages are small JSON objects, {"open": URL} or {"push": {...}}; anything else
-// is logged and dropped. The socket is polled every pollMs of engine time, between frames.
+// What a second start of the binary hands the running game through the per-user socket: a plain
+// start brings the window to the front, an opened URL brings it forward and becomes the system
+// event "applicationOpen", an incoming push goes to the push service. The messages are small JSON
+// objects, {"front": true}, {"open": URL} or {"push": {...}}; anything else is logged and dropped.
+// The socket is polled at every frame, a suspended (minimised) game's too, so it still comes forward.
 #pragma once
 
 #include "platform/InstanceSocket.h"
-
-#include "engine/Timers.h"
 
 #include <memory>
 #include <optional>
@@ -16,14 +15,13 @@ class App;
 
 namespace SecondStart {
 
+std::string frontMessage();
 std::string openMessage(const std::string& url);
 // Nothing when pushJson is not a push ({"message": text, "additionalData": ...}).
 std::optional<std::string> pushMessage(const std::string& pushJson);
 
 class listener {
 public:
-    static constexpr double pollMs = 200;
-
     listener(App& app, std::unique_ptr<platform::InstanceListener> socket);
     ~listener();
     listener(const listener&) = delete;
@@ -37,7 +35,7 @@ private:
 
     App& app_;
     std::unique_ptr<platform::InstanceListener> socket_;
-    engine::TimerId timer_ = 0;
+    uint64_t poll_ = 0;
 };
 
 } // namespace SecondStart

@@ -41,19 +41,53 @@ bool addressOf(const fs::path& path, sockaddr_un& addr, std::string& error) {
     return true;
 }
 
-// A connected socket to path, or -1 (errno tells why).
-int connectTo(const fs::path& path, std::string& error) {
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for events on fd until the deadline; false when it passed first.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, msLeft(deadline));
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// Connects without blocking, so a game that does not take connections (stopped, or its queue
+// full) can't hold a second start past the deadline. -1 with errno when there is nobody (ENOENT,
+// ECONNREFUSED) or the deadline passed (ETIMEDOUT).
+int connectBefore(const fs::path& path, Clock::time_point deadline, std::string& error) {
     sockaddr_un addr{};
     if (!addressOf(path, addr, error)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        const int saved = errno;
+    for (;;) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        const int why = errno;
+        if (why == EINPROGRESS) {
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (waitFor(fd, POLLOUT, deadline) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
+                soError == 0)
+                return fd;
+            ::close(fd);
+            errno = soError != 0 ? soError : ETIMEDOUT;
+            return -1;
+        }
         ::close(fd);
-        errno = saved;
+        // A local socket with a full queue says EAGAIN at once instead of waiting: try again.
+        if ((why == EAGAIN || why == EINTR) && msLeft(deadline) > 0) {
+            ::usleep(20 * 1000);
+            continue;
+        }
+        errno = why == EAGAIN ? ETIMEDOUT : why;
         return -1;
     }
-    return fd;
 }
 
 bool samePeerUser(int fd) {
@@ -104,8 +138,9 @@ std::unique_ptr<InstanceListener> InstanceListener::open(const fs::path& path, s
         }
         // Someone's socket is there: a running game answers, one left behind refuses.
         std::string ignored;
-        if (int probe = connectTo(path, ignored); probe >= 0) {
-            ::close(probe);
+        const int probe = connectBefore(path, std::chrono::steady_clock::now() + kProbeTime, ignored);
+        if (probe >= 0 || errno == ETIMEDOUT) { // one that answers, or one too busy to
+            if (probe >= 0) ::close(probe);
             error = "another game is running";
             return nullptr;
         }
@@ -132,20 +167,11 @@ void InstanceListener::drop(size_t index) {
     peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-std::vector<std::string> InstanceListener::poll() {
-    std::vector<std::string> done;
-    const auto now = std::chrono::steady_clock::now();
-    while (peers_.size() < kMaxPeers) {
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (c < 0) break;
-        if (!samePeerUser(c)) {
-            ::close(c);
-            continue;
-        }
-        peers_.push_back({c, {}, now});
-    }
+// Reads what peers from index on have sent; a peer that shut its side gets "ok" and its message
+// goes to done, one that sent too much or failed is dropped.
+void InstanceListener::readPeers(size_t from, std::vector<std::string>& done) {
     char buf[4096];
-    for (size_t i = 0; i < peers_.size();) {
+    for (size_t i = from; i < peers_.size();) {
         Peer& p = peers_[i];
         bool closed = false, failed = false;
         for (;;) {
@@ -165,13 +191,35 @@ std::vector<std::string> InstanceListener::poll() {
         if (closed && !failed) {
             (void)!::send(p.fd, "ok", 2, MSG_NOSIGNAL);
             done.push_back(std::move(p.data));
-            drop(i);
-        } else if (failed || now - p.since > kPeerTimeout) {
-            drop(i);
-        } else {
-            ++i;
         }
+        if (closed || failed) drop(i);
+        else ++i;
     }
+}
+
+std::vector<std::string> InstanceListener::poll() {
+    std::vector<std::string> done;
+    readPeers(0, done);
+    // Peers that outstay their time go, so ones that write slowly (or never) can't keep the
+    // others waiting: each has kPeerTimeout, and a full table gives up those past kPeerGrace
+    // (a second start writes its message at once, so that is plenty for an honest one).
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < peers_.size();) {
+        const auto age = now - peers_[i].since;
+        if (age > kPeerTimeout || (peers_.size() >= kMaxPeers && age > kPeerGrace)) drop(i);
+        else ++i;
+    }
+    const size_t fresh = peers_.size();
+    while (peers_.size() < kMaxPeers) {
+        int c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (c < 0) break;
+        if (!samePeerUser(c)) {
+            ::close(c);
+            continue;
+        }
+        peers_.push_back({c, {}, now});
+    }
+    readPeers(fresh, done);
     return done;
 }
 
@@ -180,8 +228,12 @@ SendResult sendToRunningGame(const fs::path& path, const std::string& message, s
         error = "the message is longer than " + std::to_string(kMaxMessageBytes) + " bytes";
         return SendResult::Failed;
     }
+    const auto deadline = Clock::now() + kHandOverTime;
+    const std::string late = "the running game did not answer within " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kHandOverTime).count()) +
+                             " seconds";
     std::string pathError;
-    int fd = connectTo(path, pathError);
+    int fd = connectBefore(path, deadline, pathError);
     if (fd < 0) {
         if (!pathError.empty()) {
             error = pathError;
@@ -189,35 +241,38 @@ SendResult sendToRunningGame(const fs::path& path, const std::string& message, s
         }
         // Nothing there, or a socket that nobody listens on.
         if (errno == ENOENT || errno == ECONNREFUSED) return SendResult::NoGame;
-        error = path.string() + ": " + std::strerror(errno);
+        error = errno == ETIMEDOUT ? late : path.string() + ": " + std::strerror(errno);
         return SendResult::Failed;
     }
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     size_t sent = 0;
     while (sent < message.size()) {
         ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            error = "the running game did not take the message";
-            ::close(fd);
-            return SendResult::Failed;
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
         }
-        sent += static_cast<size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLOUT, deadline)) continue;
+        error = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? late : "the running game did not take the message";
+        ::close(fd);
+        return SendResult::Failed;
     }
     ::shutdown(fd, SHUT_WR);
     char answer[2] = {};
-    ssize_t got = 0;
-    while (got < 2) {
-        ssize_t n = ::recv(fd, answer + got, sizeof answer - static_cast<size_t>(got), 0);
+    size_t got = 0;
+    while (got < sizeof answer) {
+        ssize_t n = ::recv(fd, answer + got, sizeof answer - got, 0);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, deadline)) continue;
+        break;
     }
     ::close(fd);
     if (got == 2 && answer[0] == 'o' && answer[1] == 'k') return SendResult::Delivered;
-    error = "the running game did not answer";
+    error = got == 0 && msLeft(deadline) == 0 ? late : "the running game did not answer";
     return SendResult::Failed;
 }
 

@@ -35,8 +35,13 @@ public:
     std::vector<std::string> poll();
     size_t connections() const { return peers_.size(); }
 
-    static constexpr size_t kMaxPeers = 8;
-    static constexpr std::chrono::milliseconds kPeerTimeout{5000};
+    static constexpr size_t kMaxPeers = 16;
+    // A peer is dropped kPeerTimeout after it connected, or past kPeerGrace when the table is
+    // full and others may be waiting.
+    static constexpr std::chrono::milliseconds kPeerTimeout{2000};
+    static constexpr std::chrono::milliseconds kPeerGrace{500};
+    // How long open() tries whether a socket in its place belongs to a running game.
+    static constexpr std::chrono::milliseconds kProbeTime{1000};
 
 private:
     struct Peer {
@@ -46,6 +51,7 @@ private:
     };
     InstanceListener(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     void drop(size_t index);
+    void readPeers(size_t from, std::vector<std::string>& done);
 
     int fd_ = -1;
     std::filesystem::path path_;
@@ -58,7 +64,11 @@ enum class SendResult {
     Failed,    // a game listens but did not take it (error says why)
 };
 
-// Hands message to the game listening at path; waits at most a few seconds for its answer.
+// The longest a second start waits for the running game, from connecting to its answer.
+constexpr std::chrono::milliseconds kHandOverTime{4000};
+
+// Hands message to the game listening at path within kHandOverTime; a game that does not take
+// it in that time (stopped, hung, or kept busy) is Failed, error saying it did not answer.
 SendResult sendToRunningGame(const std::filesystem::path& path, const std::string& message, std::string& error);
 
 } // namespace platform

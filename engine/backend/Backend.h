@@ -27,6 +27,8 @@ public:
     virtual void poll(Engine&) {}
     // Sleeps until an event comes or maxMs pass (window only).
     virtual void wait(int /*maxMs*/) {}
+    // Brings the window to the front, restored if it was minimised (window only).
+    virtual void raise() {}
 };
 
 // Throws std::runtime_error with a readable reason when SDL can't make the surface.

@@ -70,6 +70,10 @@ public:
         return ok;
     }
     void wait(int maxMs) override { SDL_WaitEventTimeout(nullptr, std::max(0, maxMs)); }
+    void raise() override {
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
 
     void poll(Engine& engine) override {
         SDL_Event ev;

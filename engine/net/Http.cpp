@@ -1,8 +1,11 @@
 // HTTP through libcurl's multi interface, on the game thread: request() and download() only add a
 // transfer, pump() moves every transfer on and delivers what finished. A download goes to a hidden
-// temporary file beside its destination and is renamed into place only on a complete 200 answer.
+// temporary file beside its destination (made by the file door: exclusive, no link, a random name)
+// and is renamed into place only on a complete 200 answer.
 // Every body is counted as it arrives and cut off at its cap, so no reply grows without end.
 #include "engine/net/Http.h"
+
+#include "engine/Files.h"
 
 #include <curl/curl.h>
 
@@ -279,17 +282,16 @@ RequestId Http::download(const std::string& url, const std::filesystem::path& de
     t->cap = maxBytes;
     t->download = true;
     t->dest = dest;
-    // Hidden, beside the destination, so the final rename never crosses a file system.
-    // (Appended piece by piece: gcc 12 warns falsely about "." + std::string in optimised builds.)
-    std::string hidden = ".";
-    hidden += dest.filename().string();
-    hidden += ".part-" + std::to_string(t->id);
-    t->temp = dest.parent_path() / hidden;
-    t->file = dest.filename().empty() ? nullptr : std::fopen(t->temp.c_str(), "wb");
-    if (!t->file) {
-        t->temp.clear();
-        return impl_->failEarly(std::move(t), "cannot write " + dest.filename().string());
+    // Hidden, beside the destination, so the final rename never crosses a file system; made
+    // through the file door, so a link planted under the name can't send the body elsewhere.
+    auto made = dest.filename().empty() ? std::nullopt
+                                        : files::createTemporary(dest.parent_path(), dest.filename().string());
+    if (made) {
+        t->temp = made->path;
+        t->file = ::fdopen(made->fd, "wb");
+        if (!t->file) ::close(made->fd);
     }
+    if (!t->file) return impl_->failEarly(std::move(t), "cannot write " + dest.filename().string());
     HttpRequest req;
     req.url = url;
     return impl_->start(std::move(t), req);

@@ -34,6 +34,8 @@ library::library(App& app) : app_(app) {
     const fs::path& docs = app_.engine().folders.documents;
     size_t removed = engine::files::removeStaleTemporaries(docs);
     if (auto platform = resolve(".platform", engine::Folder::Documents)) removed += engine::files::removeStaleTemporaries(*platform);
+    // And so do downloads cut off mid-way, in the cache.
+    removed += engine::files::removeStaleTemporaries(app_.engine().folders.temporary);
     if (removed > 0) app_.print({"removed temporary files of interrupted writes", static_cast<unsigned long>(removed)});
 }
 

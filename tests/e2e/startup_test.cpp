@@ -1,6 +1,7 @@
 // The whole game from its command line and from a fresh App: start-up reaches the game scene,
 // the headless script drives it, and a bad script line stops the run with its number.
 #include "Startup.h"
+#include "engine/Files.h"
 #include "support/TestApp.h"
 #include "support/TempDir.h"
 #include "tools/game-server/GameServer.h"
@@ -10,7 +11,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -95,7 +99,11 @@ TEST(CommandLine, ABadLineStopsTheRunWithItsNumber) {
 
 TEST(CommandLine, TheWindowNeedsADisplay) {
     testsupport::TempDir dir("cli-window");
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= " + std::string(MIKEDAMA_BUILD_DIR) +
+    // A runtime folder of its own: a game running elsewhere would take this plain start over.
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms(0700));
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR=" + (dir / "run").string() +
+                      " " + std::string(MIKEDAMA_BUILD_DIR) +
                       "/mikedama --documents " + (dir / "docs").string() + " 2>" + (dir / "err.txt").string();
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -169,6 +177,61 @@ TEST(CommandLine, WithoutAServerHostNothingGoesOutAndTheGamePlaysOffline) {
     for (size_t at = err.find("playing offline"); at != std::string::npos; at = err.find("playing offline", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << err;
+}
+
+TEST(CommandLine, OneRunAtATimeOnADocumentsFolder) {
+    testsupport::TempDir dir("cli-lock");
+    testsupport::TempDir other("cli-lock-other");
+    std::filesystem::create_directories(dir / "docs");
+    std::unique_ptr<engine::files::FolderLock> held;
+    std::string err;
+    ASSERT_EQ(engine::files::FolderLock::take(dir / "docs", ".lock", 1, held, err),
+              engine::files::FolderLock::Result::Taken)
+        << err;
+    // Held by another run: refused with the folder named, and the saves left as they are.
+    EXPECT_EQ(runGame(dir, "exit\n", err), 1) << err;
+    EXPECT_NE(err.find("another game is running on the folder " + (dir / "docs").string()), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "docs" / "scoreData.json"));
+    // Other folders run meanwhile, side by side.
+    auto a = std::async(std::launch::async, [&] {
+        std::string e;
+        return runGame(other, "wait 500\nexit\n", e);
+    });
+    testsupport::TempDir third("cli-lock-third");
+    std::string thirdErr;
+    EXPECT_EQ(runGame(third, "wait 500\nexit\n", thirdErr), 0) << thirdErr;
+    EXPECT_EQ(a.get(), 0);
+    // Let go, the folder runs again.
+    held.reset();
+    EXPECT_EQ(runGame(dir, "exit\n", err), 0) << err;
+}
+
+// The game's own cache folder in the documents: whatever stands in its place is kept aside,
+// never written through, and the game starts.
+TEST(CommandLine, ACacheThatIsNotAFolderIsKeptAsideAndMadeAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& cache, const std::filesystem::path& outside)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a file", [](const auto& c, const auto&) { std::ofstream(c) << "x"; }},
+        {"a FIFO", [](const auto& c, const auto&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
+        {"a dangling link", [](const auto& c, const auto& o) { std::filesystem::create_symlink(o / "gone", c); }},
+        {"a link to a folder outside", [](const auto& c, const auto& o) { std::filesystem::create_directory_symlink(o, c); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir("cli-cache");
+        testsupport::TempDir outside("cli-cache-outside");
+        std::filesystem::create_directories(dir / "docs");
+        c.make(dir / "docs" / ".cache", outside.path());
+        const auto was = std::filesystem::symlink_status(dir / "docs" / ".cache").type();
+        std::string err;
+        ASSERT_EQ(runGame(dir, "wait 1000\nexit\n", err), 0) << err;
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir / "docs" / ".cache")));
+        EXPECT_EQ(std::filesystem::symlink_status(dir / "docs" / ".cache.corrupt-1700000000").type(), was);
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    }
 }
 
 } // namespace

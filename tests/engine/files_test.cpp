@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 
+#include <csignal>
+#include <memory>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +143,98 @@ TEST_F(Files, StaleTemporariesOfDeadWritersGoAtStart) {
                                   "scoreData.json.tmp-" + dead + "-0", "sub"};
     std::sort(kept.begin(), kept.end()); // the two process ids sort either way
     EXPECT_EQ(left, kept);
+}
+
+TEST_F(Files, AFolderIsLockedByOneHolderAtATimeUntilItGoes) {
+    using engine::files::FolderLock;
+    std::unique_ptr<FolderLock> first, second;
+    std::string error;
+    ASSERT_EQ(FolderLock::take(root, ".lock", 1, first, error), FolderLock::Result::Taken) << error;
+    EXPECT_EQ(FolderLock::take(root, ".lock", 1, second, error), FolderLock::Result::Busy);
+    EXPECT_EQ(FolderLock::take(root / "sub", ".lock", 1, second, error), FolderLock::Result::Taken); // another folder
+    second.reset();
+    first.reset();
+    ASSERT_EQ(FolderLock::take(root, ".lock", 1, first, error), FolderLock::Result::Taken);
+    first.reset();
+
+    // A holder that is killed lets go: the kernel drops the lock with the process.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<FolderLock> held;
+        std::string why;
+        const char ok = FolderLock::take(root, ".lock", 1, held, why) == FolderLock::Result::Taken ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    EXPECT_EQ(FolderLock::take(root, ".lock", 1, first, error), FolderLock::Result::Busy);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(FolderLock::take(root, ".lock", 1, first, error), FolderLock::Result::Taken) << error;
+}
+
+// What stands in the place of a lock file (a regular file is one) or of a folder the game needs
+// is moved aside, never written through: nothing outside changes.
+TEST_F(Files, WhatStandsInALocksOrAFoldersPlaceIsKeptAside) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a file", [&](const fs::path& p) { dir.write(p.lexically_relative(dir.path()), "x"); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to a file outside", [&](const fs::path& p) { fs::create_symlink(outside / "secret.txt", p); }},
+        {"a link to the folder outside", [&](const fs::path& p) { fs::create_directory_symlink(outside.path(), p); }},
+        {"a dangling link outside", [&](const fs::path& p) { fs::create_symlink(outside / "new", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directory(root);
+        c.make(root / ".lock");
+        c.make(root / ".cache");
+        const auto lockWas = fs::symlink_status(root / ".lock").type();
+        const auto cacheWas = fs::symlink_status(root / ".cache").type();
+        std::unique_ptr<engine::files::FolderLock> lock;
+        std::string error;
+        ASSERT_EQ(engine::files::FolderLock::take(root, ".lock", 1700000000, lock, error),
+                  engine::files::FolderLock::Result::Taken)
+            << error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / ".lock")));
+        if (lockWas == fs::file_type::regular) EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".lock.corrupt-1700000000")));
+        else EXPECT_EQ(fs::symlink_status(root / ".lock.corrupt-1700000000").type(), lockWas);
+        ASSERT_TRUE(engine::files::makeRealFolder(root, ".cache", 1700000000));
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / ".cache")));
+        if (cacheWas == fs::file_type::directory) EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".cache.corrupt-1700000000")));
+        else EXPECT_EQ(fs::symlink_status(root / ".cache.corrupt-1700000000").type(), cacheWas);
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(outside.path())) there.push_back(e.path().filename().string());
+        EXPECT_EQ(there, std::vector<std::string>{"secret.txt"});
+        EXPECT_EQ(outside.read("secret.txt"), "root:x:0:0:root:/root:/bin/bash\n");
+    }
+}
+
+TEST_F(Files, ATemporaryFileIsNewEachTimeAndNeverALink) {
+    auto a = engine::files::createTemporary(root, "review.jpg");
+    auto b = engine::files::createTemporary(root, "review.jpg");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->path, b->path);
+    EXPECT_EQ(a->path.parent_path(), root);
+    EXPECT_EQ(a->path.filename().string().rfind(".review.jpg.tmp-" + std::to_string(::getpid()) + "-", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::fstat(a->fd, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ::close(a->fd);
+    ::close(b->fd);
+    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_FALSE(engine::files::createTemporary(root, bad)) << bad;
 }
 
 } // namespace

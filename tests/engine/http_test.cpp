@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +217,32 @@ TEST_F(HttpFixture, DownloadLandsOnlyOnACompleteOkAnswer) {
     engine::HttpResponse nowhere = fetchDownload(http, server.url("images/review.jpg"), (dir / "no" / "x.jpg").string());
     EXPECT_TRUE(nowhere.isError);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// Links planted where a download writes (under every name a temporary file could once be
+// guessed by, and at the destination itself) change nothing outside the folder.
+TEST_F(HttpFixture, ADownloadNeverWritesThroughALink) {
+    std::string picture = fetch(http, get("images/review.jpg")).body;
+    testsupport::TempDir outside("outside");
+    outside.write("victim.txt", "keep me");
+    auto cache = dir / "cache";
+    std::filesystem::create_directories(cache);
+    for (int n = 0; n < 64; ++n) {
+        std::filesystem::create_symlink(outside / "victim.txt", cache / (".review.jpg.part-" + std::to_string(n)));
+        std::filesystem::create_symlink(outside / "victim.txt",
+                                        cache / (".review.jpg.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+    }
+    std::filesystem::create_symlink(outside / "victim.txt", cache / "review.jpg");
+    std::filesystem::create_symlink(outside / "made.txt", cache / "dangling.jpg");
+    for (const char* name : {"review.jpg", "dangling.jpg"}) {
+        SCOPED_TRACE(name);
+        engine::HttpResponse r = fetchDownload(http, server.url("images/review.jpg"), cache / name);
+        EXPECT_FALSE(r.isError) << r.error;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cache / name)));
+        EXPECT_EQ(dir.read(std::string("cache/") + name), picture);
+    }
+    EXPECT_EQ(outside.read("victim.txt"), "keep me");
+    EXPECT_EQ(filesIn(outside.path()), std::vector<std::string>{"victim.txt"});
 }
 
 TEST_F(HttpFixture, CancelledDownloadLeavesNothing) {

@@ -94,6 +94,11 @@ TEST(CheckedInput, ANumberCountsOnlyWholeAndInsideItsBounds) {
              Case{"nan", any, {}},       Case{"inf", any, {}},      Case{"-inf", any, {}},
              Case{"", any, {}},          Case{" 3", any, {}},       Case{"3 ", any, {}},
              Case{"3x", any, {}},        Case{"-2.5", any, -2.5},   Case{"1e999", any, {}},
+             // Decimal only: no hexadecimal integers or floats, whatever strtod would take.
+             Case{"0x10", any, {}},      Case{"0x1p3", any, {}},    Case{"0X5", small, {}},
+             Case{"+7", small, 7},       Case{".5", any, 0.5},      Case{"5.", small, 5},
+             Case{"1e", any, {}},        Case{"e5", any, {}},       Case{".", any, {}},
+             Case{"7.000", small, 7},    Case{"990e-1", small, 99}, Case{"99.0001", small, {}},
          }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(checkedNumber(std::string(c.text), c.bounds), c.value);
@@ -105,6 +110,11 @@ TEST(CheckedInput, ANumberCountsOnlyWholeAndInsideItsBounds) {
     EXPECT_EQ(checkedNumber(nlohmann::json(true), small), std::nullopt);
     EXPECT_EQ(checkedNumber(nlohmann::json::array({1}), small), std::nullopt);
     EXPECT_EQ(checkedNumber(nlohmann::json(9007199254740992.0), inputBounds::seed), 9007199254740992.0);
+    // One past 2^53 rounds to 2^53 as a double: it is refused, not taken as its neighbour.
+    EXPECT_EQ(checkedNumber(nlohmann::json(9007199254740993ull), inputBounds::seed), std::nullopt);
+    EXPECT_EQ(checkedNumber(nlohmann::json("9007199254740993"), inputBounds::seed), std::nullopt);
+    EXPECT_EQ(checkedNumber(nlohmann::json(9007199254740992ull), inputBounds::seed), 9007199254740992.0);
+    EXPECT_EQ(checkedNumber(nlohmann::json(-1), inputBounds::seed), std::nullopt);
     EXPECT_EQ(small.describe(), "a whole number from 1 to 99");
     EXPECT_EQ(any.describe(), "a number from -10 to 10");
 }
@@ -147,6 +157,13 @@ TEST(CommandLine, NumbersThatDontFitAreRefused) {
              Case{{"m", "--seed", "2.5"}, "--seed needs a whole number from 0 to 9007199254740992, not \"2.5\""},
              Case{{"m", "--wall", "1e300"}, "--wall needs a number from 0 to 253402300799, not \"1e300\""},
              Case{{"m", "--wall", "nan"}, "--wall needs a number from 0 to 253402300799, not \"nan\""},
+             Case{{"m", "--wall", "0x10"}, "--wall needs a number from 0 to 253402300799, not \"0x10\""},
+             Case{{"m", "--wall", "253402300800"}, "--wall needs a number from 0 to 253402300799, not \"253402300800\""},
+             Case{{"m", "--seed", "0x10"}, "--seed needs a whole number from 0 to 9007199254740992, not \"0x10\""},
+             Case{{"m", "--seed", "9007199254740993"},
+                  "--seed needs a whole number from 0 to 9007199254740992, not \"9007199254740993\""},
+             Case{{"m", "--seed", "9007199254740992.5"},
+                  "--seed needs a whole number from 0 to 9007199254740992, not \"9007199254740992.5\""},
          }) {
         std::string error;
         EXPECT_FALSE(parseCommandLine(args, error));
@@ -170,7 +187,15 @@ TEST(HeadlessScript, NumbersThatDontFitAreRefused) {
                                 Case{"press 1e10", "line 1: press needs a button: a whole number from 1 to 99"},
                                 Case{"press 1.5", "line 1: press needs a button: a whole number from 1 to 99"},
                                 Case{"tap 1e300 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
-                                Case{"tap 5 inf", "line 1: tap needs X Y, each a number from -1000000 to 1000000"}}) {
+                                Case{"tap 5 inf", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
+                                // Just past each bound, and hexadecimal.
+                                Case{"wait 86400001", "line 1: wait needs a number from 0 to 86400000"},
+                                Case{"wait 0x10", "line 1: wait needs a number from 0 to 86400000"},
+                                Case{"away 315360001", "line 1: away needs a number from 0 to 315360000"},
+                                Case{"press 100", "line 1: press needs a button: a whole number from 1 to 99"},
+                                Case{"press 0x1", "line 1: press needs a button: a whole number from 1 to 99"},
+                                Case{"tap 1000001 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
+                                Case{"tap 5 -1000001", "line 1: tap needs X Y, each a number from -1000000 to 1000000"}}) {
         std::string error;
         EXPECT_FALSE(parseScript(script, error));
         EXPECT_EQ(error, text);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <tuple>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,24 +60,37 @@ TEST(SecondStart, AUrlOpensInTheRunningGameAndAPushShowsItsAlert) {
     });
     t.engine().runtime.addSystem(system);
     EXPECT_EQ(handOver(t, path, SecondStart::openMessage("mikedama://open?stage=2")), SendResult::Delivered);
-    t.frames(int(SecondStart::listener::pollMs / testsupport::TestApp::kFrameMs) + 2);
+    t.frames(2);
     EXPECT_EQ(opened, std::vector<std::string>{"mikedama://open?stage=2"});
 
     auto push = SecondStart::pushMessage(R"({"message":"セール中","additionalData":{"discount":1}})");
     ASSERT_TRUE(push);
     EXPECT_EQ(handOver(t, path, *push), SendResult::Delivered);
-    t.frames(int(SecondStart::listener::pollMs / testsupport::TestApp::kFrameMs) + 2);
+    t.frames(2);
     ASSERT_FALSE(t.engine().alerts().empty());
     EXPECT_EQ(t.engine().alerts().back().title, "Discount!");
     EXPECT_EQ(t.engine().alerts().back().message, "セール中");
 
+    // A plain second start only brings the window forward; an opened URL does too.
+    EXPECT_EQ(t.engine().raises(), 1u);
+    EXPECT_EQ(handOver(t, path, SecondStart::frontMessage()), SendResult::Delivered);
+    t.frames(2);
+    EXPECT_EQ(t.engine().raises(), 2u);
+    // A minimised (suspended) game still hears it: that is when it is wanted most.
+    t.engine().suspend();
+    EXPECT_EQ(handOver(t, path, SecondStart::frontMessage()), SendResult::Delivered);
+    EXPECT_EQ(t.engine().raises(), 3u);
+    t.engine().resume();
+
     // Messages of no known kind change nothing.
     const auto alerts = t.engine().alerts().size();
-    for (const char* odd : {"not json", R"({"open":1})", R"({"push":{"message":2}})", R"({"open":"x","push":{}})"})
+    for (const char* odd : {"not json", R"({"open":1})", R"({"push":{"message":2}})", R"({"open":"x","push":{}})",
+                            R"({"front":false})", R"({"front":true,"open":"x"})"})
         EXPECT_EQ(handOver(t, path, odd), SendResult::Delivered) << odd;
     t.frames(20);
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(t.engine().alerts().size(), alerts);
+    EXPECT_EQ(t.engine().raises(), 3u);
     EXPECT_FALSE(SecondStart::pushMessage(R"({"additionalData":{}})"));
     t.engine().runtime.removeSystem(system);
 }
@@ -109,6 +123,67 @@ TEST(SecondStart, OneGameListensAtATimeAndASocketLeftBehindIsReplaced) {
     std::filesystem::create_directory(other);
     EXPECT_FALSE(InstanceListener::open(other, error));
     EXPECT_TRUE(std::filesystem::is_directory(other));
+}
+
+// A game that takes no peer (stopped, hung) is given up on by the deadline, whether it never
+// answers or its queue is full; peers that connect and write nothing can't keep an honest second
+// start out for long.
+TEST(SecondStart, AHandOverEndsInBoundedTimeAndSlowPeersDontKeepItOut) {
+    testsupport::TempDir run("run");
+    const auto path = run / platform::kSocketName;
+    std::string error;
+    auto silent = InstanceListener::open(path, error);
+    ASSERT_TRUE(silent) << error;
+    std::vector<int> idle;
+    auto connectIdle = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                (void)!::send(fd, "{", 1, MSG_NOSIGNAL); // a start of a message, never finished
+                idle.push_back(fd);
+            } else {
+                ::close(fd);
+            }
+        }
+    };
+    // Never polled: the message sits unanswered. Then with its queue full: no connection at all.
+    auto unanswered = std::async(std::launch::async, [&] {
+        std::string why;
+        const auto r = platform::sendToRunningGame(path, SecondStart::frontMessage(), why);
+        return std::make_pair(r, why);
+    });
+    ASSERT_EQ(unanswered.wait_for(std::chrono::seconds(60)), std::future_status::ready); // a hang guard only
+    auto [result, why] = unanswered.get();
+    EXPECT_EQ(result, SendResult::Failed);
+    EXPECT_EQ(why, "the running game did not answer within 4 seconds");
+    connectIdle(64);
+    ASSERT_FALSE(idle.empty());
+    auto queueFull = std::async(std::launch::async, [&] {
+        std::string e;
+        const auto r = platform::sendToRunningGame(path, SecondStart::frontMessage(), e);
+        return std::make_pair(r, e);
+    });
+    ASSERT_EQ(queueFull.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    std::tie(result, why) = queueFull.get();
+    EXPECT_EQ(result, SendResult::Failed);
+    EXPECT_EQ(why, "the running game did not answer within 4 seconds");
+    for (int fd : idle) ::close(fd);
+    idle.clear();
+    silent.reset();
+
+    // A game that polls: 32 idle peers hold on, and the honest start still gets through.
+    testsupport::TestApp t(offline());
+    auto socket = InstanceListener::open(path, error);
+    ASSERT_TRUE(socket) << error;
+    SecondStart::listener second(t.app(), std::move(socket));
+    connectIdle(32);
+    EXPECT_EQ(handOver(t, path, SecondStart::frontMessage()), SendResult::Delivered);
+    t.frames(2);
+    EXPECT_EQ(t.engine().raises(), 1u);
+    for (int fd : idle) ::close(fd);
 }
 
 TEST(SecondStart, AMessageBeyondTheBoundIsDroppedUnheard) {

@@ -115,15 +115,19 @@ TEST_F(Wrappers, AShowWaitingForItsLoadIsDroppedByRemoveAndByAFailedLoad) {
     EXPECT_EQ(am->ops().back(), "load interstitial");
 }
 
-TEST_F(Wrappers, TheSecondNetworkStaysUnstartedWithoutCredentials) {
-    for (const ojson& creds : {ojson::object(), ojson{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}},
-                               ojson{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}}}) {
-        SCOPED_TRACE(creds.dump());
-        chartboost.init(creds);
-        EXPECT_FALSE(chartboost.initialized);
-        EXPECT_NO_THROW(chartboost.show("rewardedVideo"));
-        chartboost.remove();
-        EXPECT_TRUE(cb->calls.empty());
+TEST_F(Wrappers, TheSecondNetworkStartsWithTheEmptyTextForMissingCredentials) {
+    struct Case { ojson credentials; const char* calls; };
+    for (const auto& c : {Case{ojson::object(), "init  |startSession  |show rewardedVideo"},
+                          Case{{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}}, "init  s|startSession  s|show rewardedVideo"},
+                          Case{{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}}, "init a |startSession a |show rewardedVideo"}}) {
+        SCOPED_TRACE(c.credentials.dump());
+        cb->calls.clear();
+        chartboost.init(c.credentials);
+        EXPECT_TRUE(chartboost.initialized);
+        chartboost.show("rewardedVideo"); // the network's own "failed" answers it
+        std::string calls;
+        for (const auto& call : cb->calls) calls += (calls.empty() ? "" : "|") + call;
+        EXPECT_EQ(calls, c.calls);
     }
 }
 
@@ -197,6 +201,7 @@ TEST_F(Fakes, TheSecondNetworksVideoCountsDownToItsReward) {
     auto& e = t.engine();
     platform::DesktopChartboost fake(e, {.fill = true, .loadMs = 300, .videoSeconds = 15});
     fake.init("a", "s", recorder());
+    fake.startSession("a", "s");
     fake.show("rewardedVideo");
     e.advance(310);
     ASSERT_TRUE(fake.panel());
@@ -226,10 +231,21 @@ TEST_F(Fakes, TheSecondNetworksVideoCountsDownToItsReward) {
     platform::DesktopChartboost empty(e, {.fill = false, .loadMs = 100});
     events.clear();
     empty.init("a", "s", recorder());
+    empty.startSession("a", "s");
     empty.show("interstitial");
     empty.cache("moreApps");
     e.advance(110);
     EXPECT_EQ(events, (std::vector<std::string>{"failed", "failed"}));
+
+    // Without credentials no session opens: a filling network fails all the same.
+    platform::DesktopChartboost unstarted(e, {.fill = true, .loadMs = 100});
+    events.clear();
+    unstarted.init("", "", recorder());
+    unstarted.startSession("", "");
+    unstarted.show("rewardedVideo");
+    e.advance(110);
+    EXPECT_FALSE(unstarted.panel());
+    EXPECT_EQ(events, (std::vector<std::string>{"failed"}));
 }
 
 TEST(AdSample, RunsAgainstTheDispatcherWithoutAServer) {

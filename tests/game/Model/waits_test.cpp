@@ -5,10 +5,15 @@
 #include "Model/shareModel.h"
 
 #include "Plugin/ads.h"
+#include "Plugin/chartboost.h"
 #include "model_app.h"
+#include "support/HttpWait.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +147,74 @@ TEST(Waits, AFileWithoutATimeIsKeptAsideAndTheWaitIsOver) {
     EXPECT_EQ(texts(s), (std::vector<std::string>{"prepared"}));
     EXPECT_EQ(m.filesStartingWith("ads.json.corrupt-").size(), 1u);
     EXPECT_EQ(m.filesStartingWith("share.json.corrupt-").size(), 1u);
+}
+
+// The video as the game gets it: the stand-in server routes "rewardedVideo" to the second
+// network, whose recording double answers as the network would.
+struct VideoThroughTheDispatcher : ::testing::Test {
+    testsupport::TestApp t{options()};
+    platform::RecordingChartboost* network = nullptr;
+    Model::adsModel* video = nullptr;
+
+    static testsupport::TestAppOptions options() {
+        testsupport::TestAppOptions o;
+        o.wallStart = ModelApp::kWall;
+        return o;
+    }
+    void SetUp() override {
+        std::filesystem::create_directories(t.dir() / "server");
+        std::ofstream(t.dir() / "server" / "ads_table.json")
+            << R"({"ads":[{"type":"rewardedVideo","service":"chartboost","appID":"a","appSignature":"s"}]})";
+        auto cb = std::make_unique<platform::RecordingChartboost>();
+        network = cb.get();
+        t.app().require<Plugin::chartboost>().usePlugin(std::move(cb));
+        auto& ads = t.app().require<Plugin::ads>();
+        video = &t.app().require<Model::adsModel>();
+        ads.init();
+        ASSERT_TRUE(testsupport::pumpHttpUntil(t.engine().http, [&] { return ads.ready(); }));
+        video->init();
+    }
+    void watch() {
+        network->calls.clear();
+        video->show();
+        ASSERT_EQ(network->calls, std::vector<std::string>{"show rewardedVideo"});
+    }
+};
+
+TEST_F(VideoThroughTheDispatcher, AVideoPaysOneBellHoweverOftenItsNetworkSaysReward) {
+    Recorder r(*video);
+    watch();
+    network->emit({{"response", "reward"}, {"type", "rewardedVideo"}});
+    network->emit({{"response", "reward"}, {"type", "rewardedVideo"}});
+    network->emit({{"response", "closed"}, {"type", "rewardedVideo"}});
+    EXPECT_EQ(r.named("adsModel-reward").size(), 1u);
+    t.engine().advance(1000);
+    network->emit({{"response", "reward"}, {"type", "rewardedVideo"}}); // during the wait
+    EXPECT_EQ(r.named("adsModel-reward").size(), 1u);
+    EXPECT_EQ(r.events.back().at("time"), "02:59") << "the wait goes on from the one reward";
+}
+
+TEST_F(VideoThroughTheDispatcher, AVideoClosedWithoutARewardIsNoLongerAskedFor) {
+    watch();
+    network->emit({{"response", "closed"}, {"type", "rewardedVideo"}}); // skipped
+    EXPECT_FALSE(video->asked());
+    network->emit({{"response", "failed"}, {"type", "interstitial"}}); // another ad, later
+    EXPECT_TRUE(t.engine().alerts().empty());
+    watch(); // asked again, and this one fails: the player hears of it
+    network->emit({{"response", "failed"}, {"type", "rewardedVideo"}});
+    ASSERT_EQ(t.engine().alerts().size(), 1u);
+    EXPECT_EQ(t.engine().alerts()[0].message, Model::adsModel::failedMessage);
+}
+
+TEST(Waits, LeaveTellsTheIconAndCountsOnFromTheClock) {
+    ModelApp m;
+    auto& video = m.get<Model::adsModel>();
+    video.init();
+    Recorder r(video);
+    video.leave();
+    ASSERT_EQ(texts(r), (std::vector<std::string>{"leave", "prepared"})) << "the wait was over already";
+    EXPECT_EQ(r.events[0].at("data").at("item"), "ticket");
+    EXPECT_FALSE(video.waiting());
 }
 
 } // namespace

@@ -46,13 +46,6 @@ struct ServerDriven : testsupport::GameFixture {
     platform::DesktopChartboost& chartboost() {
         return dynamic_cast<platform::DesktopChartboost&>(app().require<Plugin::chartboost>().plugin());
     }
-    std::string shot(const std::string& name) {
-        const auto dir = std::filesystem::path(MIKEDAMA_BUILD_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        const auto file = dir / name;
-        EXPECT_TRUE(engine().screenshot(file.string()));
-        return file.string();
-    }
     void tapCentre(const engine::DisplayObject& o) {
         const auto b = o.contentBounds();
         engine().tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);

@@ -170,11 +170,16 @@ TEST_F(Status, DevelopedTheReviewAsksFirstAndPaysOnce) {
 }
 
 TEST_F(Status, NotDevelopedTheReviewOpensThePromptOrTheStorePageAtOnce) {
-    t.app().g.isDeveloped = false;
+    // The stand-in's ad configuration ends developed mode, as at any start.
+    ASSERT_TRUE(t.pumpUntil([&] { return !t.app().g.isDeveloped; }, 600));
     auto& flag = t.app().require<Model::reviewModel>();
+    auto& prompt = t.app().require<Controller::review>();
     const int before = bells();
     // Never reviewed: the prompt's business, nothing opens and nothing is paid here.
+    ASSERT_FALSE(prompt.current());
     tapOn(*page().reviewArea);
+    ASSERT_TRUE(prompt.current()) << "the review prompt opened";
+    EXPECT_FALSE(prompt.current()->closing);
     EXPECT_TRUE(opened().empty());
     EXPECT_TRUE(t.engine().alerts().empty());
     EXPECT_FALSE(flag.get());

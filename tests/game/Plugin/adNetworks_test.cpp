@@ -5,11 +5,15 @@
 #include "Plugin/chartboost.h"
 
 #include "App.h"
+#include "Plugin/ads.h"
 #include "Plugin/sample.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,9 +252,35 @@ TEST_F(Fakes, TheSecondNetworksVideoCountsDownToItsReward) {
     EXPECT_EQ(events, (std::vector<std::string>{"failed"}));
 }
 
-TEST(AdSample, RunsAgainstTheDispatcherWithoutAServer) {
+TEST(AdSample, WithoutAnAnswerItsShowsAreDroppedAfterTheirAttempts) {
     testsupport::TestApp t{noServer()};
-    EXPECT_NO_THROW({ Plugin::sample s(t.app()); });
+    Plugin::sample s(t.app());
+    auto& ads = t.app().require<Plugin::ads>();
+    t.engine().advance(2000);
+    EXPECT_FALSE(ads.ready());
+    EXPECT_EQ(ads.attempts("rewardedVideo"), Plugin::ads::retryLimit) << "held, then dropped";
+    EXPECT_EQ(ads.attempts("header"), 1) << "its remove cancelled the retry at once";
+    EXPECT_TRUE(ads.showing_ads.empty());
+    EXPECT_EQ(s.rewards, 0);
+}
+
+TEST(AdSample, ItsVideoReachesTheNetworkOnceTheAnswerCameAndItHearsTheReward) {
+    testsupport::TestApp t;
+    std::filesystem::create_directories(t.dir() / "server");
+    std::ofstream(t.dir() / "server" / "ads_table.json")
+        << R"({"ads":[{"type":"rewardedVideo","service":"chartboost","appID":"a","appSignature":"s"},
+                      {"type":"interstitial","service":"chartboost","appID":"a","appSignature":"s"}]})";
+    auto cb = std::make_unique<platform::RecordingChartboost>();
+    auto* network = cb.get();
+    t.app().require<Plugin::chartboost>().usePlugin(std::move(cb));
+    Plugin::sample s(t.app());
+    auto& ads = t.app().require<Plugin::ads>();
+    ASSERT_TRUE(t.pumpUntil([&] { return ads.ready() && ads.showing_ads.contains("rewardedVideo"); }, 600));
+    EXPECT_EQ(std::count(network->calls.begin(), network->calls.end(), "show rewardedVideo"), 1);
+    EXPECT_EQ(std::count(network->calls.begin(), network->calls.end(), "show interstitial"), 0)
+        << "the interstitial was taken down before the answer";
+    network->emit({{"response", "reward"}, {"type", "rewardedVideo"}});
+    EXPECT_EQ(s.rewards, 1);
 }
 
 } // namespace

@@ -270,4 +270,19 @@ TEST(StatusShare, WithoutItsPictureTheShareGoesWithoutOne) {
     EXPECT_FALSE(o.message.empty());
 }
 
+TEST_F(Status, ThePlainTextRowBuilderLaysOneTextALineDownTheContents) {
+    const size_t before = page().contents->numChildren();
+    auto rows = page().newTextRows({"ねこ", "たくさんのねこ", ""}, 820);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(page().contents->numChildren(), before + 1);
+    ASSERT_EQ(rows->numChildren(), 3u);
+    std::vector<std::string> texts;
+    for (const auto& c : rows->children()) texts.push_back(std::static_pointer_cast<engine::Text>(c)->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"ねこ", "たくさんのねこ", ""}));
+    const auto first = rows->child(0)->contentBounds(), second = rows->child(1)->contentBounds();
+    EXPECT_NEAR(first.xMin, second.xMin, 0.5) << "left-aligned";
+    EXPECT_NEAR(second.yMin - first.yMin, View::statusView::rowPitch, 0.5);
+    EXPECT_GT(second.width(), first.width());
+}
+
 } // namespace

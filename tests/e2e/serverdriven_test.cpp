@@ -2,11 +2,18 @@
 // player made by the game's own registration: the remote popup (asked with the player, built,
 // shown over the ads, closed, the ads back), and the ads routed by the server's table: a closed
 // interstitial never comes back with a popup, a watched video pays one bell without a failure
-// alert, and a video routed to a network without credentials tells the player there is none.
+// alert, and a video routed to a network without credentials tells the player there is none;
+// and what start-up asks besides: push registration, the review picture, the share templates
+// and, at the next start, the promoted-app offer with the player.
 // Each test sets the table it needs in the server's "ads_table.json". Screenshots go to the
 // build's "shots" folder.
 #include "App.h"
 #include "Controller/ads.h"
+#include "Controller/review.h"
+#include "Model/store_model.h"
+#include "Plugin/share.h"
+#include "Startup.h"
+#include "platform/ShareSheet.h"
 #include "Model/adsModel.h"
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
@@ -173,6 +180,29 @@ TEST_F(RoutedAds, AClosedInterstitialStaysClosedAndAWatchedVideoPaysOneBellWitho
     EXPECT_EQ(bells.getNumber(), before + 1);
 }
 
+struct EveryNetworkKind : ServerDriven {
+    void SetUp() override {
+        serverFile("ads_table.json", R"({"hidden_wall":false,"ads":[{"type":"footer","service":"admob","appID":"am-1"},
+            {"type":"icon_top_center","service":"nend","url":"ads/slot.html?slot=icon_top_center"},
+            {"type":"zunabi","service":"vorel","url":"ads/vorel/zunabi.html"},
+            {"type":"rewardedVideo","service":"chartboost","appID":"cb-1","appSignature":"sig"}]})");
+        ServerDriven::SetUp();
+    }
+};
+
+TEST_F(EveryNetworkKind, EachServiceTheTableNamesStartsAndServesItsSlot) {
+    configured();
+    EXPECT_TRUE(admob().bannerCard()) << "the first network's banner";
+    ASSERT_TRUE(t.pumpUntil([&] {
+        return t.server().count("ads/slot.html") >= 1 && t.server().count("ads/vorel/zunabi.html") >= 1;
+    }, 600)) << "the web-view slot and the own network's panel ask for their pages";
+    EXPECT_TRUE(app().require<Plugin::chartboost>().initialized);
+    tapVideo();
+    watch();
+    t.advance(1000);
+    EXPECT_TRUE(chartboost().panel()) << "the second network plays the video";
+}
+
 struct AdsWithoutCredentials : ServerDriven {
     void SetUp() override {
         serverFile("ads_table.json", adsTable(""));
@@ -195,6 +225,53 @@ TEST_F(AdsWithoutCredentials, AVideoRoutedToANetworkWithoutASessionTellsThePlaye
     EXPECT_EQ(bells.getNumber(), before);
     EXPECT_FALSE(app().require<Model::adsModel>().asked());
     EXPECT_TRUE(app().require<View::adsView>().icon()->ready()) << "the video may be tried again";
+}
+
+// --- what start-up asks of the server --------------------------------------------------------
+
+struct StartUpAsks : ServerDriven {
+    void SetUp() override {
+        serverFile("ads_table.json", R"({"hidden_wall":false,"ads":[],
+            "share":{"status":{"comment":"いま@score匹のねこ！","url":"https://example.test/s"}}})");
+        ServerDriven::SetUp();
+    }
+};
+
+TEST_F(StartUpAsks, ThePushTheReviewPictureTheOfferAndTheShareTemplates) {
+    configured();
+    // Push registration.
+    ASSERT_TRUE(t.pumpUntil([&] { return t.server().count("notification/init.php") >= 1; }, 600));
+    EXPECT_EQ(t.server().requests("notification/init.php")[0].method, "POST");
+    // The review picture, fetched ahead for the prompt.
+    ASSERT_TRUE(t.pumpUntil([&] { return app().require<Controller::review>().prepared(); }, 600));
+    EXPECT_GE(t.server().count(Controller::review::picturePath), 1u);
+    // The share templates of the ad configuration replace a share's text and link.
+    auto sheet = std::make_unique<platform::RecordingShareSheet>();
+    auto* shared = sheet.get();
+    app().require<Plugin::share>().useSheet(std::move(sheet));
+    Plugin::share_option option;
+    option.message = "もとの文";
+    option.type = "status";
+    app().require<Plugin::share>().twitter(option);
+    ASSERT_EQ(shared->shared.size(), 1u);
+    EXPECT_EQ(shared->shared[0].message.find("いま0匹のねこ！"), 0u) << shared->shared[0].message;
+    bool link = false;
+    for (const auto& u : shared->shared[0].urls) link |= u == "https://example.test/s";
+    EXPECT_TRUE(link);
+
+    // The promoted-app offer: at the next start it is asked with the registered player.
+    const auto profile = app().g.userInfoData;
+    t.relaunch();
+    Startup::main(app());
+    ASSERT_TRUE(t.pumpUntil([&] {
+        const auto asked = t.server().requests("store/reward.php");
+        return !asked.empty() && asked.back().fields.count("uid");
+    }, 600));
+    const auto asked = t.server().requests("store/reward.php").back();
+    EXPECT_EQ(asked.fields.at("uid"), lua::tostring(profile["id"]));
+    EXPECT_EQ(asked.fields.at("token"), lua::tostring(profile["token"]));
+    ASSERT_TRUE(t.pumpUntil([&] { return app().require<Model::store_model>().hasReward(); }, 600))
+        << "the stand-in's offer is kept";
 }
 
 } // namespace

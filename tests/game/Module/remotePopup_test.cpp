@@ -144,14 +144,15 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
         {"type":"action","action":"openScheme","params":{"url":"javascript:history.back"}},
         {"type":"action","action":"openScheme","params":{"url":"mikedama://x"}},
         {"type":"action","action":"openScheme","params":{"url":"https://example.com/ok"}},
+        {"type":"web","url":"file:///etc/passwd"},
         {"type":"url","url":"http://elsewhere.example/steal","method":"POST"},
         {"type":"url","url":")" + here + R"(","method":"DELETE"},
-        {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"},
-        {"type":"web","url":"file:///etc/passwd"}])");
+        {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"}])");
     ASSERT_TRUE(g);
     t.frames(9);
+    // The closing form request comes last: its answer may close the popup at the next frame.
     EXPECT_EQ(popups.refused, (std::vector<std::string>{"file:///etc/passwd", "javascript:history.back", "mikedama://x",
-                                                        "http://elsewhere.example/steal", here, "file:///etc/passwd"}));
+                                                        "file:///etc/passwd", "http://elsewhere.example/steal", here}));
     EXPECT_EQ(t.engine().native.openedURLs(), std::vector<std::string>{"https://example.com/ok"});
     ASSERT_TRUE(t.pumpUntil([&] { return g->removed(); }, 600)); // the allowed form request's answer closes it
     const auto sent = t.server().requests("notification/init.php");

@@ -43,6 +43,7 @@ void DesktopAdMob::show(const std::string& kind, const AdMobParams& params) {
         if (auto old = interstitial_.lock()) old->removeSelf();
         interstitial_ = adcards::fullScreen(engine_, "AdMob", "全画面広告", [this] {
             if (auto card = interstitial_.lock()) card->removeSelf();
+            send("closed", "interstitial");
         });
     }
     send("shown", kind);

@@ -1,8 +1,9 @@
 // The first outside ad network's plug-in, in the form the game's wrapper talks to: init with a
 // provider name, an application id and a listener; load an ad of a kind ("banner",
 // "interstitial"); show a loaded one at a point; hide what shows. It reports on the engine's
-// thread as events named "adsRequest" {provider "AdMobProvider", phase "loaded" or "shown",
-// type, isError}; a failed load is {phase "failed", isError true, response}.
+// thread as events named "adsRequest" {provider "AdMobProvider", phase "loaded", "shown" or (an
+// interstitial the player closed) "closed", type, isError}; a failed load is {phase "failed",
+// isError true, response}.
 // DesktopAdMob draws placeholder cards; RecordingAdMob records calls and sends what a test says.
 #pragma once
 

@@ -13,9 +13,13 @@ void DesktopChartboost::init(const std::string&, const std::string&, AdNetworkLi
     listener_ = std::move(listener);
 }
 
+void DesktopChartboost::startSession(const std::string& appID, const std::string& appSignature) {
+    session_ = !appID.empty() && !appSignature.empty();
+}
+
 void DesktopChartboost::send(const std::string& response, const std::string& kind) {
     AdNetworkEvent e{"chartboost", {{"response", response}, {"type", kind}}};
-    if (response == "failed") e.fields["info"] = "no fill";
+    if (response == "failed") e.fields["info"] = session_ ? "no fill" : "no session";
     if (listener_) listener_(e);
 }
 
@@ -30,14 +34,14 @@ void DesktopChartboost::after(std::function<void()> fn) {
 
 void DesktopChartboost::cache(const std::string& kind) {
     after([this, kind] {
-        if (!setup_.fill) return send("failed", kind);
+        if (!setup_.fill || !session_) return send("failed", kind);
         cached_.insert(kind);
         send("cached", kind);
     });
 }
 
 void DesktopChartboost::show(const std::string& kind) {
-    if (!setup_.fill) return after([this, kind] { send("failed", kind); });
+    if (!setup_.fill || !session_) return after([this, kind] { send("failed", kind); });
     if (cached_.erase(kind)) return display(kind);
     after([this, kind] { display(kind); }); // not cached yet: it loads first
 }

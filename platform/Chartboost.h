@@ -3,7 +3,7 @@
 // "rewardedVideo", "moreApps"), close of the impression that shows. It reports on the engine's
 // thread as events {response, type}: "cached", "willDisplay", "didDisplay", "closed",
 // "clicked", "reward", "failed" {info}. A rewarded video ends in "reward" then "closed"; a skip
-// gives "closed" only.
+// gives "closed" only. A network without a session (no app id or signature) answers "failed".
 // DesktopChartboost draws placeholder panels; RecordingChartboost records calls for tests.
 #pragma once
 
@@ -30,7 +30,8 @@ public:
     DesktopChartboost(engine::Engine& engine, FakeAdNetworkSetup setup);
     ~DesktopChartboost() override;
     void init(const std::string& appID, const std::string& appSignature, AdNetworkListener listener) override;
-    void startSession(const std::string&, const std::string&) override {}
+    // Without an app id and a signature no session opens: every cache and show then fails.
+    void startSession(const std::string& appID, const std::string& appSignature) override;
     void cache(const std::string& kind) override;
     void show(const std::string& kind) override;
     void closeImpression() override;
@@ -54,6 +55,7 @@ private:
     std::vector<engine::TimerId> timers_;
     engine::Handle<engine::Group> panel_;
     std::string showing_; // the kind of the panel up
+    bool session_ = false;
 };
 
 class RecordingChartboost : public Chartboost {

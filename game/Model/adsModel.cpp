@@ -27,7 +27,13 @@ void adsModel::init() {
 
 void adsModel::show() {
     asked_ = true;
+    paid_ = false;
     app_.require<Plugin::ads>().show("rewardedVideo");
+}
+
+void adsModel::leave() {
+    dispatchEvent(Event("adsModel-show", {{"phase", "leave"}, {"data", data()}}));
+    start();
 }
 
 nlohmann::ordered_json adsModel::data() const {
@@ -48,8 +54,12 @@ void adsModel::prepared() {
 void adsModel::onAds(Event& e) {
     if (e.name == "reward") {
         asked_ = false;
+        if (paid_) return; // one bell a video, however often its network says so
+        paid_ = true;
         dispatchEvent(Event("adsModel-reward", {{"item", item_}, {"result", "success"}}));
         restart(); // a new wait from now: "03:00"
+    } else if (e.name == "closed") {
+        asked_ = false; // closed, rewarded or not: a later failure is another ad's
     } else if (e.name == "failed") {
         // Only a video the player asked for: another ad's failure is not the video's.
         if (!asked_) return;

@@ -1,8 +1,10 @@
 // The rewarded video's wait of 180 s and its reward: "adsModel-show" {phase "wait", time, data}
 // once a second while waiting, {phase "prepared", data {item}} when a video may be watched;
-// show asks the ad dispatcher for "rewardedVideo"; a "reward" from any ad service pays
-// "adsModel-reward" {item, result "success"} and starts the wait again; a "failed" while a video
-// was asked for tells the player. Saves "ads.json" {"showTime"} at the first start and every reward.
+// show asks the ad dispatcher for "rewardedVideo"; the first "reward" from any ad service for a
+// video pays "adsModel-reward" {item, result "success"} and starts the wait again (a second one
+// for the same video pays nothing); a "failed" while a video was asked for tells the player, and
+// a video closed without a reward is no longer asked for. Saves "ads.json" {"showTime"} at the
+// first start and every reward.
 #pragma once
 
 #include "Model/waitModel.h"
@@ -28,8 +30,10 @@ public:
     void init();
     // Asks for the video.
     void show();
-    // Nothing in the game calls these; they do nothing.
+    // Nothing in the game calls these. remove does nothing; leave sends "adsModel-show"
+    // {phase "leave", data} and starts the countdown again from the clock.
     void remove() {}
+    void leave();
 
     const std::vector<std::string> items{"ticket"}; // what a video may pay
     const std::string& item() const { return item_; } // drawn when the video last became ready
@@ -43,6 +47,7 @@ private:
 
     std::string item_;
     bool asked_ = false; // a video was asked for and has not ended yet
+    bool paid_ = false;  // the video asked for last has paid its bell
     Listener adsListener_;
     std::mt19937_64 random_;
 };

@@ -37,6 +37,13 @@ ojson requestParams(Plugin::murmura::class_MultipartFormDataBinary& form) {
     return params;
 }
 
+// A field of the player's profile mirror as a form value; nothing when absent or null.
+std::optional<std::string> profileField(const App& app, const char* key) {
+    const auto& profile = app.g.userInfoData;
+    if (!profile.is_object() || !profile.contains(key) || profile[key].is_null()) return std::nullopt;
+    return lua::tostring(profile[key]);
+}
+
 } // namespace
 
 namespace {
@@ -135,13 +142,12 @@ remotePopup::~remotePopup() {
 bool remotePopup::allowed(const std::string& url) const { return app_.require<network>().allowedUrl(url); }
 
 void remotePopup::showRemotePopup(const std::string& url) {
-    const auto& profile = app_.g.userInfoData;
-    if (!profile.is_object() || !profile.contains("uid") || !profile.contains("token") || profile["uid"].is_null() ||
-        profile["token"].is_null())
-        return;
+    // The player model mirrors the profile's uid as "id".
+    const auto token = profileField(app_, "token"), uid = profileField(app_, "id");
+    if (!token || !uid) return;
     Plugin::murmura::class_MultipartFormDataBinary form;
-    form.addField("token", lua::tostring(profile["token"]));
-    form.addField("uid", lua::tostring(profile["uid"]));
+    form.addField("token", *token);
+    form.addField("uid", *uid);
     form.addField("width", app_.g.W);
     form.addField("height", app_.g.H);
     form.addField("platform", app_.g.platform);
@@ -406,11 +412,8 @@ void remotePopup::formRequest(uint64_t id, const ojson& d) {
         for (const auto& kv : *ps)
             if (kv.is_object() && kv.contains("key") && kv.contains("value"))
                 form.addField(lua::tostring(kv["key"]), lua::tostring(kv["value"]));
-    const auto& profile = app_.g.userInfoData;
-    if (profile.is_object()) {
-        if (profile.contains("token") && !profile["token"].is_null()) form.addField("token", lua::tostring(profile["token"]));
-        if (profile.contains("uid") && !profile["uid"].is_null()) form.addField("uid", lua::tostring(profile["uid"]));
-    }
+    if (const auto token = profileField(app_, "token")) form.addField("token", *token);
+    if (const auto uid = profileField(app_, "id")) form.addField("uid", *uid);
     const ojson params = requestParams(form);
     const bool closes = text(d, "endAction") == "close";
     networkRequest2(url, method, [this, id, closes](const NetworkEvent&) {

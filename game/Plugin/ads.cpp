@@ -40,8 +40,16 @@ ads::ads(App& app)
                            {"wall", "wallora"}}}};
     handler_ = makeListener([this](Event& e) { eventHandler(e); });
     fullScreen_ = makeListener([this](Event& e) { onFullScreen(e); });
-    admob_.addEventListener(handler_);
-    chartboost_.addEventListener(handler_);
+    admobHandler_ = makeListener([this](Event& e) {
+        outsideEnded("admob", e);
+        eventHandler(e);
+    });
+    chartboostHandler_ = makeListener([this](Event& e) {
+        outsideEnded("chartboost", e);
+        eventHandler(e);
+    });
+    admob_.addEventListener(admobHandler_);
+    chartboost_.addEventListener(chartboostHandler_);
 }
 
 ads::~ads() {
@@ -50,8 +58,8 @@ ads::~ads() {
     for (auto& [slot, list] : waiting_)
         for (engine::TimerId t : list) timers.cancel(t);
     for (engine::TimerId t : covers_) timers.cancel(t);
-    admob_.removeEventListener(handler_);
-    chartboost_.removeEventListener(handler_);
+    admob_.removeEventListener(admobHandler_);
+    chartboost_.removeEventListener(chartboostHandler_);
     // The page services were loaded after this module, so they are gone already.
 }
 
@@ -305,6 +313,25 @@ void ads::eventHandler(Event& e) {
         covers_.push_back(*id);
     }
     dispatchEvent(e);
+}
+
+void ads::outsideEnded(const std::string& service, const Event& e) {
+    std::string kind;
+    if (service == "admob") {
+        if (e.name != "adsRequest" || !e.has("phase") || lua::tostring(e.at("phase")) != "closed") return;
+        kind = e.has("type") ? lua::tostring(e.at("type")) : "";
+    } else {
+        if (e.name != "closed" && e.name != "failed") return;
+        kind = chartboost_.lastType;
+    }
+    if (kind.empty() || kind == "banner") return; // a banner comes and goes with its screen
+    std::vector<std::string> ended;
+    for (const auto& [slot, opts] : showing_ads.items()) {
+        if (removing_.count(slot) || serviceOf(slot) != service) continue;
+        const auto k = service == "admob" ? admob::kind(slot) : chartboost::kind(slot);
+        if (k && *k == kind) ended.push_back(slot);
+    }
+    for (const auto& slot : ended) showing_ads.erase(slot);
 }
 
 void ads::onFullScreen(Event& e) {

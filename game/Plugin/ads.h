@@ -3,7 +3,8 @@
 // that are up (`showing_ads`), takes them down while a popup or a full-screen panel is up and
 // brings them back, holds early shows back until the answer came (every 100 ms, 10 attempts per
 // slot), and passes every event of every service on to its own listeners, with "hidden_wall"
-// {result, share} once the answer came. It saves nothing.
+// {result, share} once the answer came. A full-screen ad of any service that has closed is no
+// longer up. It saves nothing.
 //
 // Services: the two outside networks (Plugin::chartboost, Plugin::admob) are its own; the
 // web-view ads ("nend", "wallora") and the own network ("vorel") attach to it (attach). A slot
@@ -91,6 +92,9 @@ private:
                        const nlohmann::ordered_json& admobTable);
     void route(const std::string& ads_type, const nlohmann::ordered_json& ads_option);
     void onFullScreen(Event& event);
+    // An outside network's full-screen ad ("interstitial", a video, "wall") that closed or
+    // failed is no longer up: off showing_ads, so no hide/display pair shows it again.
+    void outsideEnded(const std::string& service, const Event& event);
     // A later call for a slot; remove of the slot cancels it.
     void later(const std::string& ads_type, double ms, std::function<void()> fn);
     adService* pageService(const std::string& key) const;
@@ -100,7 +104,7 @@ private:
     chartboost& chartboost_;
     adService* webview_ = nullptr;
     adService* vorel_ = nullptr;
-    Listener handler_, fullScreen_;
+    Listener handler_, fullScreen_, admobHandler_, chartboostHandler_;
     bool requested_ = false, answered_ = false, ready_ = false;
     std::map<std::string, Retry> retries_;
     std::map<std::string, std::vector<engine::TimerId>> waiting_; // deferred shows per slot

@@ -25,15 +25,14 @@ void chartboost::init(const nlohmann::ordered_json& credentials) {
                    ? credentials[key].get<std::string>()
                    : std::string();
     };
-    const std::string id = text("chartboost_appID"), signature = text("chartboost_appSignature");
-    if (id.empty() || signature.empty()) { // the network can't start without both
-        app_.print({"chartboost : appIDとappSignatureがないので始めません"});
-        return;
-    }
-    chartboost_appID = id;
-    chartboost_appSignature = signature;
-    plugin_->init(id, signature, [this](const platform::AdNetworkEvent& e) { onPlugin(e); });
-    plugin_->startSession(id, signature);
+    chartboost_appID = text("chartboost_appID");
+    chartboost_appSignature = text("chartboost_appSignature");
+    // Started all the same: without both the network opens no session and answers "failed",
+    // which the player hears about like any other ad that can't be had.
+    if (chartboost_appID.empty() || chartboost_appSignature.empty())
+        app_.print({"chartboost : appIDかappSignatureがありません"});
+    plugin_->init(chartboost_appID, chartboost_appSignature, [this](const platform::AdNetworkEvent& e) { onPlugin(e); });
+    plugin_->startSession(chartboost_appID, chartboost_appSignature);
     initialized = true;
 }
 
@@ -66,6 +65,7 @@ void chartboost::onPlugin(const platform::AdNetworkEvent& e) {
     if (response == "failed")
         app_.print({"chartboost : 失敗しました。", e.fields.contains("info") ? lua::tostring(e.fields["info"]) : ""});
     if (response.empty()) return;
+    lastType = e.fields.contains("type") ? lua::tostring(e.fields["type"]) : "";
     dispatchEvent(Event(response));
 }
 

@@ -148,6 +148,22 @@ std::shared_ptr<engine::Group> statusView::page::newResultGrid(const nlohmann::o
     return grid;
 }
 
+std::shared_ptr<engine::Group> statusView::page::newTextRows(const std::vector<std::string>& lines, double top) {
+    auto group = contents->newGroup();
+    group->name = "textRows";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        engine::TextDef def;
+        def.text = lines[i];
+        def.left = textRowLeft;
+        def.top = top + static_cast<double>(i) * rowPitch;
+        def.size = valueSize;
+        def.bold = true;
+        def.color = {0, 0, 0, 255};
+        group->newText(def);
+    }
+    return group;
+}
+
 // An achievement's condition above everything: a half-dark veil that swallows taps, a panel with
 // the title, the condition and a close icon.
 std::shared_ptr<engine::Group> statusView::showCondition(App& app, const std::string& name) {

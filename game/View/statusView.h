@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class App;
 
@@ -33,6 +34,7 @@ public:
     static constexpr int gridColumns = 6;
     static constexpr double gridPitchX = 102, gridPitchY = 100;
     static constexpr uint8_t resultVeilAlpha = 100; // of 255
+    static constexpr double textRowLeft = 40;
 
     // The page of one opening. It follows the score ledger and the achievement list from its
     // making until remove.
@@ -54,6 +56,10 @@ public:
         // row, each opening its condition ("開放条件") in a popup, one per medal at a time.
         // Nothing calls it: the screen shows no achievements.
         std::shared_ptr<engine::Group> newResultGrid(const nlohmann::ordered_json& list, double top);
+        // Plain text rows on the contents: one black text a line (the statistics' font), left
+        // at textRowLeft, the first with its top at top and each next rowPitch below. Nothing
+        // calls it.
+        std::shared_ptr<engine::Group> newTextRows(const std::vector<std::string>& lines, double top);
 
         std::shared_ptr<engine::Group> group;
         std::shared_ptr<engine::DisplayObject> background;

@@ -33,13 +33,6 @@ struct Ads : testsupport::GameFixture {
     }
     double H() { return app().g.H; }
     void tapVideo() { engine().tap(388 + 55, H() - 314 + 55); }
-    std::string shot(const std::string& name) {
-        const auto dir = std::filesystem::path(MIKEDAMA_BUILD_DIR) / "shots";
-        std::filesystem::create_directories(dir);
-        const auto file = dir / name;
-        EXPECT_TRUE(engine().screenshot(file.string()));
-        return file.string();
-    }
     void configured() {
         ASSERT_TRUE(t.pumpUntil([&] { return ads().ready(); }, 600));
         t.advance(1500); // the slots held back come out, the banner loads

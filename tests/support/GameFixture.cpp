@@ -30,4 +30,12 @@ void GameFixture::showCatList() {
     t.advance(200);
 }
 
+std::string GameFixture::shot(const std::string& name) {
+    const auto dir = std::filesystem::path(MIKEDAMA_BUILD_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / name;
+    EXPECT_TRUE(t.engine().screenshot(file.string()));
+    return file.string();
+}
+
 } // namespace testsupport

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace testsupport {
 
 // Options of a screen test: the build's own pictures and a fixed seed.
@@ -23,6 +25,9 @@ protected:
     bool liveAds = false;
     // The cat list over the game scene, as its tab opens it (a 100 ms fade), the fade done.
     void showCatList();
+    // A screenshot in the build's "shots" folder (a test failure when it can't be written);
+    // returns its path.
+    std::string shot(const std::string& name);
 
     TestApp t;
 };

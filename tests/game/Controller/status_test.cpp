@@ -174,11 +174,16 @@ TEST_F(Status, DevelopedTheReviewAsksFirstAndPaysOnce) {
 }
 
 TEST_F(Status, NotDevelopedTheReviewOpensThePromptOrTheStorePageAtOnce) {
-    t.app().g.isDeveloped = false;
+    // The stand-in's ad configuration ends developed mode, as at any start.
+    ASSERT_TRUE(t.pumpUntil([&] { return !t.app().g.isDeveloped; }, 600));
     auto& flag = t.app().require<Model::reviewModel>();
+    auto& prompt = t.app().require<Controller::review>();
     const int before = bells();
     // Never reviewed: the prompt's business, nothing opens and nothing is paid here.
+    ASSERT_FALSE(prompt.current());
     tapOn(*page().reviewArea);
+    ASSERT_TRUE(prompt.current()) << "the review prompt opened";
+    EXPECT_FALSE(prompt.current()->closing);
     EXPECT_TRUE(opened().empty());
     EXPECT_TRUE(t.engine().alerts().empty());
     EXPECT_FALSE(flag.get());
@@ -350,6 +355,21 @@ TEST(StatusShare, WithoutItsPictureTheShareGoesWithoutOne) {
     const Plugin::share_option o = t.app().require<Controller::status>().shareOption();
     EXPECT_EQ(o.image, "");
     EXPECT_FALSE(o.message.empty());
+}
+
+TEST_F(Status, ThePlainTextRowBuilderLaysOneTextALineDownTheContents) {
+    const size_t before = page().contents->numChildren();
+    auto rows = page().newTextRows({"ねこ", "たくさんのねこ", ""}, 820);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(page().contents->numChildren(), before + 1);
+    ASSERT_EQ(rows->numChildren(), 3u);
+    std::vector<std::string> texts;
+    for (const auto& c : rows->children()) texts.push_back(std::static_pointer_cast<engine::Text>(c)->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"ねこ", "たくさんのねこ", ""}));
+    const auto first = rows->child(0)->contentBounds(), second = rows->child(1)->contentBounds();
+    EXPECT_NEAR(first.xMin, second.xMin, 0.5) << "left-aligned";
+    EXPECT_NEAR(second.yMin - first.yMin, View::statusView::rowPitch, 0.5);
+    EXPECT_GT(second.width(), first.width());
 }
 
 } // namespace

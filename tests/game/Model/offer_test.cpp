@@ -6,6 +6,7 @@
 
 #include "Module/object.h"
 #include "model_app.h"
+#include "support/Player.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,11 @@ TEST_F(Offer, AsksWithTheProfileAndThePlatformAndLeavesOutWhatIsNotKnownYet) {
     EXPECT_TRUE(first.multipart);
     EXPECT_EQ(first.fields, (std::map<std::string, std::string>{{"platform", "iPhone OS"}})) << "no profile yet";
 
-    t.app().g.userInfoData = {{"id", "u42"}, {"token", "t-secret"}};
+    const auto player = testsupport::registerPlayer(t);
     ask();
     auto second = t.server().requests("store/reward.php").back();
-    EXPECT_EQ(second.fields,
-              (std::map<std::string, std::string>{{"platform", "iPhone OS"}, {"token", "t-secret"}, {"uid", "u42"}}));
+    EXPECT_EQ(second.fields, (std::map<std::string, std::string>{
+                                 {"platform", "iPhone OS"}, {"token", player.token}, {"uid", player.uid}}));
     // The stand-in's own offer is kept as it came.
     ASSERT_TRUE(offers().hasReward());
     EXPECT_EQ(offers().reward["id"], 1);

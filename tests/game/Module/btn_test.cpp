@@ -193,10 +193,20 @@ TEST_F(Buttons, AButtonRemovedWhileItsRestoreTimerRunsIsLeftAlone) {
     o.width = 100;
     o.height = 100;
     auto b = btn().newRect(o);
+    std::shared_ptr<engine::RoundedRect> face;
+    for (const auto& c : b->children())
+        if (c->name == "face") face = std::dynamic_pointer_cast<engine::RoundedRect>(c);
+    ASSERT_TRUE(face);
+    const auto released = face->fillColor();
+    const size_t timers = e().timers.size();
     e().touch(TouchPhase::Began, 50, 50);
+    const auto pressed = face->fillColor();
+    ASSERT_NE(pressed, released) << "the press shows on the face";
+    ASSERT_EQ(e().timers.size(), timers + 1) << "the restore timer runs";
     b->removeSelf();
-    t.advance(300); // the timer fires on a removed button: nothing happens
-    SUCCEED();
+    t.advance(300);
+    EXPECT_EQ(e().timers.size(), timers) << "the timer has fired";
+    EXPECT_EQ(face->fillColor(), pressed) << "on a removed button it changes nothing";
 }
 
 TEST_F(Buttons, APictureButtonsHitAreaReachesTenBeyondThePicture) {

@@ -301,9 +301,9 @@ TEST(Legacy, ElapsedTimeInWordsTextHeightAndTheDelayedCall) {
     const double w = one->width(), h = one->height();
     one->removeSelf();
     const size_t before = t.engine().stage().numChildren();
-    if (w > 0) {
-        EXPECT_DOUBLE_EQ(getTextHeight(t.app(), w / 2, "ねこねこねこねこ", "", 20), (h + 4) * 2);
-    }
+    ASSERT_GT(w, 0) << "the text is measured with a real font";
+    ASSERT_GT(h, 0);
+    EXPECT_DOUBLE_EQ(getTextHeight(t.app(), w / 2, "ねこねこねこねこ", "", 20), (h + 4) * 2);
     EXPECT_EQ(t.engine().stage().numChildren(), before); // the measuring text is gone
 
     int called = 0;

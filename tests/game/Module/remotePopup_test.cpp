@@ -4,6 +4,7 @@
 #include "Module/network.h"
 #include "Module/remotePopup.h"
 #include "Plugin/notification/notification.h"
+#include "support/Player.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,12 @@ void popupFile(testsupport::TestApp& t, const std::string& popup) {
         << R"({"paths":["notification/init.php"],"popup":)" + popup + "}";
 }
 
-void signIn(testsupport::TestApp& t) { t.app().g.userInfoData = {{"uid", "u-1"}, {"token", "t0ken"}}; }
+// The names of a request's form parts, in the order they were sent.
+std::vector<std::string> partNames(const gameserver::LoggedRequest& r) {
+    std::vector<std::string> out;
+    for (const auto& p : r.parts) out.push_back(p.name);
+    return out;
+}
 
 std::vector<std::string> texts(const engine::Group& g) {
     std::vector<std::string> out;
@@ -34,7 +40,7 @@ std::vector<std::string> texts(const engine::Group& g) {
 
 TEST(RemotePopup, AnAnswersPopupIsRequestedWithThePlayerAndBuiltInOrder) {
     testsupport::TestApp t;
-    signIn(t);
+    const auto player = testsupport::registerPlayer(t);
     auto& popups = t.app().require<remotePopup>();
     popupFile(t, R"([{"type":"rect","x":40,"y":200,"width":560,"height":500,"r":255,"g":250,"b":235},
                      {"type":"image","normalImage":")" + t.server().url("images/banner.png") + R"(","x":220,"y":260},
@@ -45,8 +51,9 @@ TEST(RemotePopup, AnAnswersPopupIsRequestedWithThePlayerAndBuiltInOrder) {
     const auto asked = t.server().requests("remote_popup.php");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].multipart);
-    EXPECT_EQ(asked[0].fields.at("token"), "t0ken");
-    EXPECT_EQ(asked[0].fields.at("uid"), "u-1");
+    EXPECT_EQ(partNames(asked[0]), (std::vector<std::string>{"token", "uid", "width", "height", "platform"}));
+    EXPECT_EQ(asked[0].fields.at("token"), player.token);
+    EXPECT_EQ(asked[0].fields.at("uid"), player.uid);
     EXPECT_EQ(asked[0].fields.at("width"), "640");
     EXPECT_EQ(asked[0].fields.at("height"), "1136");
     EXPECT_EQ(asked[0].fields.at("platform"), "Android");
@@ -116,8 +123,14 @@ TEST(RemotePopup, ACloseRectanglesTapClosesAndGoesNoFurther) {
 
 TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
     testsupport::TestApp t;
-    signIn(t);
     auto& popups = t.app().require<remotePopup>();
+    // Before the registration's answer there is no profile: nothing is asked at all.
+    popups.showRemotePopup(t.server().url("remote_popup.php"));
+    t.frames(10);
+    EXPECT_EQ(t.server().allRequests().size(), 0u);
+    EXPECT_TRUE(popups.refused.empty());
+
+    const auto player = testsupport::registerPlayer(t);
     popups.showRemotePopup("http://elsewhere.example/popup.php");
     popups.showRemotePopup("file:///etc/passwd");
     popups.showRemotePopup("http://u-1:t0ken@" + t.server().address() + "/x"); // user info hides the host
@@ -125,14 +138,6 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
     EXPECT_TRUE(popups.allowed(t.server().url("remote_popup.php")));
     EXPECT_TRUE(popups.allowed("HTTPS://" + t.server().address() + "/p"));
     EXPECT_FALSE(popups.allowed("http://127.0.0.2:" + std::to_string(t.server().port()) + "/p"));
-    // Without a profile nothing is asked at all.
-    t.app().g.userInfoData = nlohmann::json::object();
-    popups.showRemotePopup(t.server().url("remote_popup.php"));
-    EXPECT_EQ(popups.refused.size(), 3u);
-    t.frames(10);
-    EXPECT_EQ(t.server().allRequests().size(), 0u);
-
-    signIn(t);
     popups.refused.clear();
     const std::string here = t.server().url("notification/init.php");
     auto g = popups.ResourceManeger(R"([
@@ -141,22 +146,24 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
         {"type":"action","action":"openScheme","params":{"url":"mikedama://x"}},
         {"type":"action","action":"openScheme","params":{"url":"http://evil.example\\@example.com/"}},
         {"type":"action","action":"openScheme","params":{"url":"https://example.com/ok"}},
+        {"type":"web","url":"file:///etc/passwd"},
         {"type":"url","url":"http://elsewhere.example/steal","method":"POST"},
         {"type":"url","url":")" + here + R"(","method":"DELETE"},
-        {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"},
-        {"type":"web","url":"file:///etc/passwd"}])");
+        {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"}])");
     ASSERT_TRUE(g);
     t.frames(10);
+    // The closing form request comes last: its answer may close the popup at the next frame.
     EXPECT_EQ(popups.refused, (std::vector<std::string>{"file:///etc/passwd", "javascript:history.back", "mikedama://x",
-                                                        "http://evil.example\\@example.com/",
-                                                        "http://elsewhere.example/steal", here, "file:///etc/passwd"}));
+                                                        "http://evil.example\\@example.com/", "file:///etc/passwd",
+                                                        "http://elsewhere.example/steal", here}));
     EXPECT_EQ(t.engine().native.openedURLs(), std::vector<std::string>{"https://example.com/ok"});
     ASSERT_TRUE(t.pumpUntil([&] { return g->removed(); }, 600)); // the allowed form request's answer closes it
     const auto sent = t.server().requests("notification/init.php");
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(partNames(sent[0]), (std::vector<std::string>{"k", "token", "uid"}));
     EXPECT_EQ(sent[0].fields.at("k"), "v");
-    EXPECT_EQ(sent[0].fields.at("uid"), "u-1");
-    EXPECT_EQ(sent[0].fields.at("token"), "t0ken");
+    EXPECT_EQ(sent[0].fields.at("uid"), player.uid);
+    EXPECT_EQ(sent[0].fields.at("token"), player.token);
 }
 
 TEST(RemotePopup, APopupThatNeverBecomesReadyIsRemovedAfterItsTime) {

@@ -5,11 +5,15 @@
 #include "Plugin/chartboost.h"
 
 #include "App.h"
+#include "Plugin/ads.h"
 #include "Plugin/sample.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,15 +119,19 @@ TEST_F(Wrappers, AShowWaitingForItsLoadIsDroppedByRemoveAndByAFailedLoad) {
     EXPECT_EQ(am->ops().back(), "load interstitial");
 }
 
-TEST_F(Wrappers, TheSecondNetworkStaysUnstartedWithoutCredentials) {
-    for (const ojson& creds : {ojson::object(), ojson{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}},
-                               ojson{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}}}) {
-        SCOPED_TRACE(creds.dump());
-        chartboost.init(creds);
-        EXPECT_FALSE(chartboost.initialized);
-        EXPECT_NO_THROW(chartboost.show("rewardedVideo"));
-        chartboost.remove();
-        EXPECT_TRUE(cb->calls.empty());
+TEST_F(Wrappers, TheSecondNetworkStartsWithTheEmptyTextForMissingCredentials) {
+    struct Case { ojson credentials; const char* calls; };
+    for (const auto& c : {Case{ojson::object(), "init  |startSession  |show rewardedVideo"},
+                          Case{{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}}, "init  s|startSession  s|show rewardedVideo"},
+                          Case{{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}}, "init a |startSession a |show rewardedVideo"}}) {
+        SCOPED_TRACE(c.credentials.dump());
+        cb->calls.clear();
+        chartboost.init(c.credentials);
+        EXPECT_TRUE(chartboost.initialized);
+        chartboost.show("rewardedVideo"); // the network's own "failed" answers it
+        std::string calls;
+        for (const auto& call : cb->calls) calls += (calls.empty() ? "" : "|") + call;
+        EXPECT_EQ(calls, c.calls);
     }
 }
 
@@ -197,6 +205,7 @@ TEST_F(Fakes, TheSecondNetworksVideoCountsDownToItsReward) {
     auto& e = t.engine();
     platform::DesktopChartboost fake(e, {.fill = true, .loadMs = 300, .videoSeconds = 15});
     fake.init("a", "s", recorder());
+    fake.startSession("a", "s");
     fake.show("rewardedVideo");
     e.advance(310);
     ASSERT_TRUE(fake.panel());
@@ -226,15 +235,52 @@ TEST_F(Fakes, TheSecondNetworksVideoCountsDownToItsReward) {
     platform::DesktopChartboost empty(e, {.fill = false, .loadMs = 100});
     events.clear();
     empty.init("a", "s", recorder());
+    empty.startSession("a", "s");
     empty.show("interstitial");
     empty.cache("moreApps");
     e.advance(110);
     EXPECT_EQ(events, (std::vector<std::string>{"failed", "failed"}));
+
+    // Without credentials no session opens: a filling network fails all the same.
+    platform::DesktopChartboost unstarted(e, {.fill = true, .loadMs = 100});
+    events.clear();
+    unstarted.init("", "", recorder());
+    unstarted.startSession("", "");
+    unstarted.show("rewardedVideo");
+    e.advance(110);
+    EXPECT_FALSE(unstarted.panel());
+    EXPECT_EQ(events, (std::vector<std::string>{"failed"}));
 }
 
-TEST(AdSample, RunsAgainstTheDispatcherWithoutAServer) {
+TEST(AdSample, WithoutAnAnswerItsShowsAreDroppedAfterTheirAttempts) {
     testsupport::TestApp t{noServer()};
-    EXPECT_NO_THROW({ Plugin::sample s(t.app()); });
+    Plugin::sample s(t.app());
+    auto& ads = t.app().require<Plugin::ads>();
+    t.engine().advance(2000);
+    EXPECT_FALSE(ads.ready());
+    EXPECT_EQ(ads.attempts("rewardedVideo"), Plugin::ads::retryLimit) << "held, then dropped";
+    EXPECT_EQ(ads.attempts("header"), 1) << "its remove cancelled the retry at once";
+    EXPECT_TRUE(ads.showing_ads.empty());
+    EXPECT_EQ(s.rewards, 0);
+}
+
+TEST(AdSample, ItsVideoReachesTheNetworkOnceTheAnswerCameAndItHearsTheReward) {
+    testsupport::TestApp t;
+    std::filesystem::create_directories(t.dir() / "server");
+    std::ofstream(t.dir() / "server" / "ads_table.json")
+        << R"({"ads":[{"type":"rewardedVideo","service":"chartboost","appID":"a","appSignature":"s"},
+                      {"type":"interstitial","service":"chartboost","appID":"a","appSignature":"s"}]})";
+    auto cb = std::make_unique<platform::RecordingChartboost>();
+    auto* network = cb.get();
+    t.app().require<Plugin::chartboost>().usePlugin(std::move(cb));
+    Plugin::sample s(t.app());
+    auto& ads = t.app().require<Plugin::ads>();
+    ASSERT_TRUE(t.pumpUntil([&] { return ads.ready() && ads.showing_ads.contains("rewardedVideo"); }, 600));
+    EXPECT_EQ(std::count(network->calls.begin(), network->calls.end(), "show rewardedVideo"), 1);
+    EXPECT_EQ(std::count(network->calls.begin(), network->calls.end(), "show interstitial"), 0)
+        << "the interstitial was taken down before the answer";
+    network->emit({{"response", "reward"}, {"type", "rewardedVideo"}});
+    EXPECT_EQ(s.rewards, 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,59 @@ TEST_F(Dispatcher, OnIosAnOutsideInterstitialKeepsTheOthersDownForHalfASecond) {
     play(510);
     EXPECT_EQ(own.calls, (std::vector<std::string>{"remove zunabi", "show zunabi"}));
     EXPECT_EQ(heard, (std::vector<std::string>{"adsRequest", "adsRequest"})) << "each event goes on unchanged";
+}
+
+TEST_F(Dispatcher, AnOutsideFullScreenAdThatEndedIsNoLongerUp) {
+    answer(ojson{{"ads",
+                  {{{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "a"}, {"appSignature", "s"}},
+                   row("rewardedVideo", "chartboost"), {{"type", "footer"}, {"service", "admob"}, {"appID", "b"}},
+                   row("zunabi", "vorel")}}});
+    initAndWait();
+    struct Case {
+        const char* what;
+        std::function<void()> end; // what the network says when its ad is over
+    };
+    const std::vector<Case> cases = {
+        {"closed", [&] { chartboost->emit({{"response", "closed"}, {"type", "interstitial"}}); }},
+        {"failed", [&] { chartboost->emit({{"response", "failed"}, {"type", "interstitial"}, {"info", "busy"}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ads->show("zunabi");
+        ads->show("footer", {{"x", 0}, {"y", 933}});
+        ads->show("interstitial");
+        ads->show("rewardedVideo");
+        c.end();
+        EXPECT_EQ(up(), (std::vector<std::string>{"zunabi", "footer", "rewardedVideo"}))
+            << "only the interstitial ended: the video and the banner are still up";
+        // A popup's hide and display bring back what is up, not the ended interstitial.
+        chartboost->calls.clear();
+        ads->hide();
+        ads->display();
+        EXPECT_EQ(count(chartboost->calls, "show interstitial"), 0);
+        ads->remove("rewardedVideo");
+        ads->remove("zunabi");
+        ads->remove("footer");
+    }
+    // A banner's own events change nothing.
+    ads->show("footer");
+    admob->emit({{"provider", "AdMobProvider"}, {"phase", "closed"}, {"type", "banner"}, {"isError", false}});
+    EXPECT_EQ(up(), std::vector<std::string>{"footer"});
+}
+
+TEST_F(Dispatcher, TheFirstNetworksClosedInterstitialIsNoLongerUp) {
+    answer(ojson{{"ads", {{{"type", "interstitial"}, {"service", "admob"}, {"appID", "b"}}, row("zunabi", "vorel")}}});
+    initAndWait();
+    ads->show("zunabi");
+    ads->show("interstitial");
+    admob->emit({{"provider", "AdMobProvider"}, {"phase", "shown"}, {"type", "interstitial"}, {"isError", false}});
+    EXPECT_EQ(up(), (std::vector<std::string>{"zunabi", "interstitial"}));
+    admob->emit({{"provider", "AdMobProvider"}, {"phase", "closed"}, {"type", "interstitial"}, {"isError", false}});
+    EXPECT_EQ(up(), std::vector<std::string>{"zunabi"});
+    admob->calls.clear();
+    ads->hide();
+    ads->display();
+    for (const auto& call : admob->ops()) EXPECT_NE(call, "load interstitial");
 }
 
 } // namespace

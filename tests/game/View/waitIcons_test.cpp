@@ -9,6 +9,8 @@
 #include "Model/shareModel.h"
 #include "Model/ticketModel.h"
 #include "Plugin/ads.h"
+#include "Plugin/share.h"
+#include "platform/ShareSheet.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 
@@ -133,6 +135,55 @@ TEST_F(Icons, ThePopupTakesTheAdsDownAndBringsBackWhatItTook) {
     EXPECT_FALSE(video.popup());
     EXPECT_EQ(sent, (std::vector<std::string>{"adsView-cancel", "adsView-show"}));
     EXPECT_EQ(ads.showing_ads.size(), 2u);
+}
+
+TEST_F(Icons, TheShareMainPopupSharesToTwitterOrLineAndTellsTheCompletion) {
+    auto sheet = std::make_unique<platform::RecordingShareSheet>();
+    auto* shared = sheet.get();
+    app.require<Plugin::share>().useSheet(std::move(sheet));
+    std::vector<Event> heard;
+    auto l = makeListener([&](Event& e) { heard.push_back(e); });
+    share.addEventListener(l);
+    auto named = [](const engine::Group& g, const char* name) -> std::shared_ptr<engine::DisplayObject> {
+        for (const auto& c : g.children())
+            if (c->name == name) return c;
+        return nullptr;
+    };
+    auto tapOn = [&](const engine::DisplayObject& o) {
+        const auto b = o.contentBounds();
+        engine.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    };
+    int beneath = 0;
+    auto under = engine.stage().newRect({.left = 0, .top = 0, .width = 640, .height = 120});
+    under->on("tap", [&](engine::TouchEvent&) { return ++beneath, true; });
+
+    auto pop = share.newMainPopup();
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(engine.stage().child(engine.stage().numChildren() - 1), pop) << "above everything";
+    ASSERT_TRUE(engine.screenshot((std::filesystem::path(MIKEDAMA_BUILD_DIR) / "share-main-popup.png").string()));
+    engine.tap(320, 60); // the veil lets taps through
+    EXPECT_EQ(beneath, 1);
+    tapOn(*named(*pop, "twitter"));
+    EXPECT_TRUE(pop->removed());
+    ASSERT_EQ(shared->shared.size(), 1u);
+    EXPECT_EQ(shared->shared[0].message.find(View::shareView::mainPopupMessage), 0u);
+    ASSERT_TRUE(shared->finish("sent"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].name, "share");
+    EXPECT_EQ(heard[0].at("action"), "sent");
+
+    pop = share.newMainPopup();
+    tapOn(*named(*pop, "line"));
+    EXPECT_TRUE(pop->removed());
+    ASSERT_EQ(shared->lineAddresses.size(), 1u);
+    EXPECT_NE(shared->lineAddresses[0].find("line://"), std::string::npos);
+
+    pop = share.newMainPopup();
+    tapOn(*named(*pop, "close"));
+    EXPECT_TRUE(pop->removed());
+    EXPECT_FALSE(share.mainPopup());
+    EXPECT_EQ(shared->shared.size(), 1u);
+    share.removeEventListener(l);
 }
 
 } // namespace

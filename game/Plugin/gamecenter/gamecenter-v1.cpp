@@ -53,8 +53,8 @@ void gamecenter_v1::chosen(int button) {
 }
 
 void gamecenter_v1::showKept() {
-    // Emptied once shown: a later return must not bring back slots that were never taken down again.
-    const auto kept = std::exchange(kept_, nlohmann::ordered_json::object());
+    // Not emptied: each later return shows every slot kept so far once more.
+    const auto kept = kept_; // show may reach back into this module
     for (const auto& [slot, slotOptions] : kept.items()) ads_.show(slot, slotOptions);
 }
 

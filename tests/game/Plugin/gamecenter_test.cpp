@@ -235,7 +235,7 @@ struct Chooser : Wrapper {
     }
 };
 
-TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndShowsThemOnceOnReturn) {
+TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndEveryReturnShowsAllKeptSoFar) {
     Chooser c("Android");
     c.ads.show("footer", {{"x", 0}, {"y", 933}});
     c.ads.show("zunabi", {{"x", 125}, {"y", 142}});
@@ -252,27 +252,32 @@ TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndShowsThemOnceOnReturn) {
     EXPECT_EQ(c.v1.keptAds(), (ojson{{"footer", {{"x", 0}, {"y", 933}}}, {"zunabi", {{"x", 125}, {"y", 142}}}}));
     EXPECT_TRUE(c.logged("ads_keep : "));
 
-    // The login screen cancelled, then the not-connected board closed: the ads come back once.
+    // The login screen cancelled, then the not-connected board closed: the ads come back at
+    // each, twice in all.
+    const ojson both = {{"footer", {{"x", 0}, {"y", 933}}}, {"zunabi", {{"x", 125}, {"y", 142}}}};
     c.own.calls.clear();
     c.service("murmura-btn-tap", {{"value", "other"}});
     EXPECT_TRUE(c.own.calls.empty());
     c.service("murmura-btn-tap", {{"value", "cancel"}});
     EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"}));
-    EXPECT_TRUE(c.v1.keptAds().empty());
+    EXPECT_EQ(c.v1.keptAds(), both);
     EXPECT_EQ(completed, 0);
     c.service("murmura-hideNoLeaderboard-finish");
-    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"})) << "the kept ads are shown again only once";
+    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi", "show footer", "show zunabi"}));
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(c.v1.choice().has_value());
 
-    // A later visit keeps only what showed then.
+    // The kept ads are never emptied: a later visit adds what shows then, and its return shows
+    // every slot kept so far.
     c.ads.remove("zunabi");
+    c.own.calls.clear();
     c.gc.showRankingBoard();
     ASSERT_TRUE(c.app.engine().pressAlert(2));
-    EXPECT_EQ(c.v1.keptAds(), (ojson{{"footer", {{"x", 0}, {"y", 933}}}}));
+    EXPECT_EQ(c.own.calls, (Ops{"remove footer"}));
+    EXPECT_EQ(c.v1.keptAds(), both);
     c.own.calls.clear();
     c.service("murmura-hideLeaderboard-finish");
-    EXPECT_EQ(c.own.calls, (Ops{"show footer"}));
+    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"}));
 }
 
 TEST(RankingChooser, TheGameNetworksBoardWithAnInterstitialPerPlatform) {

@@ -2,18 +2,23 @@
 
 #include "App.h"
 #include "Plugin/ads.h"
+#include "Plugin/murmura/murmura.h"
 
 namespace Plugin {
 
 gamecenter_v1::gamecenter_v1(App& app)
     : app_(app), wrapper_(app.require<gamecenter>()), ads_(app.require<ads>()),
+      client_(app.require<murmura::murmura>()),
       serviceListener_(makeListener([this](Event& e) { onService(e); })) {
     wrapper_.replaceBoard([this](const boardOptions& options) { showRankingBoard(options); });
+    serviceRanking = [this] { client_.showRankingBoard(); };
+    client_.addEventListener(serviceListener_);
 }
 
 gamecenter_v1::~gamecenter_v1() {
     *alive_ = false;
     wrapper_.replaceBoard({});
+    client_.removeEventListener(serviceListener_);
 }
 
 void gamecenter_v1::showRankingBoard(const boardOptions& options) {

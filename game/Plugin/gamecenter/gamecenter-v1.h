@@ -4,8 +4,8 @@
 // kept and taken down; every return from it (a cancel, a board closed) shows every slot kept so
 // far again. Saves nothing.
 //
-// The social service client is reached through two hooks the loader fills: serviceRanking opens
-// its ranking, and serviceListener() goes on the client's listeners.
+// It loads the social service client: serviceRanking opens the client's ranking, and
+// serviceListener() hears the client's events.
 #pragma once
 
 #include "Module/object.h"
@@ -21,6 +21,9 @@ class App;
 namespace Plugin {
 
 class ads;
+namespace murmura {
+class murmura;
+}
 
 class gamecenter_v1 {
 public:
@@ -50,6 +53,7 @@ private:
     App& app_;
     gamecenter& wrapper_;
     ads& ads_;
+    murmura::murmura& client_;
     nlohmann::ordered_json kept_ = nlohmann::ordered_json::object();
     std::optional<boardOptions> choice_;
     Listener serviceListener_;

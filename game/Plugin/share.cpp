@@ -96,16 +96,14 @@ share_option share::filled(share_option option) {
 // --- the calls ------------------------------------------------------------------------------
 
 void share::begin(const share_option& option) {
-    // A newer share ends the wait of an older LINE share: its trip back no longer counts.
-    line_share_tap_ = false;
-    lineListener_ = nullptr;
-    suspendTime_.reset();
+    // A LINE share still pending stays so: it completes at a later resume while a newer share
+    // call listens.
     current_ = filled(option);
 }
 
 void share::twitter(const share_option& option) {
     begin(option);
-    twitterSteps();
+    twitterSteps(false);
     listen();
 }
 
@@ -124,22 +122,24 @@ void share::post(const share_option& option) {
                                      if (button == 3) return;
                                      // The chooser's own share, whatever came since it opened.
                                      current_ = chosen;
-                                     if (button == 1) twitterSteps();
+                                     if (button == 1) twitterSteps(true);
                                      else if (button == 2) lineSteps();
                                  }});
     }
     listen();
 }
 
-void share::twitterSteps() {
+void share::twitterSteps(bool logFirst) {
     if (app_.g.platform != "Android") current_.service = "twitter";
     const auto& data = app_.g.share_data;
     if (!current_.image.empty() && data.is_object() && data.contains(current_.type)) {
         const auto& tmpl = data[current_.type];
         if (tmpl.is_object() && tmpl.contains("image") && lua::truthy(tmpl["image"])) current_.image.clear();
     }
-    log("twitter", current_.type, true);
+    // The chooser logs its choice before the post; a direct share logs after it.
+    if (logFirst) log("twitter", current_.type, true);
     _post(current_);
+    if (!logFirst) log("twitter", current_.type, true);
 }
 
 void share::_post(const share_option& option) {

@@ -77,8 +77,8 @@ public:
     std::mt19937_64& generator() { return random_; }
 
 private:
-    void begin(const share_option& option); // every call: the option current, an old LINE mark gone
-    void twitterSteps();
+    void begin(const share_option& option); // every call: the option filled and made current
+    void twitterSteps(bool logFirst);
     void lineSteps();
     void listen();
     void onSystem(const engine::SystemEvent& event);

@@ -2,18 +2,23 @@
 
 #include "App.h"
 #include "Plugin/ads.h"
+#include "Plugin/murmura/murmura.h"
 
 namespace Plugin {
 
 gamecenter_v1::gamecenter_v1(App& app)
     : app_(app), wrapper_(app.require<gamecenter>()), ads_(app.require<ads>()),
+      client_(app.require<murmura::murmura>()),
       serviceListener_(makeListener([this](Event& e) { onService(e); })) {
     wrapper_.replaceBoard([this](const boardOptions& options) { showRankingBoard(options); });
+    serviceRanking = [this] { client_.showRankingBoard(); };
+    client_.addEventListener(serviceListener_);
 }
 
 gamecenter_v1::~gamecenter_v1() {
     *alive_ = false;
     wrapper_.replaceBoard({});
+    client_.removeEventListener(serviceListener_);
 }
 
 void gamecenter_v1::showRankingBoard(const boardOptions& options) {
@@ -53,8 +58,8 @@ void gamecenter_v1::chosen(int button) {
 }
 
 void gamecenter_v1::showKept() {
-    // Emptied once shown: a later return must not bring back slots that were never taken down again.
-    const auto kept = std::exchange(kept_, nlohmann::ordered_json::object());
+    // Not emptied: each later return shows every slot kept so far once more.
+    const auto kept = kept_; // show may reach back into this module
     for (const auto& [slot, slotOptions] : kept.items()) ads_.show(slot, slotOptions);
 }
 

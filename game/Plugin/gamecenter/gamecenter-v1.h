@@ -1,10 +1,11 @@
 // The ranking chooser (`Plugin.gamecenter.gamecenter-v1`): the game-network wrapper with its board
 // operation replaced by a system alert that asks which ranking the player wants, the game
 // network's or the social service's. While the service's board is up the ads that showed are
-// kept and taken down; they come back once when the player returns from it. Saves nothing.
+// kept and taken down; every return from it (a cancel, a board closed) shows every slot kept so
+// far again. Saves nothing.
 //
-// The social service client is reached through two hooks the loader fills: serviceRanking opens
-// its ranking, and serviceListener() goes on the client's listeners.
+// It loads the social service client: serviceRanking opens the client's ranking, and
+// serviceListener() hears the client's events.
 #pragma once
 
 #include "Module/object.h"
@@ -20,6 +21,9 @@ class App;
 namespace Plugin {
 
 class ads;
+namespace murmura {
+class murmura;
+}
 
 class gamecenter_v1 {
 public:
@@ -37,7 +41,7 @@ public:
     // Hears the social service client's events.
     const Listener& serviceListener() const { return serviceListener_; }
 
-    // Slot name to its options, taken down for the service's board and not yet shown again.
+    // Slot name to its options, every slot taken down for the service's board so far.
     const nlohmann::ordered_json& keptAds() const { return kept_; }
     const std::optional<boardOptions>& choice() const { return choice_; }
 
@@ -49,6 +53,7 @@ private:
     App& app_;
     gamecenter& wrapper_;
     ads& ads_;
+    murmura::murmura& client_;
     nlohmann::ordered_json kept_ = nlohmann::ordered_json::object();
     std::optional<boardOptions> choice_;
     Listener serviceListener_;

@@ -74,8 +74,8 @@ void mraudio::preparePlayerWithURL(const std::string& url, mraudioHandler handle
             if (handler) handler({"erroroccurred", "network error", url, nullptr});
             return;
         }
-        // A success gives the next preparation of this URL its repeats afresh.
-        failures_.erase(url);
+        // The count of earlier failures stays: a later preparation of this URL has only the
+        // repeats that are left.
         auto player = newPlayerWithFile(file.string(), handler);
         if (handler) handler({"downloaded", "download ok", url, player});
     });

@@ -2,12 +2,15 @@
 #include "Plugin/murmura/murmura.h"
 
 #include "App.h"
+#include "Module/display.h"
 #include "Module/library.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
 #include "Module/textutil.h"
 #include "Plugin/murmura/class_MultipartFormDataBinary.h"
+#include "engine/Files.h"
 #include "engine/data/Json.h"
+#include "engine/display/Capture.h"
 #include "engine/net/Url.h"
 
 #include <cmath>
@@ -177,11 +180,11 @@ void murmura::showRankingBoard() {
 
 void murmura::setHighScore(double score) {
     if (!logined_) {
-        // With a stored account this only logs in, and the next call posts.
+        // The continuation runs only when no account file loads, so this call never posts:
+        // with a stored account the client is logged in now and the next call posts.
         init([this, score] {
             if (!accountField("id").is_null() && !accountField("token").is_null()) setHighScore(score);
         });
-        if (logined_ && !accountField("id").is_null() && !accountField("token").is_null()) setHighScore(score);
         return;
     }
     request(app_.g.urlBase + "ranking/post_score.php",
@@ -194,7 +197,7 @@ void murmura::setHighScore(double score) {
 
 // --- timeline post ---
 
-void murmura::copyPicture(const std::filesystem::path& from) {
+void murmura::copyPicture(const std::string& filename, engine::Folder baseDir) {
     auto& engine = app_.engine();
     // Each post has a picture of its own, so a chain still running keeps the one it showed.
     const std::string name = "Picture-" + app_.require<Module::mrutil>().random(7, "%l%d") + ".jpg";
@@ -202,9 +205,22 @@ void murmura::copyPicture(const std::filesystem::path& from) {
     std::error_code ec;
     std::filesystem::remove(to, ec);
     picturePath_ = to.string();
-    std::ifstream in(from, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(from, ec)) {
-        say("File does not exist: " + from.filename().string());
+    if (app_.g.platform == "Android") {
+        // The picture as the image constructor draws it, at full size, saved as a JPEG; the
+        // copy below replaces it whenever the file itself can be read.
+        auto shown = app_.require<Module::display>().newImage(engine.stage(), filename, engine::Folder::Resource);
+        if (shown) {
+            if (!engine::saveJpeg(engine.display, *shown, engine.folders.root(engine::Folder::Temporary), name))
+                say("the picture could not be saved as a JPEG");
+            shown->removeSelf();
+        }
+    }
+    // A path inside its folder; one that would climb out of it counts as missing.
+    const auto from = engine::files::resolve(engine.folders.root(baseDir), filename);
+    std::ifstream in;
+    if (from && std::filesystem::is_regular_file(*from, ec)) in.open(*from, std::ios::binary);
+    if (!in.is_open()) {
+        say("File does not exist: " + filename);
         return;
     }
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
@@ -228,22 +244,16 @@ void murmura::copyPicture(const std::filesystem::path& from) {
 
 void murmura::post(const postOptions& options) {
     const postImage image = options.image.empty() ? postImage{} : options.image.front();
-    auto& folders = app_.engine().folders;
-    const std::string base = Module::basename(image.filename);
-    // A picture name from the host stays inside its folder.
-    if (base.empty() || base == "." || base == ".." || base != image.filename)
-        say("File does not exist: " + image.filename);
-    copyPicture(base.empty() || base == "." || base == ".." ? std::filesystem::path()
-                                                            : folders.path(base, image.baseDir));
+    copyPicture(image.filename, image.baseDir);
     tags_ = {options.tags.value_or("Murmura")};
     postUrl_ = options.url.empty() ? "" : options.url.front();
     if (logined_) {
         showShare();
         return;
     }
+    // init runs its argument only when no account file loads: with a stored account the
+    // client only becomes logged in here, and the share screen opens at the next post.
     init([this, options] { showLogin([this, options] { post(options); }); });
-    // A stored account was just loaded: the share screen opens now, not at the next post.
-    if (logined_) showShare();
 }
 
 void murmura::record() {
@@ -341,14 +351,13 @@ void murmura::uploadVoice(std::shared_ptr<Chain> chain) {
         if (r.isError) return endChain("voice: network error");
         auto reply = engine::parseJson(r.body);
         if (reply.is_discarded()) return endChain("voice: not JSON");
-        const bool ok = reply.is_object() && reply.value("status", nlohmann::ordered_json()) == "OK";
-        if (ok) {
-            // The service has the voice now: its file here has served.
-            std::error_code ec;
-            std::filesystem::remove(chain->voice, ec);
-        }
-        if (!ok) return endChain("voice: refused");
-        chain->status = reply.value("abs_url", "");
+        // The service has answered for this voice, taken or not: its file here has served.
+        std::error_code ec;
+        std::filesystem::remove(chain->voice, ec);
+        if (!reply.is_object() || reply.value("status", nlohmann::ordered_json()) != "OK")
+            return endChain("voice: refused");
+        const auto address = reply.value("abs_url", nlohmann::ordered_json());
+        chain->status = address.is_string() ? address.get<std::string>() : "";
         const auto d = reply.value("duration", nlohmann::ordered_json());
         if (!d.is_number()) return endChain("voice: no duration");
         chain->duration = d.get<double>();

@@ -58,7 +58,7 @@ public:
     nlohmann::ordered_json account = nlohmann::ordered_json::object(); // id, token, alias, ...
     bool logined() const { return logined_; }
     std::optional<std::string> idText, passwordText, tagText;
-    std::function<void()> listener; // the login continuation: runs once after a login
+    std::function<void()> listener; // the login continuation: runs after every successful login
     std::string language;
 
     void set(const nlohmann::ordered_json& record);
@@ -124,7 +124,7 @@ private:
                  std::function<void(const nlohmann::ordered_json&)> onReply);
     nlohmann::ordered_json accountField(const char* key) const;
     void rankingRequest();
-    void copyPicture(const std::filesystem::path& from);
+    void copyPicture(const std::string& filename, engine::Folder baseDir);
     void postUpload(const std::string& url, class_MultipartFormDataBinary& form,
                     std::function<void(const engine::HttpResponse&)> done);
     void uploadVoice(std::shared_ptr<Chain> chain);

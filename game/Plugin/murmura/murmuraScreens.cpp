@@ -7,6 +7,7 @@
 #include "Module/displayutil.h"
 #include "Module/number.h"
 #include "engine/display/Image.h"
+#include "engine/display/Mask.h"
 
 namespace Plugin::murmura {
 
@@ -204,6 +205,8 @@ std::shared_ptr<engine::TextField> murmura::field(engine::Group& g, double cx, d
     def.left = cx - w / 2;
     def.top = cy - def.height / 2;
     def.isSecure = secure;
+    // The texts kept from an earlier screen are what "connect" sends: the field shows them.
+    def.text = kept.value_or("");
     auto f = engine::TextField::make(app_.engine().textInput, g, def);
     f->group()->name = value;
     std::weak_ptr<engine::TextField> weak = f;
@@ -226,9 +229,6 @@ std::shared_ptr<engine::TextField> murmura::field(engine::Group& g, double cx, d
 void murmura::showLogin(std::function<void()> onLogin) {
     if (loginGroup) return;
     if (onLogin) listener = std::move(onLogin);
-    // A new login screen starts empty and sends nothing typed on an earlier one.
-    idText.reset();
-    passwordText.reset();
     auto g = loginGroup = screen("login");
     const double W = app_.g.W, H = app_.g.H;
     Module::createBlackFilter(0, 0, W, H, *g, engine::Color{0, 0, 0, 200});
@@ -266,15 +266,22 @@ void murmura::showShare() {
     }
     hitArea(*g, 200, 100, 150, 100, "cancel");
     hitArea(*g, 140, 100, W - 110, 100, "post");
+    // The post's picture, 140 high, seen only through the frame's mask at the mask's own size.
+    auto framed = g->newGroup();
+    framed->name = "picture";
+    framed->x = 130;
+    framed->y = h / 2 - 50;
     engine::ImageDef pic;
     pic.path = picturePath_;
-    if (auto p = g->newImage(pic)) {
-        const double s = p->height() > 0 ? 140 / p->height() : 1;
-        p->xScale = p->yScale = s;
-        p->x = 130;
-        p->y = h / 2 - 50;
-        p->name = "picture";
+    if (auto p = framed->newImage(pic)) {
+        p->xScale = p->yScale = p->height() > 0 ? 140 / p->height() : 1;
+        p->x = p->y = 0;
     }
+    if (auto mask = engine::Mask::load(app_.engine().folders.path(std::string(kImages) + "post/mask.png",
+                                                                   engine::Folder::Resource)))
+        framed->setMask(mask);
+    else
+        say("post/mask.png is missing: the picture is not masked");
     tagField = field(*g, W / 2 + 30, h / 2 - 15, 240, false, "murmura-textField-input", "tag", tagText);
     picture(*g, "post/done.png", W / 2 + 220, h / 2 - 15, "done");
     engine::TextDef d;
@@ -313,6 +320,8 @@ void murmura::showShare() {
 
 void murmura::hideShare() {
     if (!shareGroup) return;
+    // A recording must not outlive its screen: the microphone would stay on with no stop button.
+    if (audio.isRecording()) stop();
     app_.engine().textInput.focus(nullptr);
     fadeOut(shareGroup, "share", "murmura-hideShare-finish");
 }
@@ -404,17 +413,13 @@ void murmura::eventHandler(Event& e) {
         else if (v == "post") share();
     } else if (e.name == "murmura-login-finish") {
         const int res = e.has("res") && e["res"].is_number() ? e["res"].get<int>() : -3;
-        // The password has done its work: it is not kept past the answer.
-        if (res == 0 || res == -3) passwordText.reset();
         if (res == 0) {
             set({{"id", e["id"]}, {"token", e["token"]}, {"alias", idText ? nlohmann::ordered_json(*idText) : nullptr}});
             save();
             hideLogin();
             toast("ログインしました");
-            // The continuation runs once: a later login does not repeat an old errand.
-            auto next = std::move(listener);
-            listener = nullptr;
-            if (next) next();
+            // Kept: a later login runs it again unless showLogin was given another one.
+            if (auto next = listener) next();
         } else if (res == -1) {
             toast("IDがありません");
         } else if (res == -2) {

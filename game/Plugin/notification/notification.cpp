@@ -105,14 +105,10 @@ uint64_t notification::schedule(std::optional<double> seconds, const nlohmann::o
     return n;
 }
 
-bool notification::cancel(uint64_t notificationId) {
-    std::erase(scheduled, notificationId);
-    return app_.require<localNotification>().cancel(notificationId);
+void notification::cancel(uint64_t) {
+    // Planned visits stay announced: nothing in the game cancels one.
 }
 
-void notification::removeAll() {
-    scheduled.clear();
-    app_.require<localNotification>().cancelAll();
-}
+void notification::removeAll() { app_.print({"removeAll"}); }
 
 } // namespace Plugin

@@ -1,8 +1,8 @@
 // The notification service (`Plugin.notification.notification`): registers the device with the
 // game server ("notification/init.php", the answer kept whole in "info.json"), starts the push
 // service with the registration keys of the settings, keeps the device's push tags equal to the
-// server's, shows incoming push messages in alerts, and plans and cancels the local notifications
-// (through localNotification). It dispatches nothing.
+// server's, shows incoming push messages in alerts, and plans the local notifications (through
+// localNotification). It dispatches nothing.
 #pragma once
 
 #include "Module/object.h"
@@ -32,8 +32,9 @@ public:
     // One local notification seconds from now; options default to {}. No seconds: "ERR : Not Found sec!".
     uint64_t schedule(std::optional<double> seconds,
                       const nlohmann::ordered_json& options = nlohmann::ordered_json::object());
-    // Really cancel: the id's planned notification, or every one.
-    bool cancel(uint64_t id);
+    // Cancel nothing (nothing in the game calls them): removeAll only logs "removeAll". A
+    // planned notification is cancelled through localNotification itself.
+    void cancel(uint64_t id);
     void removeAll();
 
     // The push messages' handler (the push service calls it).

@@ -1,12 +1,14 @@
 // The game-network wrapper against the recording game network: start-up per platform, the
 // login, the boards, scores and achievements; and the ranking chooser with the real ad
-// dispatcher (slots routed to a recording own network) and the social service reached by hook.
+// dispatcher (slots routed to a recording own network) and the real social service client
+// against the stand-in server.
 #include "Plugin/gamecenter/gamecenter.h"
 #include "Plugin/gamecenter/gamecenter-v1.h"
 
 #include "App.h"
 #include "Plugin/adService.h"
 #include "Plugin/ads.h"
+#include "Plugin/murmura/murmura.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 
@@ -207,12 +209,23 @@ struct OwnNetwork : Plugin::adService {
 struct Chooser : Wrapper {
     Plugin::ads& ads = app.require<Plugin::ads>();
     OwnNetwork own;
+    // The social service on the stand-in server, set before the chooser loads its client.
+    bool configured = [this] {
+        const std::string origin = "http://" + t.server().address();
+        app.settings().set("murmura_app_base", origin + "/murmura/3.0");
+        app.settings().set("murmura_api_base", origin + "/murmura-api");
+        return true;
+    }();
     Plugin::gamecenter_v1& v1 = app.require<Plugin::gamecenter_v1>();
+    Plugin::murmura::murmura& client = app.require<Plugin::murmura::murmura>();
     int serviceBoards = 0;
+    Listener boards = makeListener([this](Event& e) {
+        if (e.name == "murmura-showNoLeaderboard-finish" || e.name == "murmura-showLeaderboard-finish") ++serviceBoards;
+    });
 
     explicit Chooser(const char* platform) : Wrapper(platform) {
         ads.attach(Plugin::ads::PageService::vorel, own);
-        v1.serviceRanking = [this] { ++serviceBoards; };
+        client.addEventListener(boards);
         t.server().script("ads/init.php",
                           Script::reply(200, ojson{{"ads",
                                                     {{{"type", "footer"}, {"service", "vorel"}},
@@ -222,9 +235,10 @@ struct Chooser : Wrapper {
         ads.init();
         EXPECT_TRUE(testsupport::pumpHttpUntil(app.engine().http, [&] { return ads.ready(); }));
     }
-    void service(const char* name, ojson fields = ojson::object()) {
-        Event e(name, std::move(fields));
-        (*v1.serviceListener())(e);
+    void typeInto(const std::shared_ptr<engine::TextField>& f, const std::string& text) {
+        f->focus();
+        app.engine().textInput.text(text);
+        app.engine().textInput.key(engine::TextInput::Key::Return);
     }
     void expectTheQuestion() {
         auto alerts = app.engine().alerts();
@@ -235,7 +249,7 @@ struct Chooser : Wrapper {
     }
 };
 
-TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndShowsThemOnceOnReturn) {
+TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndEveryReturnShowsAllKeptSoFar) {
     Chooser c("Android");
     c.ads.show("footer", {{"x", 0}, {"y", 933}});
     c.ads.show("zunabi", {{"x", 125}, {"y", 142}});
@@ -245,34 +259,57 @@ TEST(RankingChooser, TheServicesBoardKeepsTheAdsDownAndShowsThemOnceOnReturn) {
     c.gc.showRankingBoard({.onCompleted = [&] { ++completed; }, .onStarted = [&] { ++started; }});
     c.expectTheQuestion();
     ASSERT_TRUE(c.app.engine().pressAlert(2));
-    EXPECT_EQ(c.serviceBoards, 1);
     EXPECT_EQ(started, 1);
     EXPECT_EQ(c.own.calls, (Ops{"remove footer", "remove zunabi"}));
     EXPECT_TRUE(c.ads.showing_ads.empty());
-    EXPECT_EQ(c.v1.keptAds(), (ojson{{"footer", {{"x", 0}, {"y", 933}}}, {"zunabi", {{"x", 125}, {"y", 142}}}}));
+    const ojson both = {{"footer", {{"x", 0}, {"y", 933}}}, {"zunabi", {{"x", 125}, {"y", 142}}}};
+    EXPECT_EQ(c.v1.keptAds(), both);
     EXPECT_TRUE(c.logged("ads_keep : "));
+    // No service account: the client's not-connected board, and nothing asked of the server.
+    c.t.advance(400);
+    EXPECT_EQ(c.client.current, "noLeaderboard");
+    EXPECT_EQ(c.serviceBoards, 1);
+    EXPECT_EQ(c.t.server().count("ranking/ranking.php"), 0u);
 
-    // The login screen cancelled, then the not-connected board closed: the ads come back once.
+    // On to the login screen and cancelled there: the ads come back at the cancel, and again
+    // when the board beneath closes with the login screen.
     c.own.calls.clear();
-    c.service("murmura-btn-tap", {{"value", "other"}});
+    c.client.btnTapListener("connect");
+    c.t.advance(400);
+    EXPECT_EQ(c.client.current, "login");
     EXPECT_TRUE(c.own.calls.empty());
-    c.service("murmura-btn-tap", {{"value", "cancel"}});
+    c.client.btnTapListener("cancel");
     EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"}));
-    EXPECT_TRUE(c.v1.keptAds().empty());
+    EXPECT_EQ(c.v1.keptAds(), both);
     EXPECT_EQ(completed, 0);
-    c.service("murmura-hideNoLeaderboard-finish");
-    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"})) << "the kept ads are shown again only once";
+    c.t.advance(400);
+    EXPECT_FALSE(c.client.noLeaderboardGroup);
+    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi", "show footer", "show zunabi"}));
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(c.v1.choice().has_value());
 
-    // A later visit keeps only what showed then.
+    // The kept ads are never emptied: a later visit adds what shows then; a login on it closes
+    // the board (the ads again), and its leaderboard closing shows them once more.
     c.ads.remove("zunabi");
+    c.own.calls.clear();
     c.gc.showRankingBoard();
     ASSERT_TRUE(c.app.engine().pressAlert(2));
-    EXPECT_EQ(c.v1.keptAds(), (ojson{{"footer", {{"x", 0}, {"y", 933}}}}));
+    EXPECT_EQ(c.own.calls, (Ops{"remove footer"}));
+    EXPECT_EQ(c.v1.keptAds(), both);
+    c.t.advance(400);
+    c.client.btnTapListener("connect");
+    c.t.advance(400);
+    c.typeInto(c.client.idField, "tama");
+    c.typeInto(c.client.passwordField, "nyan");
     c.own.calls.clear();
-    c.service("murmura-hideLeaderboard-finish");
-    EXPECT_EQ(c.own.calls, (Ops{"show footer"}));
+    c.client.btnTapListener("connect");
+    ASSERT_TRUE(c.t.pumpUntil([&] { return c.client.leaderboardGroup != nullptr; }, 600));
+    c.t.advance(400);
+    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi"})); // the not-connected board closed
+    c.client.btnTapListener("done");
+    c.t.advance(400);
+    EXPECT_FALSE(c.client.leaderboardGroup);
+    EXPECT_EQ(c.own.calls, (Ops{"show footer", "show zunabi", "show footer", "show zunabi"}));
 }
 
 TEST(RankingChooser, TheGameNetworksBoardWithAnInterstitialPerPlatform) {

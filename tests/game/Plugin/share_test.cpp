@@ -130,13 +130,13 @@ TEST_F(Share, TwitterPostsToTheSheetDroppingThePictureWhenTheTemplateSaysSo) {
         EXPECT_EQ(plain.tags, "Murmura");
         EXPECT_EQ(sheet->shared[1].message, "テンプレ");
         EXPECT_TRUE(sheet->shared[1].images.empty());
-        // Logged twice a share: the Twitter path with its page, the base post with its service.
+        // Logged twice a share: the base post with its service, then the Twitter path with its page.
         const std::string service = plain.service;
         using Params = std::map<std::string, std::string>;
-        EXPECT_EQ(shareLogs(), (std::vector<Params>{{{"type", "twitter"}, {"page", "game"}},
-                                                   {{"type", service}},
+        EXPECT_EQ(shareLogs(), (std::vector<Params>{{{"type", service}},
                                                    {{"type", "twitter"}, {"page", "game"}},
-                                                   {{"type", service}}}));
+                                                   {{"type", service}},
+                                                   {{"type", "twitter"}, {"page", "game"}}}));
     }
 }
 
@@ -207,18 +207,32 @@ TEST_F(Share, ALineShareCountsAsSentAfterMoreThanTenSecondsAway) {
     EXPECT_EQ(heard.size(), 1u);
 }
 
-TEST_F(Share, ALaterShareEndsTheWaitOfAnOlderLineShare) {
+TEST_F(Share, APendingLineShareCompletesOnlyWhileALaterShareListens) {
     std::vector<std::string> lineHeard;
     auto o = option();
     o.listener = [&](Event& e) { lineHeard.push_back(e.at("action")); };
     s().line(o);
-    s().twitter(option()); // its own listener hears only the sheet
-    away(30);
+    away(8); // too soon: nothing, and the share stays pending
+    t->engine().advance(share::listenAfterMs);
+    EXPECT_FALSE(s().listening());
+    away(30); // nobody listens
     EXPECT_TRUE(lineHeard.empty());
+    EXPECT_TRUE(s().linePending());
+
+    s().twitter(option()); // listens again; its own listener hears only the sheet
+    away(30);
+    EXPECT_EQ(lineHeard, std::vector<std::string>{"sent"});
     EXPECT_TRUE(heard.empty());
-    sheet->finish("sent");
+    EXPECT_FALSE(s().linePending());
+    ASSERT_TRUE(sheet->finish("sent"));
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].at("limitReached"), false); // the sheet's, not a LINE completion
+
+    // Completed once: a later share and trip away bring no second completion.
+    s().twitter(option());
+    away(30);
+    EXPECT_EQ(lineHeard.size(), 1u);
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 TEST_F(Share, TheChooserOffersTheSheetLineAndBack) {
@@ -233,7 +247,7 @@ TEST_F(Share, TheChooserOffersTheSheetLineAndBack) {
         EXPECT_TRUE(sheet->shared.empty());
 
         o.fever = true;
-        for (int button : {3, 1, 2}) { // LINE last: every share call ends an older LINE wait
+        for (int button : {3, 1, 2}) {
             s().post(o);
             ASSERT_EQ(e.alerts().size(), 1u);
             EXPECT_EQ(e.alerts()[0].title, share::chooserTitle);
@@ -243,6 +257,10 @@ TEST_F(Share, TheChooserOffersTheSheetLineAndBack) {
         }
         ASSERT_EQ(sheet->shared.size(), 1u);
         EXPECT_EQ(sheet->shared[0].service, c.service);
+        // The chooser's Twitter logs its page before the post, unlike a direct share.
+        EXPECT_EQ(shareLogs(), (std::vector<std::map<std::string, std::string>>{
+                                   {{"type", "twitter"}, {"page", "game"}}, {{"type", c.service}},
+                                   {{"type", "line"}, {"page", "game"}}}));
         EXPECT_EQ(sheet->lineAddresses.size(), 1u);
         EXPECT_TRUE(s().linePending());
         away(11);

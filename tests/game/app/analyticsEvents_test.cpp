@@ -190,7 +190,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              tap(445, unlockShareY);
              cancelSharePanel(t);
          },
-         {"share{page=chara_open,type=twitter}", "share{type=share}", "chara_open_twitter"}},
+         {"share{type=share}", "share{page=chara_open,type=twitter}", "chara_open_twitter"}},
         {"a new cat not shared", false,
          [&] {
              unlock(4);
@@ -231,7 +231,7 @@ TEST_F(CatPopupShares, OnlyAnOpenedCatsShareIsReported) {
              Share{"an opened cat to LINE", 1, &View::charaPopupView::popup::lineArea,
                    {"share{page=chara,type=line}", "idol_share_line"}},
              Share{"an opened cat to Twitter", 1, &View::charaPopupView::popup::twitterArea,
-                   {"share{page=chara,type=twitter}", "share{type=share}", "idol_share_twitter"}},
+                   {"share{type=share}", "share{page=chara,type=twitter}", "idol_share_twitter"}},
              Share{"a locked cat to LINE", 2, &View::charaPopupView::popup::lineArea, {}},
              Share{"a locked cat to Twitter", 2, &View::charaPopupView::popup::twitterArea, {}},
          }) {

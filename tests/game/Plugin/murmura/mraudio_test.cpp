@@ -147,7 +147,7 @@ TEST_F(Audio, ADownloadThatKeepsFailingIsReportedOnceAfterTheSixthTry) {
     EXPECT_TRUE(layer().failures().empty());
 }
 
-TEST_F(Audio, ADownloadedClipGetsAPlayerAndASuccessClearsTheCount) {
+TEST_F(Audio, ADownloadedClipGetsAPlayer) {
     const std::string clip = slurp(record("src.wav"));
     testsupport::RawServer server(
         {.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " + std::to_string(clip.size()),
@@ -161,7 +161,32 @@ TEST_F(Audio, ADownloadedClipGetsAPlayerAndASuccessClearsTheCount) {
     EXPECT_EQ(file.parent_path(), t.engine().folders.temporary);
     EXPECT_EQ(slurp(file), clip);
     EXPECT_EQ(events[0].player->play(), "OK");
-    EXPECT_TRUE(layer().failures().empty());
+}
+
+TEST_F(Audio, ASuccessAfterFailuresLeavesALaterPreparationOnlyTheRepeatsLeft) {
+    // The stand-in server answers twice with a failure, then with the clip.
+    testsupport::TestApp online;
+    online.server().script("/voice/a.wav", gameserver::Script::withStatus(500).forTimes(2));
+    online.server().script("/voice/a.wav", gameserver::Script::reply(200, slurp(record("src.wav")), "audio/wav"));
+    const std::string url = "http://" + online.server().address() + "/voice/a.wav";
+    auto& layer = this->layer();
+    layer.preparePlayerWithURL(url, handler);
+    ASSERT_TRUE(t.pumpUntil([&] { return !events.empty(); }, 3000));
+    ASSERT_EQ(events[0].phase, "downloaded");
+    EXPECT_EQ(online.server().count("/voice/a.wav"), 3u);
+    ASSERT_EQ(layer.failures().count(url), 1u);
+    EXPECT_EQ(layer.failures().at(url), 2);
+
+    // From now on every try fails: three repeats are left, so the fourth failure is reported.
+    online.server().script("/voice/a.wav", gameserver::Script::withStatus(500).always());
+    events.clear();
+    layer.preparePlayerWithURL(url, handler);
+    ASSERT_TRUE(t.pumpUntil([&] { return !events.empty(); }, 3000));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].phase, "erroroccurred");
+    EXPECT_EQ(events[0].reason, "network error");
+    EXPECT_EQ(online.server().count("/voice/a.wav"), 3u + 4u);
+    EXPECT_TRUE(layer.failures().empty());
 }
 
 TEST(DownloadName, KeepsPlainCharactersInsideTheTemporaryFolder) {

@@ -78,6 +78,8 @@ void Engine::frame(double dtMs) {
     start();
     backend_->poll(*this);
     if (signals_ && SignalWatch::take()) exit();
+    if (pendingPage_ && !exited_) leaveForPage();
+    if (suspended_ && awayPage_ && !exited_) pageFrame();
     if (exited_ || suspended_) return;
     http.pump();
     audio.pump();
@@ -98,9 +100,20 @@ void Engine::frame(double dtMs) {
 void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
     start();
     if (exited_) return;
-    if (suspended_) {
+    if (suspended_ && !awayPage_) {
         // A suspended app runs nothing; only the world's clock goes on.
         clock.advanceWall(ms / 1000.0);
+        return;
+    }
+    if (suspended_) {
+        // Away on a page: its frames run, on the wall clock alone.
+        for (int64_t left = Clock::toTicks(ms); left > 0 && !exited_ && suspended_ && awayPage_;) {
+            if (beforeFrame) beforeFrame();
+            const int64_t dt = std::min(Clock::kTicksPerFrame, left);
+            clock.advanceWall(Clock::toMs(dt) / 1000.0);
+            left -= dt;
+            frame(Clock::toMs(dt));
+        }
         return;
     }
     if (ms <= 0) {
@@ -142,7 +155,7 @@ int Engine::run() {
                             scenes.busy() || input.fingers() > 0;
         double waitMs;
         if (suspended_) {
-            waitMs = 250;
+            waitMs = awayPage_ && pageHttp.running() > 0 ? 10 : 250;
         } else if (moving) {
             const double spent = std::chrono::duration<double, std::milli>(steady::now() - frameStart).count();
             waitMs = kFrameMs - spent;
@@ -159,7 +172,7 @@ int Engine::run() {
 
 void Engine::touch(TouchPhase phase, double x, double y, int id) {
     start();
-    if (exited_ || suspended_) return;
+    if (exited_ || (suspended_ && !awayPage_)) return; // a page the player is on takes fingers
     input.touch(phase, x, y, id);
 }
 
@@ -191,7 +204,7 @@ void Engine::suspend() {
 
 void Engine::resume() {
     start();
-    if (!suspended_ || exited_) return;
+    if (!suspended_ || exited_ || awayPage_) return;
     suspended_ = false;
     audio.resumeAll();
     system("applicationResume");
@@ -208,6 +221,40 @@ void Engine::openWith(const std::string& url) {
     start();
     if (exited_) return;
     system("applicationOpen", url);
+}
+
+void Engine::suspendFor(std::shared_ptr<DisplayObject> page) {
+    if (!page || exited_) return;
+    pendingPage_ = std::move(page);
+}
+
+void Engine::leaveForPage() {
+    auto page = std::move(pendingPage_);
+    pendingPage_.reset();
+    if (page->removed()) return;
+    if (awayPage_ && awayPage_ != page) awayPage_->removeSelf(); // one page at a time
+    display.alertLayer().insert(page);
+    suspend();
+    awayPage_ = std::move(page);
+}
+
+void Engine::pageFrame() {
+    if (awayPage_->removed()) {
+        comeBack();
+        return;
+    }
+    pageHttp.pump();
+    native.pump();
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
+}
+
+void Engine::comeBack() {
+    pendingPage_.reset();
+    if (!awayPage_) return;
+    auto page = std::move(awayPage_);
+    awayPage_.reset();
+    if (!page->removed()) page->removeSelf();
+    resume();
 }
 
 } // namespace engine

@@ -71,6 +71,16 @@ std::string resolveUrl(const std::string& base, const std::string& ref);
 // The <a href> links of a page, in order, resolved against pageUrl; at most maxLinks, with
 // "&amp;"-style entities of the five basic names decoded. javascript: and empty hrefs are left out.
 std::vector<PageLink> pageLinks(const std::string& html, const std::string& pageUrl, size_t maxLinks = 32);
+// What a card shows of a page: its title, its first picture (resolved against the page) and its
+// links. The cards are drawn from this alone, whatever reads the page.
+struct PageContent {
+    std::string title;
+    std::string pictureUrl;
+    std::vector<PageLink> links;
+};
+// Reads a page into its content (at most maxLinks links). Stand-in reader: pageLinks plus a
+// plain scan for <title> and the first <img src>; a full HTML parser takes its place later.
+PageContent readPage(const std::string& html, const std::string& pageUrl, size_t maxLinks = 32);
 // The host of an absolute URL, lower-cased, without user info and port; "" when it has none.
 std::string urlHost(const std::string& url);
 

@@ -79,6 +79,8 @@ void Engine::frame(double dtMs) {
     backend_->poll(*this);
     if (signals_ && SignalWatch::take()) exit();
     if (!exited_) pollOutside();
+    if (pendingPage_ && !exited_) leaveForPage();
+    if (suspended_ && awayPage_ && !exited_) pageFrame();
     if (exited_ || suspended_) return;
     http.pump();
     audio.pump();
@@ -99,11 +101,22 @@ void Engine::frame(double dtMs) {
 void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
     start();
     if (exited_) return;
-    if (suspended_) {
+    if (suspended_ && !awayPage_) {
         // A suspended app runs nothing; only the world's clock goes on (and what outside it
         // may call it back).
         clock.advanceWall(ms / 1000.0);
         pollOutside();
+        return;
+    }
+    if (suspended_) {
+        // Away on a page: its frames run, on the wall clock alone.
+        for (int64_t left = Clock::toTicks(ms); left > 0 && !exited_ && suspended_ && awayPage_;) {
+            if (beforeFrame) beforeFrame();
+            const int64_t dt = std::min(Clock::kTicksPerFrame, left);
+            clock.advanceWall(Clock::toMs(dt) / 1000.0);
+            left -= dt;
+            frame(Clock::toMs(dt));
+        }
         return;
     }
     if (ms <= 0) {
@@ -145,7 +158,7 @@ int Engine::run() {
                             scenes.busy() || input.fingers() > 0;
         double waitMs;
         if (suspended_) {
-            waitMs = 250;
+            waitMs = awayPage_ && pageHttp.running() > 0 ? 10 : 250;
         } else if (moving) {
             const double spent = std::chrono::duration<double, std::milli>(steady::now() - frameStart).count();
             waitMs = kFrameMs - spent;
@@ -162,7 +175,7 @@ int Engine::run() {
 
 void Engine::touch(TouchPhase phase, double x, double y, int id) {
     start();
-    if (exited_ || suspended_) return;
+    if (exited_ || (suspended_ && !awayPage_)) return; // a page the player is on takes fingers
     input.touch(phase, x, y, id);
 }
 
@@ -194,7 +207,7 @@ void Engine::suspend() {
 
 void Engine::resume() {
     start();
-    if (!suspended_ || exited_) return;
+    if (!suspended_ || exited_ || awayPage_) return;
     suspended_ = false;
     audio.resumeAll();
     system("applicationResume");
@@ -236,6 +249,40 @@ void Engine::openWith(const std::string& url) {
     start();
     if (exited_) return;
     system("applicationOpen", url);
+}
+
+void Engine::suspendFor(std::shared_ptr<DisplayObject> page) {
+    if (!page || exited_) return;
+    pendingPage_ = std::move(page);
+}
+
+void Engine::leaveForPage() {
+    auto page = std::move(pendingPage_);
+    pendingPage_.reset();
+    if (page->removed()) return;
+    if (awayPage_ && awayPage_ != page) awayPage_->removeSelf(); // one page at a time
+    display.alertLayer().insert(page);
+    suspend();
+    awayPage_ = std::move(page);
+}
+
+void Engine::pageFrame() {
+    if (awayPage_->removed()) {
+        comeBack();
+        return;
+    }
+    pageHttp.pump();
+    native.pump();
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
+}
+
+void Engine::comeBack() {
+    pendingPage_.reset();
+    if (!awayPage_) return;
+    auto page = std::move(awayPage_);
+    awayPage_.reset();
+    if (!page->removed()) page->removeSelf();
+    resume();
 }
 
 } // namespace engine

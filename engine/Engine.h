@@ -99,6 +99,9 @@ public:
     Http http;
     // Sound and music on SDL_mixer channels (the dummy driver when headless).
     Audio audio{clock, AudioConfig{.headless = config_.headless}};
+    // The HTTP of a page the player is away on (suspendFor): it alone is pumped while away, so the
+    // game's own requests wait for its return, as a phone's suspended app does.
+    Http pageHttp;
     // Opening URLs in the browser (recorded only when headless).
     Native native{NativeConfig{.headless = config_.headless}};
     Runtime runtime;
@@ -156,6 +159,16 @@ public:
     // headless run can tell it was asked.
     void raise();
     uint64_t raises() const { return raises_; }
+    // Leaving the game for a page (on a phone: the store, LINE, a browser): at the start of the
+    // next frame (so a tap that opens it ends first) page goes to the top of the alert layer and
+    // the engine suspends as by suspend(). While away, frames run only the page: it takes the
+    // fingers, pageHttp is pumped and the screen redrawn; timers, transitions, frame listeners,
+    // the game's HTTP and engine time stand still, and only the wall clock goes on. resume() does
+    // not end it (the player is still on the page): comeBack() takes the page down and resumes,
+    // and so does the page's own removal.
+    void suspendFor(std::shared_ptr<DisplayObject> page);
+    void comeBack();
+    bool away() const { return awayPage_ != nullptr; }
     bool suspended() const { return suspended_; }
     bool exited() const { return exited_; }
     uint64_t frames() const { return frameCount_; }
@@ -163,11 +176,14 @@ public:
 private:
     void start();
     void system(const char* type, const std::string& url = "");
+    void leaveForPage(); // the suspendFor that waited for its frame
+    void pageFrame();    // a frame while away on a page
 
     Alerts alerts_{display};
     std::unique_ptr<SignalWatch> signals_;
     bool started_ = false, suspended_ = false, exited_ = false;
     bool physicsMoved_ = false; // bodies moved in the last frame: keep the frame rate
+    std::shared_ptr<DisplayObject> pendingPage_, awayPage_;
     uint64_t frameCount_ = 0;
     uint64_t raises_ = 0;
     std::map<uint64_t, std::function<void()>> outsidePolls_;

@@ -7,8 +7,35 @@
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Model/tutorialModel.h"
+#include "Plugin/ads.h"
+#include "Plugin/browser.h"
+#include "Plugin/share.h"
 
 #include <fstream>
+
+namespace {
+
+// The platform's panel that is up, topmost first: "page" (a page card), "video" (a rewarded
+// video), "interstitial" (a full-screen ad), "share" (the share sheet); "" when none.
+std::string platformPanel(App& app) {
+    auto& e = app.engine();
+    for (auto* layer : {&e.display.alertLayer(), &e.stage()}) {
+        const auto& kids = layer->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            const std::string& n = (*it)->name;
+            if (n == "pageCard") return "page";
+            if (n == "adVideo") return "video";
+            if (n == "adFullScreen") return "interstitial";
+        }
+    }
+    if (app.loaded<Plugin::share>())
+        if (auto* sheet = dynamic_cast<platform::DesktopShareSheet*>(&app.require<Plugin::share>().sheet());
+            sheet && sheet->panel())
+            return "share";
+    return "";
+}
+
+} // namespace
 
 nlohmann::ordered_json gameState(App& app) {
     auto& e = app.engine();
@@ -33,6 +60,21 @@ nlohmann::ordered_json gameState(App& app) {
     s["music"] = scene ? scene->music() : "";
     s["cats"] = app.loaded<Controller::chara>() ? app.require<Controller::chara>().live().size() : 0;
     s["visitor"] = app.loaded<Model::enemyModel>() && app.require<Model::enemyModel>().present() != nullptr;
+    // What the platform puts over the game: the page card the player is away on, or a panel.
+    auto* page = app.loaded<Plugin::browser>() ? app.require<Plugin::browser>().page() : nullptr;
+    s["away"] = e.away();
+    s["page"] = page ? nlohmann::ordered_json{{"title", page->title()}, {"url", page->url()}}
+                     : nlohmann::ordered_json(nullptr);
+    s["panel"] = platformPanel(app);
+    // The ad slots up, each with the service that fills it (a slot no service serves shows nothing).
+    auto ads = nlohmann::ordered_json::array();
+    if (app.loaded<Plugin::ads>()) {
+        const auto& dispatcher = app.require<Plugin::ads>();
+        for (const auto& [slot, option] : dispatcher.showing_ads.items())
+            if (const std::string service = dispatcher.serviceOf(slot); !service.empty())
+                ads.push_back({{"slot", slot}, {"service", service}});
+    }
+    s["ads"] = ads;
     return s;
 }
 
@@ -44,6 +86,7 @@ void HeadlessHost::wait(double ms) {
     auto& e = app_.engine();
     e.advance(ms, [&e] {
         if (e.http.connecting() > 0) e.http.wait(10);
+        if (e.pageHttp.connecting() > 0) e.pageHttp.wait(10);
     });
 }
 

@@ -109,6 +109,17 @@ void box(engine::Group& g, double right, double top, const std::string& mark, st
     });
 }
 
+void fitLine(engine::Text& t, double maxWidth) {
+    std::string s = t.text();
+    if (t.width() <= maxWidth) return;
+    while (!s.empty()) {
+        size_t cut = s.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        s.erase(cut);
+        t.setText(s + "…");
+        if (t.width() <= maxWidth) return;
+    }
+}
 
 std::shared_ptr<engine::Group> banner(engine::Engine& engine, double left, double top, double width, double height,
                                       const std::string& title, const std::string& line) {

@@ -51,5 +51,8 @@ void veil(engine::Engine& engine, engine::Group& g);
 // a pill as wide as a longer label. A tap calls fn once.
 void box(engine::Group& g, double right, double top, const std::string& mark, std::function<void()> fn);
 
+// Shortens a one-line text, whole characters at a time and ending in "…", until it fits maxWidth.
+void fitLine(engine::Text& t, double maxWidth);
+
 } // namespace adcards
 } // namespace platform

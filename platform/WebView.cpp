@@ -1,12 +1,19 @@
 #include "platform/WebView.h"
 
+#include "platform/AdCards.h"
+#include "platform/PageReader.h"
+
 #include "engine/Files.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
-#include "platform/PageReader.h"
+#include "engine/net/Url.h"
 
 #include <algorithm>
 #include <map>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <sstream>
 
 namespace platform {
 
@@ -19,19 +26,6 @@ const engine::Color kMuted{138, 110, 96, 255};
 const engine::Color kLink{40, 90, 170, 255};
 
 bool swallow(engine::TouchEvent&) { return true; }
-
-// Shortens a one-line text, whole characters at a time, until it fits maxWidth.
-void fit(engine::Text& t, double maxWidth) {
-    std::string s = t.text();
-    if (t.width() <= maxWidth) return;
-    while (!s.empty()) {
-        size_t cut = s.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-        s.erase(cut);
-        t.setText(s + "…");
-        if (t.width() <= maxWidth) return;
-    }
-}
 
 class DesktopWebView : public WebView, public std::enable_shared_from_this<DesktopWebView> {
 public:
@@ -53,19 +47,37 @@ public:
         r.stroke = {120, 150, 200, 255};
         r.strokeWidth = 2;
         auto back = group_->newRoundedRect(r);
-        back->on("tap", swallow);
         back->on("touch", swallow);
-        titleSize_ = std::clamp(std::min(h / 6, w / 10), 10.0, 24.0);
-        lineSize_ = std::clamp(titleSize_ * 0.75, 9.0, 18.0);
-        title_ = line(def.tag.empty() ? "web" : def.tag, -h / 2 + 4, titleSize_, kInk, true);
-        address_ = line(" ", -h / 2 + 6 + titleSize_ * 1.3, lineSize_, kMuted, false);
-        status_ = line(" ", -h / 2 + 8 + titleSize_ * 1.3 + lineSize_ * 1.3, lineSize_, kMuted, false);
+        // An ad as a player sees it: the page's picture and its name, never its address or the
+        // slot's tag. A tap anywhere on a small card is a tap on the page's first link.
+        form_ = w <= 200 && h <= 200 ? Form::Icon : h < 160 ? Form::Banner : Form::Page;
+        titleSize_ = form_ == Form::Icon ? std::clamp(w / 8, 11.0, 18.0)
+                                         : std::clamp(std::min(h / 4, w / 10), 12.0, form_ == Form::Banner ? 30.0 : 28.0);
+        lineSize_ = std::clamp(titleSize_ * 0.7, 9.0, 18.0);
+        const double pictureSide = pictureBox().second;
+        const double textLeft = form_ == Form::Banner ? -w / 2 + 16 + pictureSide + 12 : -w / 2 + 8;
+        const double titleTop = form_ == Form::Icon     ? h / 2 - titleSize_ * 1.35 - 4
+                                : form_ == Form::Banner ? -titleSize_ * 0.95
+                                                        : -h / 2 + 6;
+        title_ = line(" ", textLeft, titleTop, titleSize_, kInk, true);
+        address_ = line(" ", textLeft, titleTop, lineSize_, kMuted, false);
+        address_->isVisible = false; // the card never shows where its page lives
+        status_ = line(" ", textLeft, form_ == Form::Banner ? titleSize_ * 0.45 : titleTop + titleSize_ * 1.4, lineSize_,
+                       kMuted, false);
+        picture_ = group_->newGroup();
         rows_ = group_->newGroup();
-        // A low card gives the status line's place to the links once they are in.
-        compact_ = h < 160;
-        rowsTop_ = -h / 2 + 10 + titleSize_ * 1.3 + lineSize_ * (compact_ ? 1.3 : 2.6);
+        rowsTop_ = -h / 2 + 8 + titleSize_ * 1.4 + pictureSide + 8;
+        // The plate's tap: the first link of a small card's page, once the page is in.
+        back->on("tap", [me = me_](engine::TouchEvent&) {
+            auto self = me->lock();
+            if (self && self->form_ != Form::Page && !self->links_.empty()) self->tapped(self->links_.front().url);
+            return true;
+        });
     }
-    ~DesktopWebView() override { engine_.http.cancel(fetch_); }
+    ~DesktopWebView() override {
+        engine_.http.cancel(fetch_);
+        engine_.http.cancel(pictureFetch_);
+    }
 
     std::shared_ptr<engine::Group> group() const override { return group_; }
     bool removed() const override { return removed_ || group_->removed(); }
@@ -83,26 +95,42 @@ public:
     }
 
 private:
-    std::shared_ptr<engine::Text> line(const std::string& text, double top, double size, engine::Color color,
-                                       bool bold) {
+    std::shared_ptr<engine::Text> line(const std::string& text, double left, double top, double size,
+                                       engine::Color color, bool bold) {
         engine::TextDef t;
         t.text = text;
         t.size = size;
         t.bold = bold;
         t.color = color;
-        t.left = -def_.width / 2 + 8;
-        t.top = top;
         auto out = group_->newText(t);
-        tops_[out.get()] = top;
-        fit(*out, def_.width - 16);
-        out->setTopLeft(t.left, top);
+        // An icon's name is centred under its picture; every other line starts at its left.
+        const double width = def_.width / 2 - 8 - left;
+        places_[out.get()] = {left, top, width, form_ == Form::Icon};
+        setLine(*out, text);
         return out;
     }
-    // New words on a line, its top-left kept.
+    // New words on a line, in its place.
     void setLine(engine::Text& t, const std::string& text) {
         t.setText(text.empty() ? " " : text);
-        fit(t, def_.width - 16);
-        t.setTopLeft(-def_.width / 2 + 8, tops_[&t]);
+        const Place& p = places_[&t];
+        adcards::fitLine(t, p.width);
+        if (p.centred) t.setTopLeft(-t.width() / 2, p.top);
+        else t.setTopLeft(p.left, p.top);
+    }
+    // The picture's top-left and side: an icon's above its name, a banner's at its left, a page's
+    // under its title.
+    std::pair<std::pair<double, double>, double> pictureBox() const {
+        const double w = def_.width, h = def_.height;
+        if (form_ == Form::Icon) {
+            const double side = std::max(0.0, std::min(w - 24, h - titleSize_ * 1.35 - 16));
+            return {{-side / 2, -h / 2 + 8}, side};
+        }
+        if (form_ == Form::Banner) {
+            const double side = std::max(0.0, h - 16);
+            return {{-w / 2 + 8, -side / 2}, side};
+        }
+        const double side = std::clamp(h * 0.35, 0.0, 200.0);
+        return {{-side / 2, -h / 2 + 8 + titleSize_ * 1.4}, side};
     }
 
     void load(const std::string& url) {
@@ -154,11 +182,17 @@ private:
         listener_({url, "other", code == 0 ? -1 : code, message.empty() ? "load failed" : message});
     }
 
-    // One row per link, as many as the card holds.
+    // The page's name and picture; on a page-sized card one row per link, as many as it holds.
     void show(const std::string& html) {
-        links_ = readPage(html, url_).links;
-        setLine(*status_, links_.empty() ? "リンクはありません" : "リンク " + std::to_string(links_.size()) + " 件");
-        status_->isVisible = !(compact_ && !links_.empty());
+        const Page page = readPage(html, url_);
+        links_ = page.links;
+        setLine(*title_, page.title.empty() ? "広告" : page.title);
+        setLine(*status_, form_ == Form::Banner ? "広告" : "");
+        status_->isVisible = form_ == Form::Banner;
+        showPicture(page.picture);
+        std::weak_ptr<DesktopWebView> weak = shared_from_this();
+        *me_ = weak;
+        if (form_ != Form::Page) return;
         const double w = def_.width, h = def_.height;
         const double rowH = std::clamp(h / 7, 20.0, 44.0);
         double top = rowsTop_;
@@ -180,9 +214,8 @@ private:
             t.left = -w / 2 + 12;
             t.top = top + (rowH - 4 - t.size * 1.25) / 2;
             auto label = rows_->newText(t);
-            fit(*label, w - 24);
+            adcards::fitLine(*label, w - 24);
             label->setTopLeft(t.left, t.top);
-            std::weak_ptr<DesktopWebView> weak = shared_from_this();
             const std::string url = link.url;
             row->on("tap", [weak, url](engine::TouchEvent&) {
                 if (auto self = weak.lock()) self->tapped(url);
@@ -191,6 +224,41 @@ private:
             row->on("touch", swallow);
             top += rowH;
         }
+    }
+
+    // The page's picture, fetched once into the download folder (from the page's own server only)
+    // and drawn in its box; none when the page has none or it does not come.
+    void showPicture(const std::string& pictureUrl) {
+        picture_->removeAll();
+        engine_.http.cancel(pictureFetch_);
+        pictureFetch_ = 0;
+        const auto page = engine::originOf(url_), from = engine::originOf(pictureUrl);
+        const auto [corner, side] = pictureBox();
+        if (!page || !from || !(*page == *from) || side < 8 || engine_.folders.temporary.empty()) return;
+        const std::string name = "webview-" + std::to_string(std::hash<std::string>{}(pictureUrl)) +
+                                 (pictureUrl.find(".png") != std::string::npos ? ".png" : ".jpg");
+        const auto file = engine_.folders.temporary / name;
+        std::weak_ptr<DesktopWebView> weak = shared_from_this();
+        const auto place = [weak, file, corner, side] {
+            auto self = weak.lock();
+            if (!self || self->removed()) return;
+            engine::ImageDef d;
+            d.path = file.string();
+            d.left = corner.first;
+            d.top = corner.second;
+            d.width = side;
+            d.height = side;
+            self->picture_->newImage(d);
+        };
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) {
+            place();
+            return;
+        }
+        pictureFetch_ = engine_.http.download(pictureUrl, file, [weak, place](const engine::HttpResponse& res) {
+            if (auto self = weak.lock()) self->pictureFetch_ = 0;
+            if (!res.isError && res.status == 200) place();
+        }, maxPictureBytes);
     }
 
     void tapped(const std::string& url) {
@@ -202,15 +270,24 @@ private:
         load(url);
     }
 
+    enum class Form { Icon, Banner, Page };
+    struct Place {
+        double left = 0, top = 0, width = 0;
+        bool centred = false;
+    };
+    static constexpr size_t maxPictureBytes = 2 << 20;
+
     engine::Engine& engine_;
     WebRequestListener listener_;
-    std::shared_ptr<engine::Group> group_, rows_;
+    std::shared_ptr<engine::Group> group_, picture_, rows_;
+    std::shared_ptr<std::weak_ptr<DesktopWebView>> me_ = std::make_shared<std::weak_ptr<DesktopWebView>>();
     std::shared_ptr<engine::Text> title_, address_, status_;
     std::vector<PageLink> links_;
+    Form form_ = Form::Page;
     double titleSize_ = 16, lineSize_ = 12, rowsTop_ = 0;
-    std::map<const engine::Text*, double> tops_;
-    engine::RequestId fetch_ = 0;
-    bool removed_ = false, compact_ = false;
+    std::map<const engine::Text*, Place> places_;
+    engine::RequestId fetch_ = 0, pictureFetch_ = 0;
+    bool removed_ = false;
 };
 
 } // namespace

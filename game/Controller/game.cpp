@@ -1,6 +1,7 @@
 #include "Controller/game.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Controller/ads.h"
 #include "Controller/review.h"
 #include "Controller/sound.h"
@@ -329,14 +330,16 @@ void game::storePage() {
     reviewPending_ = true;
     // A page that can't be opened is not reported.
     const std::string url = storePageUrl(app_);
-    if (!url.empty() && !app_.engine().native.openURL(url)) app_.print({"game: the store page did not open"});
+    if (!url.empty() && !app_.require<Plugin::browser>().open(url)) app_.print({"game: the store page did not open"});
     app_.require<Plugin::analytics>().logEvent("live_review");
 }
 
 std::string game::storePageUrl(const App& app) {
     const bool ios = app.g.platform == "iPhone OS";
     const std::string id = app.settings().text(ios ? "ios_app_id" : "android_package");
-    if (id.empty()) return "";
+    // Without a store id the game server's own store page stands in, so the trip there and back
+    // (and its bell) is there to make.
+    if (id.empty()) return Module::joinUrl(app.g.urlBase, "store.php");
     return ios ? "https://apps.apple.com/app/id" + id : "https://play.google.com/store/apps/details?id=" + id;
 }
 
@@ -344,7 +347,7 @@ void game::otherGames() {
     // The page is "store.php" right under the server's base (a doubled slash would name another
     // path on the server).
     const std::string url = Module::joinUrl(app_.g.urlBase, "store.php");
-    if (!app_.engine().native.openURL(url)) app_.print({"game: the other-games page did not open"});
+    if (!app_.require<Plugin::browser>().open(url)) app_.print({"game: the other-games page did not open"});
     app_.require<Plugin::analytics>().logEvent("live_himatubushi");
 }
 

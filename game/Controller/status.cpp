@@ -2,6 +2,7 @@
 #include "Controller/status.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Controller/game.h"
 #include "Controller/review.h"
 #include "Model/resultModel.h"
@@ -93,7 +94,7 @@ void status::review() {
 
 void status::storeStep() {
     const std::string url = game::storePageUrl(app_);
-    if (!url.empty() && !app_.engine().native.openURL(url)) app_.print({"status: the store page did not open"});
+    if (!url.empty() && !app_.require<Plugin::browser>().open(url)) app_.print({"status: the store page did not open"});
     auto& flag = app_.require<Model::reviewModel>();
     // Paid once: only while the player has never been sent to the store page.
     if (!flag.get()) app_.require<Model::ticketModel>().addNumber();

@@ -1,6 +1,7 @@
 #include "Model/reward.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Model/saveFile.h"
 #include "Module/lua.h"
 
@@ -25,10 +26,10 @@ void reward::appGet(const nlohmann::ordered_json& app) {
     const bool seen = std::any_of(list_.begin(), list_.end(), [&id](const nlohmann::ordered_json& v) {
         return v.is_object() && v.contains("id") && v["id"] == id;
     });
-    // The link is the server's: openURL hands only http and https addresses to the browser.
+    // The link is the server's: it opens as any page the game leaves for (Plugin::browser).
     // The visit counts whether or not it opened.
     const std::string url = app.is_object() && app.contains("url") ? lua::tostring(app["url"]) : "";
-    if (!app_.engine().native.openURL(url))
+    if (!app_.require<Plugin::browser>().open(url))
         app_.print({"reward: the app's link did not open"});
     dispatchEvent(Event("reward", {{"result", seen ? "fail" : "success"}}));
     list_.push_back({{"id", id}});

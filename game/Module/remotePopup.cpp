@@ -1,6 +1,7 @@
 #include "Module/remotePopup.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Controller/ads.h"
 #include "Module/display.h"
 #include "Module/library.h"
@@ -391,7 +392,7 @@ void remotePopup::runAction(uint64_t id, const std::string& name, const ojson& p
             refused.push_back(url);
             return;
         }
-        app_.engine().native.openURL(url);
+        app_.require<Plugin::browser>().open(url);
     } else if (name == "closeAll" || name == "closeGroup") {
         auto f = popups_.find(id);
         if (f != popups_.end() && f->second->group) f->second->group->removeSelf();

@@ -5,6 +5,7 @@
 #include "Module/seeded.h"
 #include "Module/textutil.h"
 #include "Plugin/analytics.h"
+#include "Plugin/browser.h"
 
 #include "engine/Files.h"
 
@@ -180,6 +181,8 @@ void share::lineSteps() {
     suspendTime_.reset();
     listen();
     sheet_->openLine(address);
+    // Leaving for LINE: the page card is LINE here, and the trip back completes the share.
+    app_.require<Plugin::browser>().open(address);
 }
 
 void share::log(const std::string& type, const std::string& page, bool withPage) {

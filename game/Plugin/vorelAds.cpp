@@ -1,6 +1,7 @@
 #include "Plugin/vorelAds.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Module/btn.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -149,7 +150,7 @@ bool vorelAds::onWall(const platform::WebRequest& r) {
     }
     if (r.type != "link") return true;
     if (contains(r.url, "store")) {
-        app_.engine().native.openURL(r.url);
+        app_.require<Plugin::browser>().open(r.url);
         closeWall(false);
         return false;
     }
@@ -207,7 +208,7 @@ void vorelAds::removeAffiliate() {
 bool vorelAds::onAffiliate(const platform::WebRequest& r) {
     if (r.type != "link") return true;
     if (contains(r.url, "product")) {
-        app_.engine().native.openURL(r.url);
+        app_.require<Plugin::browser>().open(r.url);
         removeAffiliate();
         return false;
     }
@@ -276,7 +277,7 @@ bool vorelAds::removeInterstitial() {
 bool vorelAds::onInterstitial(const platform::WebRequest& r) {
     if (r.type != "link") return true;
     if (!contains(r.url, "html#")) {
-        app_.engine().native.openURL(r.url);
+        app_.require<Plugin::browser>().open(r.url);
         removeInterstitial();
         return false;
     }
@@ -317,7 +318,7 @@ bool vorelAds::removeZunabi() {
 bool vorelAds::onZunabi(const platform::WebRequest& r) {
     if (r.type != "link") return true;
     if (!contains(r.url, "html#")) {
-        app_.engine().native.openURL(r.url); // the panel stays
+        app_.require<Plugin::browser>().open(r.url); // the panel stays
         return false;
     }
     if (contains(r.url, "close")) {

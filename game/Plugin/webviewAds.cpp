@@ -1,6 +1,7 @@
 #include "Plugin/webviewAds.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Module/library.h"
 #include "Module/lua.h"
 #include "Module/mrutil.h"
@@ -267,7 +268,7 @@ bool webviewAds::onRequest(const std::string& ads_type, const platform::WebReque
         } else if (contains(url, "open")) {
             result = false;
             wallOpen = false;
-            app_.engine().native.openURL(url);
+            app_.require<Plugin::browser>().open(url);
         }
         if (!result) {
             removeView("wall");
@@ -277,7 +278,7 @@ bool webviewAds::onRequest(const std::string& ads_type, const platform::WebReque
         return result;
     }
     if (tapped && !contains(url, "html#")) {
-        app_.engine().native.openURL(url);
+        app_.require<Plugin::browser>().open(url);
         removeView(ads_type);
         show(ads_type, option.contains(ads_type) ? option[ads_type] : ojson::object()); // a fresh ad in its place
         wallOpen = false;
@@ -312,7 +313,7 @@ void webviewAds::showRewardedVideo(const std::string& url) {
         return;
     }
     const std::string page = url + (url.find('?') == std::string::npos ? "?session=" : "&session=") + id;
-    if (!app_.engine().native.openURL(page)) app_.print({"webviewAds : the video page could not be opened"});
+    if (!app_.require<Plugin::browser>().open(page)) app_.print({"webviewAds : the video page could not be opened"});
 }
 
 void webviewAds::endedRewardedVideo(const std::string& url) {

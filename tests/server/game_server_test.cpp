@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -195,6 +196,17 @@ TEST_F(ServerFixture, UnreadablePlayersFileIsKeptAside) {
 }
 
 TEST_F(ServerFixture, TheAdTableInTheDataFolderDecidesTheRouting) {
+    // By default: what a free game shows, and nothing over the play field or the icon row.
+    std::map<std::string, std::string> routed;
+    const json table = postJson("ads/init.php", {{"platform", "Android"}});
+    for (const json& e : table["ads"]) routed[e["type"]] = e["service"];
+    EXPECT_EQ(routed, (std::map<std::string, std::string>{{"footer", "admob"},
+                                                          {"footer_idol", "nend"},
+                                                          {"footer_shop", "nend"},
+                                                          {"footer_status", "nend"},
+                                                          {"interstitial", "chartboost"},
+                                                          {"rewardedVideo", "chartboost"},
+                                                          {"wall", "chartboost"}}));
     dir.write("data/ads_table.json",
               R"({"ads":[{"type":"footer","service":"nend","url":"ads/banner.php?slot=footer"},
                          {"type":"zunabi","service":"vorel","url":"http://example.invalid/z"}],

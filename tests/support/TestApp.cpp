@@ -61,6 +61,7 @@ void TestApp::frame() {
     engine::Engine& e = engine();
     // Between frames, as the window's idle wait does: real answers get a moment to arrive.
     if (realWaitMs > 0 && e.http.running() > 0) e.http.wait(realWaitMs);
+    if (realWaitMs > 0 && e.away() && e.pageHttp.running() > 0) e.pageHttp.wait(realWaitMs);
     e.advance(kFrameMs);
 }
 

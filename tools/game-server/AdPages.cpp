@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace gameserver {
 
@@ -60,9 +61,18 @@ std::optional<AdAnswer> adAnswer(const std::string& rel, const std::function<std
     }
     if (rel == "ads/slot.html" || rel == "ads/banner.php" || rel == "ads/icon.php" || rel == "ads/vorel.php" ||
         rel == "ads/wall.php") {
-        return AdAnswer{true, "広告",
-                        "<h1>ころりんみけだま 広告枠 " + slot + "</h1>\n" + link(baseUrl + "store.php?app=1", "にゃんこパズル") +
-                            link("#more", "くわしく") + link(onWallHost(baseUrl) + "ads/adwall.html?wall=1", "アプリをさがす"),
+        // An ad for one of our made-up apps, the same one for a slot every time: its name is the
+        // page's title, its icon the page's first picture.
+        static const char* apps[] = {"にゃんこパズル", "ねこのおみせ", "もふもふ農園", "ねこ島クルーズ"};
+        size_t app = 0;
+        for (unsigned char c : slot) app += c;
+        app %= std::size(apps);
+        const std::string number = std::to_string(app + 1);
+        return AdAnswer{true, apps[app],
+                        "<h1>" + std::string(apps[app]) + "</h1>\n<p><img src=\"" + baseUrl + "images/app" + number +
+                            ".png\" width=\"100\" alt=\"\">無料</p>\n" +
+                            link(baseUrl + "store.php?app=" + number, "いますぐあそぶ") + link("#more", "くわしく") +
+                            link(onWallHost(baseUrl) + "ads/adwall.html?wall=1", "アプリをさがす"),
                         {}};
     }
     if (rel == "ads/adwall.html")

@@ -1,5 +1,5 @@
-// The stand-in's ad pages: the web-view slots' page (with a shop link, a jump inside the page and
-// a link to the ad wall), the ad wall on the wall host ("localhost" where the rest is 127.0.0.1),
+// The stand-in's ad pages: the web-view slots' page (an ad for a made-up app: its name as title,
+// its icon as first picture, a shop link, a jump inside the page and a link to the ad wall), the ad wall on the wall host ("localhost" where the rest is 127.0.0.1),
 // the own network's wall, affiliate, interstitial and zunabi pages with the links their panels
 // act on ("store", "product", "html#close"), the web rewarded video's page whose return link
 // carries solt, hash (SHA-256 of the session followed by solt, hex) and session, and

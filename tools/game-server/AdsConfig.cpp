@@ -18,13 +18,11 @@ json defaults() {
         {{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
         {{"type", "rewardedVideo"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
         {{"type", "wall"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
-        {{"type", "zunabi"}, {"service", "vorel"}, {"url", "ads/vorel/zunabi.html"}},
     });
-    // Every other slot of every screen is a web-view card with the stand-in's slot page, so a
-    // local game shows each slot where the layout puts it.
-    for (const char* slot : {"icon_footer1", "icon_footer2", "icon_footer3", "icon_footer4", "icon_top_center",
-                             "icon_top_left", "icon_middle_left", "icon_middle_right", "icon_bottom_left",
-                             "icon_bottom_center", "icon_bottom_right", "footer_idol", "footer_shop", "footer_status"})
+    // The other screens' footer banners are web-view cards of the stand-in's slot page. The icon
+    // slots and the cross-promotion panel stand over the play field and the icon row: a free game
+    // of this kind leaves them out, and "ads_table.json" routes them when the whole layout is wanted.
+    for (const char* slot : {"footer_idol", "footer_shop", "footer_status"})
         ads.push_back({{"type", slot}, {"service", "nend"}, {"url", std::string("ads/slot.html?slot=") + slot}});
     json share = {
         {"game", {{"comment", json::array({"【@score匹】ねこがどんどん生まれてるよ！ #ころりんみけだま",

@@ -4,6 +4,8 @@
 #include "Controller/game.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
+#include "support/Away.h"
 #include "Controller/chara.h"
 #include "Controller/review.h"
 #include "Controller/sound.h"
@@ -68,12 +70,7 @@ struct Scene : ::testing::Test {
     int bells() { return get<Model::ticketModel>().getNumber(); }
     void play(double ms) { engine->advance(ms); }
     void tapField() { engine->tap(320, 400); }
-    void away(double seconds) {
-        engine->suspend();
-        engine->clock.advanceWall(seconds);
-        engine->resume();
-        play(0);
-    }
+    void away(double seconds) { testsupport::awayFor(*app, seconds); }
     // The music loop that plays now, by its file name ("" when none).
     std::string loop() {
         auto& s = get<Controller::sound>();
@@ -358,13 +355,13 @@ TEST_F(Scene, AReviewTripOfMoreThanTenSecondsGivesOneBellEachTime) {
     EXPECT_EQ(alerts()[0].buttons, (std::vector<std::string>{"☆5をつけてあげる", "今はしない"}));
     engine->pressAlert(2); // "not now": nothing
     EXPECT_FALSE(scene().reviewPending());
-    EXPECT_TRUE(engine->native.openedURLs().empty());
+    EXPECT_TRUE(get<Plugin::browser>().opened().empty());
 
     engine->tap(190, row);
     engine->pressAlert(1);
     EXPECT_TRUE(scene().reviewPending());
-    ASSERT_EQ(engine->native.openedURLs().size(), 1u);
-    EXPECT_EQ(engine->native.openedURLs()[0], "https://play.google.com/store/apps/details?id=jp.example.mikedama");
+    ASSERT_EQ(get<Plugin::browser>().opened().size(), 1u);
+    EXPECT_EQ(get<Plugin::browser>().opened()[0], "https://play.google.com/store/apps/details?id=jp.example.mikedama");
 
     struct Trip { double seconds; int bells; bool pending; };
     for (auto [seconds, granted, pending] : {Trip{10, 0, true}, {11, 1, false}, {60, 0, false}}) {
@@ -393,9 +390,9 @@ TEST_F(Scene, AReviewTripOfMoreThanTenSecondsGivesOneBellEachTime) {
 TEST_F(Scene, TheOtherGamesPageOpensUnderTheServersBase) {
     launch(4, {{"server_host", "127.0.0.1:8080"}});
     engine->tap(66, row);
-    ASSERT_EQ(engine->native.openedURLs().size(), 1u);
-    EXPECT_EQ(engine->native.openedURLs()[0], app->g.urlBase + "store.php");
-    EXPECT_EQ(engine->native.openedURLs()[0], "http://127.0.0.1:8080/side/pawstack/store.php");
+    ASSERT_EQ(get<Plugin::browser>().opened().size(), 1u);
+    EXPECT_EQ(get<Plugin::browser>().opened()[0], app->g.urlBase + "store.php");
+    EXPECT_EQ(get<Plugin::browser>().opened()[0], "http://127.0.0.1:8080/side/pawstack/store.php");
 }
 
 TEST_F(Scene, TheLossPopUpReadsTheGoldBeforeTheSceneDeductsIt) {

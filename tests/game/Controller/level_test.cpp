@@ -11,6 +11,7 @@
 #include "View/gameView.h"
 #include "View/levelView.h"
 #include "platform/ShareSheet.h"
+#include "support/Away.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +465,7 @@ TEST_F(CatList, ACatIsSharedWithItsPictureAndTheScoreWithoutItsFraction) {
     auto* shared = sheet.get();
     t.app().require<Plugin::share>().useSheet(std::move(sheet));
     tapOn(*p->lineArea);
+    ASSERT_TRUE(testsupport::tapBack(t.app())); // back from LINE
     tapOn(*p->twitterArea);
     EXPECT_EQ(types, (std::vector<std::string>{"line", "twitter"}));
     EXPECT_EQ(shared->lineAddresses.size(), 1u);

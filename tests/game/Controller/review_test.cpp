@@ -4,6 +4,8 @@
 #include "Controller/review.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
+#include "support/Away.h"
 #include "Controller/game.h"
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
@@ -146,14 +148,9 @@ TEST_F(Review, TheStoreTripFromThePromptPaysOneBellOnlyAfterMoreThanTenSeconds) 
     auto& bells = app->require<Model::ticketModel>();
     const int before = bells.getNumber();
     t->engine().tap(app->g.W / 2, app->g.H / 2 + 70); // the review area
-    ASSERT_EQ(t->engine().native.openedURLs().size(), 1u);
+    ASSERT_EQ(app->require<Plugin::browser>().opened().size(), 1u);
     EXPECT_EQ(bells.getNumber(), before); // nothing yet
-    auto away = [&](double s) {
-        t->engine().suspend();
-        t->engine().clock.advanceWall(s);
-        t->engine().resume();
-        t->engine().advance(0);
-    };
+    auto away = [&](double s) { testsupport::awayFor(*app, s); };
     away(9);
     EXPECT_EQ(bells.getNumber(), before);
     away(12);

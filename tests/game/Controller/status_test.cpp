@@ -5,6 +5,7 @@
 #include "Controller/status.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Controller/review.h"
 #include "Model/resultModel.h"
 #include "Model/reviewModel.h"
@@ -15,6 +16,7 @@
 #include "View/menuView.h"
 #include "View/statusView.h"
 #include "support/GameFixture.h"
+#include "support/Away.h"
 #include "support/TestApp.h"
 #include "platform/ShareSheet.h"
 
@@ -97,7 +99,7 @@ struct Status : ::testing::Test {
         return out;
     }
     int bells() { return t.app().require<Model::ticketModel>().getNumber(); }
-    const std::vector<std::string>& opened() { return t.engine().native.openedURLs(); }
+    const std::vector<std::string>& opened() { return t.app().require<Plugin::browser>().opened(); }
     void shot(const std::string& name) {
         ASSERT_TRUE(t.engine().screenshot((t.dir() / (name + ".png")).string()));
         if (const char* dir = std::getenv("MIKEDAMA_SHOTS"))
@@ -166,6 +168,7 @@ TEST_F(Status, DevelopedTheReviewAsksFirstAndPaysOnce) {
     for (int round = 0; round < 2; ++round) {
         tapOn(*page().reviewArea);
         t.engine().pressAlert(1);
+        ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
     }
     EXPECT_EQ(opened(), std::vector<std::string>(2, std::string("https://play.google.com/store/apps/details?id=") + kPackage));
     EXPECT_EQ(bells(), before + 1) << "only while the flag was still false";

@@ -5,6 +5,7 @@
 #include "Controller/store.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Model/reward.h"
 #include "Model/scoreModel.h"
 #include "Model/spModel.h"
@@ -18,6 +19,7 @@
 #include "View/menuView.h"
 #include "View/storeView.h"
 #include "support/GameFixture.h"
+#include "support/Away.h"
 #include "support/TestApp.h"
 #include "tools/assetgen/manifest.h"
 
@@ -475,7 +477,8 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
 
     const int before = bells();
     tapOn(*p.rewardButton);
-    EXPECT_EQ(t.engine().native.openedURLs().back(), t.server().url("store.php?app=1"));
+    EXPECT_EQ(t.app().require<Plugin::browser>().opened().back(), t.server().url("store.php?app=1"));
+    ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the app's page
     EXPECT_EQ(logged("shop_reward"), 1u) << "logged at once";
     t.advance(900);
     EXPECT_TRUE(takeAlerts().empty()) << "the answer waits a second";
@@ -484,6 +487,7 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
     EXPECT_EQ(bells(), before + 1);
 
     tapOn(*p.rewardButton);
+    ASSERT_TRUE(testsupport::tapBack(t.app()));
     EXPECT_EQ(logged("shop_reward_twice"), 1u);
     EXPECT_EQ(logged("shop_reward"), 1u);
     t.advance(1100);
@@ -495,6 +499,7 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
 TEST_F(StoreOffer, TheBellComesEvenWhenTheStoreClosedMeanwhile) {
     const int before = bells();
     tapOn(*page().rewardButton);
+    ASSERT_TRUE(testsupport::tapBack(t.app()));
     t.app().require<View::menuView>().tapBtn("game");
     t.advance(1200);
     EXPECT_FALSE(scene->pageView);
@@ -502,6 +507,7 @@ TEST_F(StoreOffer, TheBellComesEvenWhenTheStoreClosedMeanwhile) {
     EXPECT_EQ(bells(), before + 1);
     // The store no longer listens: a visit from elsewhere is not answered.
     t.app().require<Model::reward>().appGet({{"id", 2}, {"url", "https://example.test/2"}});
+    ASSERT_TRUE(testsupport::tapBack(t.app()));
     t.advance(1200);
     EXPECT_TRUE(takeAlerts().empty());
 }

@@ -5,6 +5,7 @@
 #include "Model/store_model.h"
 
 #include "Module/object.h"
+#include "Plugin/browser.h"
 #include "model_app.h"
 #include "support/Player.h"
 #include "support/TestApp.h"
@@ -97,7 +98,7 @@ TEST_F(Visits, TheFirstVisitOfAnAppPaysAndEveryLaterOneIsRecordedWithoutPay) {
     visits().appGet({{"id", "1"}, {"url", "https://example.test/app1"}});
     EXPECT_EQ(results, (std::vector<std::string>{"success", "fail", "success"}));
     EXPECT_EQ(saved(), json::parse(R"([{"id":1},{"id":1},{"id":"1"}])"));
-    EXPECT_EQ(m.app->engine().native.openedURLs(),
+    EXPECT_EQ(m.app->require<Plugin::browser>().opened(),
               (std::vector<std::string>{"https://example.test/app1", "https://example.test/app1",
                                         "https://example.test/app1"}));
 }
@@ -136,7 +137,7 @@ TEST_F(Visits, ALinkThatIsNoWebAddressNeverOpensYetTheVisitCounts) {
         visits().appGet({{"id", url}, {"url", url}});
     }
     visits().appGet({{"id", 0}}); // no link at all
-    EXPECT_TRUE(m.app->engine().native.openedURLs().empty());
+    EXPECT_TRUE(m.app->require<Plugin::browser>().opened().empty());
     EXPECT_EQ(results, std::vector<std::string>(6, "success"));
     EXPECT_EQ(saved().size(), 6u);
 }

@@ -3,6 +3,8 @@
 // slot page once, lists its links as rows whose taps reach the listener, and reports a failed load.
 #include "platform/WebView.h"
 
+#include "engine/display/Text.h"
+
 #include "App.h"
 #include "platform/PageReader.h"
 #include "support/HttpWait.h"
@@ -151,6 +153,23 @@ TEST(WebViewAddresses, HttpPagesWithAHostOrPagesOfTheResourceFolder) {
     EXPECT_FALSE(platform::pageSource("ads/p.html", ""));
 }
 
+TEST(WebViewLinks, APagesTitleAndFirstPicture) {
+    struct Case { const char* html; const char* title; const char* picture; };
+    const Case cases[] = {
+        {"<html><head><title> ねこ &amp; パズル </title></head><body><h1>見出し</h1>"
+         "<img alt=x src='../images/app1.png'><img src=\"two.png\"></body>", "ねこ & パズル",
+         "http://h.example/images/app1.png"},
+        {"<h1>見出し <b>だけ</b></h1><IMG SRC=/a.jpg>", "見出し だけ", "http://h.example/a.jpg"},
+        {"<img data-src=\"no.png\"><img src=\"javascript:x\">", "", ""},
+        {"<title>閉じない", "閉じない", ""},
+    };
+    for (const Case& c : cases) {
+        const auto page = platform::readPage(c.html, "http://h.example/d/p.html");
+        EXPECT_EQ(page.title, c.title) << c.html;
+        EXPECT_EQ(page.picture, c.picture) << c.html;
+    }
+}
+
 struct DesktopWebView : ::testing::Test {
     testsupport::TestApp t{};
     engine::Engine& engine = t.engine();
@@ -187,7 +206,7 @@ TEST_F(DesktopWebView, TheCardListsThePagesLinksAndTapsReachTheListener) {
     EXPECT_EQ(t.server().count("ads/slot.html"), 1u);
     auto list = rows(*v);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0]->name, t.server().url("store.php?app=1"));
+    EXPECT_EQ(list[0]->name.rfind(t.server().url("store.php?app="), 0), 0u) << list[0]->name;
     EXPECT_EQ(list[1]->name, page + "#more");
     EXPECT_NE(list[2]->name.find("//localhost:"), std::string::npos);
 
@@ -205,6 +224,37 @@ TEST_F(DesktopWebView, TheCardListsThePagesLinksAndTapsReachTheListener) {
     t.frames(3);
     EXPECT_EQ(t.server().count("ads/slot.html"), 1u);
     EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST_F(DesktopWebView, AnIconCardShowsTheAdsNameAndPictureAndATapFollowsItsFirstLink) {
+    platform::WebViewDef def{63, 63, 126, 126, "icon_top_left", true};
+    auto v = views.newWebView(engine.stage(), def, [this](const platform::WebRequest& r) {
+        heard.push_back(r);
+        return r.type != "link"; // its own page loads; a tapped link is the ad's business
+    });
+    v->request(t.server().url("ads/slot.html?slot=icon_top_left"));
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : v->group()->children())
+            if (auto text = std::dynamic_pointer_cast<engine::Text>(c); text && text->isVisible) out.push_back(text->text());
+        return out;
+    };
+    ASSERT_TRUE(testsupport::pumpHttpUntil(engine.http, [&] {
+        for (const auto& c : v->group()->children())
+            if (auto g = std::dynamic_pointer_cast<engine::Group>(c); g && g->numChildren() > 0) return true; // the picture
+        return false;
+    }));
+    const auto texts = shown();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("http"), std::string::npos) << text;
+        EXPECT_EQ(text.find("icon_"), std::string::npos) << text;
+    }
+    EXPECT_EQ(texts[0], "ねこのおみせ"); // the made-up app this slot always shows
+    engine.tap(63, 63);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].type, "link");
+    EXPECT_EQ(heard[1].url.rfind(t.server().url("store.php?app="), 0), 0u);
 }
 
 TEST_F(DesktopWebView, AFailedLoadReachesTheListenerAsAnError) {

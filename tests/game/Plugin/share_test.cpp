@@ -5,6 +5,8 @@
 #include "Plugin/share.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
+#include "support/Away.h"
 #include "Module/textutil.h"
 #include "Plugin/analytics.h"
 #include "platform/Analytics.h"
@@ -58,12 +60,7 @@ struct Share : ::testing::Test {
         o.listener = [this](Event& e) { heard.push_back(e); };
         return o;
     }
-    void away(double seconds) {
-        t->engine().suspend();
-        t->engine().clock.advanceWall(seconds);
-        t->engine().resume();
-        t->engine().advance(0);
-    }
+    void away(double seconds) { testsupport::awayFor(*app, seconds); }
     std::vector<std::map<std::string, std::string>> shareLogs() const {
         std::vector<std::map<std::string, std::string>> out;
         for (const auto& e : analytics->named("share")) out.push_back(e.params);

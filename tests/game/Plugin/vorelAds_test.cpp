@@ -4,12 +4,14 @@
 #include "Plugin/vorelAds.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Plugin/admob.h"
 #include "Plugin/ads.h"
 #include "Plugin/chartboost.h"
 #include "Plugin/webViews.h"
 #include "Plugin/webviewAds.h"
 #include "support/HttpWait.h"
+#include "support/Away.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ struct VorelAds : ::testing::Test {
     }
     void play(double ms) { app.engine().advance(ms); }
     static engine::Bounds on(const std::shared_ptr<platform::RecordingWebView>& v) { return v->group()->contentBounds(); }
-    std::vector<std::string> opened() { return t.app().engine().native.openedURLs(); }
+    std::vector<std::string> opened() { return t.app().require<Plugin::browser>().opened(); }
 };
 
 void expectBox(const engine::Bounds& b, double cx, double cy, double w, double h) {
@@ -185,6 +187,7 @@ TEST_F(VorelAds, TheAffiliatePanelGrowsOverAVeilAndClosesFromItsButtonOrPage) {
     expectBox(on(views->up("affiliate")), W / 2, H / 2 + 50, 300, 200);
     EXPECT_FALSE(views->up("affiliate")->tap("http://own.example/product.php?id=1"));
     EXPECT_EQ(opened().back(), "http://own.example/product.php?id=1");
+    ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the product's page
     own->show("affiliate", ojson::object());
     play(250);
     expectBox(on(views->up("affiliate")), W / 2, H / 2 + 50, W - 100, H - 200);

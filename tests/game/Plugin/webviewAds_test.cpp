@@ -4,6 +4,7 @@
 #include "Plugin/webviewAds.h"
 
 #include "App.h"
+#include "Plugin/browser.h"
 #include "Module/library.h"
 #include "Plugin/admob.h"
 #include "Plugin/ads.h"
@@ -61,7 +62,7 @@ struct WebviewAds : ::testing::Test {
         ads->init();
         ASSERT_TRUE(testsupport::pumpHttpUntil(app.engine().http, [&] { return ads->ready(); }));
     }
-    std::vector<std::string> opened() { return t.app().engine().native.openedURLs(); }
+    std::vector<std::string> opened() { return t.app().require<Plugin::browser>().opened(); }
     std::optional<std::string> kept() { return app.require<Module::library>().readText("session_id.txt"); }
     int count(const std::string& line) const { return static_cast<int>(std::count(heard.begin(), heard.end(), line)); }
 };

@@ -16,6 +16,7 @@
 #include "View/tutorialView.h"
 #include "platform/JsonLines.h"
 #include "platform/ShareSheet.h"
+#include "support/Away.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
              tap(g.W / 2, g.H / 2 + 70);
+             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
              ASSERT_TRUE(prompt.current());
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);
@@ -161,6 +163,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.advance(Controller::review::openMs);
              ASSERT_TRUE(prompt.current());
              tap(g.W / 2, g.H / 2 + 70);
+             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);
          },
@@ -203,6 +206,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
         g.isDeveloped = c.developed;
         c.act();
         t.advance(200);
+        testsupport::tapBack(t.app()); // back from a page the road opened
         EXPECT_EQ(log.fresh(), c.events);
         closeAlertsButTheChooser(t);
     }
@@ -242,6 +246,7 @@ TEST_F(CatPopupShares, OnlyAnOpenedCatsShareIsReported) {
         auto p = popups.popups().back();
         ASSERT_EQ(p->id, c.id);
         tapOn(t, *((*p).*c.area));
+        testsupport::tapBack(t.app()); // back from LINE
         cancelSharePanel(t);
         EXPECT_EQ(log.fresh(), c.events);
         closeAlertsButTheChooser(t);

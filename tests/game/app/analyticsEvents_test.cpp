@@ -149,8 +149,8 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.advance(Controller::review::closeMs);
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
-             tap(g.W / 2, g.H / 2 + 70);
              ASSERT_TRUE(prompt.current());
+             tapOn(t, *prompt.current()->reviewArea);
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);
          },
@@ -160,7 +160,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.app().require<Model::scoreModel>().add(20000);
              t.advance(Controller::review::openMs);
              ASSERT_TRUE(prompt.current());
-             tap(g.W / 2, g.H / 2 + 70);
+             tapOn(t, *prompt.current()->reviewArea);
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);
          },

@@ -2,8 +2,11 @@
 #include "tools/game-server/FormData.h"
 #include "tools/game-server/GameServer.h"
 #include "tools/game-server/Players.h"
+#include "tools/game-server/Social.h"
+#include "tools/game-server/Wav.h"
 
 #include "support/HttpWait.h"
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <string_view>
 
@@ -30,22 +37,13 @@ namespace {
 using json = nlohmann::json;
 using gameserver::Script;
 using testsupport::FormFields;
+using testsupport::statusOf;
 
 // A client on a plain socket, for what the game's HTTP client never does: send a request in
 // pieces, stop halfway, or send a chunked body. Waits are bounded rounds of poll, never sleeps.
 struct RawClient {
     int fd = -1;
-    explicit RawClient(int port) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    explicit RawClient(int port) : fd(testsupport::connectLoopback(port)) {}
     ~RawClient() {
         if (fd >= 0) ::close(fd);
     }
@@ -88,11 +86,6 @@ struct RawClient {
     }
     bool closedByServer = false;
 };
-
-long statusOf(const std::string& answer) {
-    if (answer.rfind("HTTP/1.1 ", 0) != 0) return -1;
-    return std::stol(answer.substr(9, 3));
-}
 
 // A request as raw bytes, for a RawClient.
 std::string rawRequest(const engine::HttpRequest& req, const std::string& target, bool close = true) {
@@ -169,19 +162,18 @@ TEST_F(ServerFixture, RegisterThenInitWithTheSamePair) {
     }
 }
 
-TEST_F(ServerFixture, PlayersSurviveARestartAndTheFileHoldsNoToken) {
+TEST_F(ServerFixture, PlayersSurviveARestartAndTheStoreHoldsNoToken) {
     json reg = registerPlayer();
     std::string uid = reg["profile"]["uid"], token = reg["profile"]["token"];
     restart();
     json ok = postJson("user/init.php", {{"uid", uid}, {"token", token}});
     EXPECT_EQ(ok["result"], "success");
 
-    std::string file = dir.read("data/players.json");
+    // The store's file and its journal, owner-only, hold the player but never the token.
+    const std::string file = dir.read("data/game-server.sqlite") + dir.read("data/game-server.sqlite-wal");
     EXPECT_NE(file.find(uid), std::string::npos);
     EXPECT_EQ(file.find(token), std::string::npos);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "data/players.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* name : {"data/game-server.sqlite", "data/game-server.sqlite-wal"}) EXPECT_EQ(modeOf(dir / name), 0600u) << name;
 }
 
 TEST_F(ServerFixture, UnreadablePlayersFileIsKeptAside) {
@@ -245,7 +237,9 @@ TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
     EXPECT_TRUE(ads["hidden_wall"].is_boolean());
     EXPECT_FALSE(ads["hidden_wall"].get<bool>());
     std::string templates = ads["share"].dump(-1, ' ', false);
-    for (const char* ph : {"@name", "@rarity", "@score"}) EXPECT_NE(templates.find(ph), std::string::npos) << ph;
+    // Only "@score" is filled by every caller of the game: a cat's name or rarity never comes.
+    for (const char* ph : {"@name", "@rarity"}) EXPECT_EQ(templates.find(ph), std::string::npos) << ph;
+    for (const char* type : {"game", "chara_open", "chara", "status"}) EXPECT_NE(ads["share"][type].dump().find("@score"), std::string::npos) << type;
     for (const char* type : {"game", "chara_open", "chara", "status"}) EXPECT_TRUE(ads["share"][type]["comment"].is_string() || ads["share"][type]["comment"].is_array()) << type;
 
     json first = postJson("notification/init.php", {{"platform", "Android"}, {"language", "ja"}, {"app_ver", "1"}});
@@ -420,7 +414,9 @@ TEST_F(ServerFixture, LargeUploadsLeaveTheLogAndThePlayersFileSmall) {
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["model"].get<std::string>().size(), 256u);
     EXPECT_EQ((*record)["device_id"].get<std::string>().size(), 256u);
-    EXPECT_LT(std::filesystem::file_size(dir / "data/players.json"), 16u << 10);
+    EXPECT_LT(std::filesystem::file_size(dir / "data/game-server.sqlite") +
+                  std::filesystem::file_size(dir / "data/game-server.sqlite-wal"),
+              1u << 20);
 
     // The count bound too: of eight requests the latest five stay.
     config.logMaxRequests = 5;
@@ -666,4 +662,252 @@ TEST_F(ServerFixture, TheDataFoldersRemotePopupJoinsTheAnswersItNames) {
     std::ofstream(dir / "data" / "remote_popup.json") << R"({"paths":"*","popup":[]})";
     EXPECT_TRUE(postJson("ads/init.php", {}).contains("remote_popup"));
     EXPECT_EQ(get("store.php").body.find("remote_popup"), std::string::npos);
+}
+
+namespace {
+
+std::string le32(uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string chunk(const std::string& tag, const std::string& body, uint32_t size) { return tag + le32(size) + body; }
+std::string chunk(const std::string& tag, const std::string& body) {
+    return chunk(tag, body, static_cast<uint32_t>(body.size())) + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// "RIFF" size "WAVE" and the chunks.
+std::string riff(const std::string& chunks) { return "RIFF" + le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks; }
+
+// A PCM "fmt " body: mono, 16-bit, at this rate.
+std::string pcmFormat(uint32_t rate) {
+    return std::string("\x01\x00\x01\x00", 4) + le32(rate) + le32(rate * 2) + std::string("\x02\x00\x10\x00", 4);
+}
+
+// A multipart POST of fields and one file part, built by hand.
+engine::HttpRequest filePost(const std::string& url, const FormFields& fields, const std::string& fileField,
+                             const std::string& bytes, const std::string& type) {
+    const std::string b = "test-file-boundary-41";
+    engine::HttpRequest req;
+    req.method = "POST";
+    req.url = url;
+    req.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + b);
+    for (const auto& [k, v] : fields) req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + k + "\"\r\n\r\n" + v + "\r\n";
+    req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + fileField + "\"; filename=\"f\"\r\nContent-Type: " +
+                type + "\r\n\r\n" + bytes + "\r\n--" + b + "--\r\n";
+    return req;
+}
+
+struct SocialFixture : ServerFixture {
+    std::string uid, token;
+    std::string origin() const { return "http://" + server->address(); }
+    void signIn() {
+        engine::HttpResponse r = testsupport::fetch(
+            http, testsupport::formPost(origin() + "/murmura/3.0/account/check_login.php", {{"alias", "neko"}, {"password", "pw"}}));
+        json j = json::parse(r.body, nullptr, false);
+        ASSERT_EQ(j.value("result", ""), "success") << r.body;
+        uid = j["uid"];
+        token = j["token"];
+    }
+    json upload(const std::string& path, const std::string& field, const std::string& bytes, const std::string& type) {
+        engine::HttpResponse r = testsupport::fetch(
+            http, filePost(origin() + path, {{"userId", uid}, {"token", token}}, field, bytes, type));
+        EXPECT_EQ(r.status, 200) << path;
+        return json::parse(r.body, nullptr, false);
+    }
+    json voice(const std::string& bytes) { return upload("/murmura-api/voice/upload.php", "voice", bytes, "audio/aac"); }
+    json picture(const std::string& bytes) {
+        return upload("/murmura/3.0/upload/postPictureTimeline.php", "data", bytes, "image/jpeg");
+    }
+};
+
+} // namespace
+
+TEST_F(SocialFixture, CraftedWavesAreRefusedAndUploadsAreServedWhereTheirAddressSays) {
+    signIn();
+    const std::string half = riff(chunk("fmt ", pcmFormat(8000)) + chunk("data", std::string(8000, '\x11')));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case crafted[] = {
+        // The "fmt " chunk claims 16 bytes where the file ends 8 bytes in.
+        {"format cut by the end", riff(chunk("junk", std::string(12, 'j')) + chunk("fmt ", std::string(8, 'f'), 16))},
+        {"format shorter than PCM's", riff(chunk("fmt ", std::string(12, 'f')) + chunk("data", std::string(64, 'd')))},
+        {"data before the format", riff(chunk("data", std::string(64, 'd')) + chunk("fmt ", pcmFormat(8000)))},
+        {"chunk size past the end", riff(chunk("junk", std::string(40, 'j'), 0xFFFFFFF0u) + chunk("fmt ", pcmFormat(8000)))},
+        {"no bytes a second", riff(chunk("fmt ", pcmFormat(0)) + chunk("data", std::string(64, 'd')))},
+        {"header only", riff("")},
+    };
+    for (const auto& c : crafted) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(gameserver::wavSeconds(c.bytes), 0);
+        json j = voice(c.bytes);
+        EXPECT_EQ(j.value("status", ""), "NG");
+        EXPECT_FALSE(j.contains("abs_url"));
+    }
+    EXPECT_EQ(server->social().uploads(), 0u);
+
+    // A real one is taken with its length, and so is a sound that is no WAV at all (no length).
+    json ok = voice(half);
+    ASSERT_EQ(ok.value("status", ""), "OK");
+    EXPECT_DOUBLE_EQ(ok["duration"].get<double>(), 0.5);
+    json aac = voice("\xFF\xF1 not a wave");
+    EXPECT_EQ(aac.value("status", ""), "OK");
+    EXPECT_EQ(aac["duration"], 0);
+    const std::string jpeg = "\xFF\xD8\xFF picture bytes";
+    json pic = picture(jpeg);
+    ASSERT_EQ(pic.value("status", ""), "OK");
+    for (auto [address, bytes] : {std::pair{ok["abs_url"].get<std::string>(), half}, {pic["abs_url"].get<std::string>(), jpeg}}) {
+        SCOPED_TRACE(address);
+        engine::HttpRequest req;
+        req.url = address;
+        engine::HttpResponse got = testsupport::fetch(http, req);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_EQ(got.body, bytes);
+    }
+    // Nothing else is served from those folders.
+    engine::HttpRequest other;
+    other.url = origin() + "/murmura-api/voices/0123456789abcdef.wav";
+    EXPECT_EQ(testsupport::fetch(http, other).status, 404);
+}
+
+TEST_F(SocialFixture, UploadsKeepTheLatestWithinTheirCountAndBytes) {
+    config.uploads.count = 3;
+    config.uploads.bytes = 2500;
+    restart();
+    signIn();
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 5; ++i) addresses.push_back(picture(std::string(400, static_cast<char>('a' + i)))["abs_url"]);
+    auto status = [&](const std::string& address) {
+        engine::HttpRequest req;
+        req.url = address;
+        return testsupport::fetch(http, req).status;
+    };
+    std::vector<long> seen;
+    for (const auto& a : addresses) seen.push_back(status(a));
+    EXPECT_EQ(seen, (std::vector<long>{404, 404, 200, 200, 200}));
+    // Past the bytes: two of 1000 fit in 2500 with nothing older.
+    for (int i = 0; i < 2; ++i) addresses.push_back(picture(std::string(1000, 'z'))["abs_url"]);
+    EXPECT_EQ(server->social().uploads(), 3u); // 400 + 1000 + 1000
+    EXPECT_EQ(status(addresses[3]), 404);
+    EXPECT_EQ(status(addresses[4]), 200);
+    restart(); // on another port
+    const std::string& last = addresses.back();
+    EXPECT_EQ(status(origin() + last.substr(last.find("/murmura/"))), 200);
+}
+
+TEST_F(ServerFixture, AHeadPastItsBoundIsRefusedAndClosed) {
+    const gameserver::GameServerConfig defaults;
+    auto head = [](size_t lines) {
+        std::string h = "GET /side/pawstack/store.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (size_t i = 0; i < lines; ++i) h += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+        return h;
+    };
+    // Within the bound, a long head is served.
+    EXPECT_EQ(statusOf(testsupport::exchange(server->port(), head(defaults.maxHeadBytes / 1100) + "Connection: close\r\n\r\n")), 200);
+    // Past it, header lines or one line without end, the request is refused and its connection closed
+    // before the client is done sending.
+    for (const std::string& flood : {head(defaults.maxHeadBytes / 1000 + 8), "GET /" + std::string(defaults.maxHeadBytes + 10, 'a')}) {
+        RawClient c(server->port());
+        c.send(flood);
+        const std::string answer = c.readToClose();
+        // The answer may be lost to the reset of a close with bytes still unread.
+        EXPECT_TRUE(answer.empty() || statusOf(answer) == 400) << answer.substr(0, 100);
+        EXPECT_TRUE(c.closedByServer);
+    }
+    EXPECT_EQ(server->count("store.php"), 1u);
+}
+
+TEST_F(SocialFixture, JsonFilesOfAnEarlierServerAreBroughtOverOnce) {
+    server.reset();
+    std::filesystem::remove_all(dir / "data");
+    const std::string uid0 = "00aa11bb22cc33dd";
+    dir.write("data/players.json",
+              json{{"players", {{uid0, {{"token_sha256", gameserver::sha256Hex("old-token")}, {"name", "ぶち"},
+                                        {"best_score", 50000}, {"model", "Pixel"}}},
+                                {"broken", {{"name", "no token"}}}}}}
+                  .dump());
+    dir.write("data/social/social.json",
+              json{{"accounts", {{"neko", {{"uid", uid0}, {"salt", "s"}, {"password_sha256", gameserver::sha256Hex("spw")}}}}},
+                   {"posts", json::array({{{"uid", uid0}, {"tags", "まえの"}}})}}
+                  .dump());
+    restart();
+    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_TRUE(server->players().check(uid0, "old-token"));
+    EXPECT_EQ(server->players().find(uid0)->at("model"), "Pixel");
+    EXPECT_EQ(postJson("user/init.php", {{"uid", uid0}, {"token", "old-token"}})["result"], "success");
+    json board = postJson("ranking/ranking.php", {{"uid", uid0}, {"token", "old-token"}});
+    EXPECT_EQ(board["ranking"][1]["username"], "ぶち");
+    EXPECT_EQ(board["rank"], 2);
+    signIn(); // the account's own password, so its own player
+    EXPECT_EQ(uid, uid0);
+    ASSERT_EQ(server->social().posts().size(), 1u);
+    EXPECT_EQ(server->social().posts()[0]["tags"], "まえの");
+
+    // Set aside, so a second start brings nothing twice.
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/players.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/players.json.imported"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/social/social.json.imported"));
+    restart();
+    EXPECT_EQ(server->social().posts().size(), 1u);
+    EXPECT_TRUE(server->players().check(uid0, token));
+}
+
+TEST(ServerProcess, EveryAnsweredRegistrationAndPostSurvivesAKillMidWrite) {
+    testsupport::TempDir dir{"killed"};
+    std::mutex m;
+    std::condition_variable more;
+    std::vector<std::pair<std::string, std::string>> players;
+    size_t posts = 0;
+    {
+        testsupport::ServerProcess child(dir / "data");
+        ASSERT_TRUE(child.running());
+        const int port = child.port();
+        json login = json::parse(testsupport::bodyOf(testsupport::exchange(
+                                     port, rawRequest(testsupport::formPost("", {{"alias", "neko"}, {"password", "pw"}}),
+                                                      "/murmura/3.0/account/check_login.php"))),
+                                 nullptr, false);
+        ASSERT_EQ(login.value("result", ""), "success");
+        const std::string reg = rawRequest(testsupport::formPost("", {{"platform", "Android"}, {"model", "Pixel"}}),
+                                           "/side/pawstack/user/register.php");
+        const std::string post = rawRequest(
+            testsupport::formPost("", {{"uid", login["uid"]}, {"token", login["token"]}, {"type", "3"}, {"tags", "kill"}}),
+            "/murmura/3.0/timeline/update.php");
+        // Writers keep registering and posting; the kill comes while they are at it.
+        std::atomic<bool> dead{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 6; ++w)
+            writers.emplace_back([&, w] {
+                for (int i = 0; !dead; ++i) {
+                    const bool posting = (i + w) % 5 == 0;
+                    const std::string answer = testsupport::exchange(port, posting ? post : reg, 500);
+                    json j = json::parse(testsupport::bodyOf(answer), nullptr, false);
+                    if (!j.is_object()) j = json::object(); // cut off by the kill
+                    std::lock_guard lock(m);
+                    if (posting && j.value("result", "") == "success") ++posts;
+                    if (!posting && j.contains("profile")) players.emplace_back(j["profile"]["uid"], j["profile"]["token"]);
+                    more.notify_all();
+                    if (answer.empty()) return; // the server is gone
+                }
+            });
+        {
+            std::unique_lock lock(m);
+            EXPECT_TRUE(more.wait_for(lock, std::chrono::seconds(120), [&] { return players.size() >= 600 && posts >= 100; }));
+        }
+        child.kill9();
+        dead = true;
+        for (auto& t : writers) t.join();
+    }
+    // The same folder, opened again: every player and post that was answered is there.
+    gameserver::GameServerConfig c;
+    c.dataDir = dir / "data";
+    gameserver::GameServer again(c);
+    ASSERT_TRUE(again.start());
+    size_t missing = 0;
+    for (const auto& [uid, token] : players) missing += !again.players().check(uid, token);
+    EXPECT_EQ(missing, 0u) << "of " << players.size();
+    EXPECT_GE(again.players().size(), players.size() + 1); // the account's player too
+    EXPECT_GE(again.social().posts().size(), posts);
 }

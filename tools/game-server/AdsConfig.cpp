@@ -1,4 +1,5 @@
 #include "tools/game-server/AdsConfig.h"
+#include "tools/game-server/ShareTemplates.h"
 
 #include <fstream>
 #include <sstream>
@@ -24,14 +25,7 @@ json defaults() {
     // of this kind leaves them out, and "ads_table.json" routes them when the whole layout is wanted.
     for (const char* slot : {"footer_idol", "footer_shop", "footer_status"})
         ads.push_back({{"type", slot}, {"service", "nend"}, {"url", std::string("ads/slot.html?slot=") + slot}});
-    json share = {
-        {"game", {{"comment", json::array({"【@score匹】ねこがどんどん生まれてるよ！ #ころりんみけだま",
-                                           "ねこが@score匹になりました！ #ころりんみけだま"})},
-                  {"random", true}}},
-        {"chara_open", {{"comment", "@rarityの「@name」が仲間になったよ！いまのねこは@score匹 #ころりんみけだま"}}},
-        {"chara", {{"comment", "「@name」(@rarity)をかわいがってます！ #ころりんみけだま"}}},
-        {"status", {{"comment", "いまのねこは@score匹！ #ころりんみけだま"}}},
-    };
+    json share = shareTemplates();
     return {{"ads", ads}, {"hidden_wall", false}, {"share", share},
             {"ads_stage", 0}, {"interstitial_stage", 0}, {"ads_switch", "banner"}};
 }

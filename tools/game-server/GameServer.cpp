@@ -2,10 +2,12 @@
 // bounded request log, scripted answers, dropped and held connections. The game's own answers
 // are in Routes.cpp.
 #include "tools/game-server/GameServer.h"
+#include "tools/game-server/Connection.h"
 #include "tools/game-server/RemotePopup.h"
 
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Social.h"
+#include "tools/game-server/Store.h"
 
 #include <httplib.h>
 
@@ -174,21 +176,14 @@ size_t weight(const LoggedRequest& r) {
     return n;
 }
 
-// Keeps the first `max` bytes of a text; true when it was longer.
-bool cutTo(std::string& text, size_t max) {
-    if (text.size() <= max) return false;
-    text.resize(max);
-    text.shrink_to_fit();
-    return true;
-}
-
 } // namespace
 
 GameServer::GameServer(GameServerConfig config) : config_(std::move(config)) {
     if (config_.basePath.empty() || config_.basePath.front() != '/') config_.basePath.insert(0, "/");
     if (config_.basePath.back() != '/') config_.basePath += '/';
-    players_ = std::make_unique<Players>(config_.dataDir);
-    social_ = std::make_unique<Social>(*players_, config_.dataDir);
+    store_ = std::make_unique<Store>(config_.dataDir);
+    players_ = std::make_unique<Players>(*store_, config_.dataDir);
+    social_ = std::make_unique<Social>(*store_, *players_, config_.dataDir, config_.uploads);
 }
 
 GameServer::~GameServer() { stop(); }
@@ -197,17 +192,15 @@ bool GameServer::tls() const { return !config_.certFile.empty() && !config_.keyF
 
 bool GameServer::start() {
     if (running()) return true;
-    if (tls()) {
-        server_ = std::make_unique<httplib::SSLServer>(config_.certFile.c_str(), config_.keyFile.c_str());
-    } else {
-        server_ = std::make_unique<httplib::Server>();
-    }
+    server_ = makeBoundedServer(tls() ? config_.certFile : fs::path(), tls() ? config_.keyFile : fs::path(),
+                                config_.maxHeadBytes);
     if (!server_->is_valid()) {
         error_ = "the certificate or key can't be used";
         server_.reset();
         return false;
     }
     server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        headIsIn();
         // The request is the server's own object, handed out as const; only its headers change.
         auto& r = const_cast<httplib::Request&>(req);
         r.headers.erase(kFormTypeHeader);
@@ -234,19 +227,29 @@ bool GameServer::start() {
                 server.bodiesInFlight_ -= held;
             }
         } release{*this, held};
+        // Bytes are counted against the bound before they are held: what a sized body announces
+        // is taken at once (its one allocation, instead of growing by doubling), the rest as it comes.
+        auto charge = [&](size_t need) {
+            if (need <= held) return true;
+            std::lock_guard lock(mutex_);
+            if (need - held > config_.maxBodiesInFlight - bodiesInFlight_) return false;
+            bodiesInFlight_ += need - held;
+            held = need;
+            return true;
+        };
+        const std::string length = req.get_header_value("Content-Length");
+        if (!length.empty() && length.size() <= 12 && length.find_first_not_of("0123456789") == std::string::npos) {
+            const size_t announced = std::min<size_t>(std::stoull(length), config_.maxBody);
+            if (charge(announced)) body.reserve(announced);
+        }
         bool read = reader([&](const char* data, size_t n) {
             if (n > config_.maxBody - body.size()) {
                 refusal = 413;
                 return false;
             }
-            {
-                std::lock_guard lock(mutex_);
-                if (n > config_.maxBodiesInFlight - bodiesInFlight_) {
-                    refusal = 503;
-                    return false;
-                }
-                bodiesInFlight_ += n;
-                held += n;
+            if (!charge(body.size() + n)) {
+                refusal = 503;
+                return false;
             }
             body.append(data, n);
             return true;
@@ -259,9 +262,9 @@ bool GameServer::start() {
             res.set_content(std::string(R"({"result":false,"reason":")") + why + "\"}", "application/json");
             return;
         }
-        handle(req, body, res);
+        handle(req, std::move(body), res);
     };
-    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, req.body, res); });
+    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, std::string(req.body), res); });
     server_->Post(".*", withBody);
     server_->Put(".*", withBody);
     server_->Patch(".*", withBody);
@@ -416,12 +419,25 @@ size_t GameServer::logBytes() const {
     return logBytes_;
 }
 
-void GameServer::log(LoggedRequest in) {
+void GameServer::log(const LoggedRequest& request) {
     // Long bodies and parts are kept by their beginning only, so the log's weight stays bounded
-    // however much a client sends.
-    in.cut = cutTo(in.body, config_.logBodyBytes) || in.body.size() < in.bodySize;
-    for (auto& p : in.parts) in.cut = cutTo(p.content, config_.logBodyBytes) || in.cut;
-    for (auto& [k, v] : in.fields) in.cut = cutTo(v, config_.logBodyBytes) || in.cut;
+    // however much a client sends; the copy takes no more than that beginning.
+    auto head = [this](const std::string& text, bool& cut) {
+        cut = text.size() > config_.logBodyBytes || cut;
+        return text.substr(0, config_.logBodyBytes);
+    };
+    LoggedRequest in;
+    in.method = request.method;
+    in.path = request.path;
+    in.query = request.query;
+    in.multipart = request.multipart;
+    in.formValid = request.formValid;
+    in.headers = request.headers;
+    in.bodySize = request.bodySize;
+    in.cut = request.body.size() < request.bodySize;
+    in.body = head(request.body, in.cut);
+    for (const auto& [k, v] : request.fields) in.fields[k] = head(v, in.cut);
+    for (const auto& p : request.parts) in.parts.push_back({p.name, p.filename, p.contentType, head(p.content, in.cut)});
     const size_t bytes = weight(in);
     std::lock_guard lock(mutex_);
     in.seq = ++seq_;
@@ -453,7 +469,7 @@ void GameServer::hold(const httplib::Request& req) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
-void GameServer::handle(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+void GameServer::handle(const httplib::Request& req, std::string body, httplib::Response& res) {
     // The whole request is in: the watchdog leaves this connection alone until it is answered.
     const std::string who = peerOf(req.remote_addr, req.remote_port);
     {
@@ -490,16 +506,17 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
         auto parts = boundary ? parseMultipart(body, *boundary) : std::nullopt;
         in.formValid = parts.has_value();
         if (parts) {
-            in.parts = *parts;
+            in.parts = std::move(*parts);
             for (const auto& p : in.parts)
                 if (!p.filename) in.fields[p.name] = p.content;
         }
     } else if (lower(req.get_header_value("Content-Type")).rfind("application/x-www-form-urlencoded", 0) == 0) {
         in.fields = parseUrlEncoded(body);
     }
+    // The raw body is done with once its form is read: only its beginning stays, for the log.
     in.body = body.substr(0, config_.logBodyBytes);
+    std::string().swap(body);
     log(in);
-
     if (auto s = takeScript(in.path)) {
         if (s->delayMs > 0 && !pause(s->delayMs)) return drop(req);
         if (s->drop) return drop(req);
@@ -509,11 +526,12 @@ void GameServer::handle(const httplib::Request& req, const std::string& body, ht
             res.set_content(*s->body, s->contentType);
             return;
         }
-        route(in.path, in, res);
+        store_->transaction([&] { route(in.path, in, res); });
         res.status = s->status;
         return;
     }
-    route(in.path, in, res);
+    // One transaction a request: what it changes is kept whole or not at all.
+    store_->transaction([&] { route(in.path, in, res); });
     addRemotePopup(in.path, res);
 }
 

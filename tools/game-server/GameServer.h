@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,21 +34,30 @@ namespace gameserver {
 
 class Players;
 class Social;
+class Store;
+
+// Uploaded voices and pictures kept at once; past either bound the oldest are dropped.
+struct UploadBounds {
+    size_t count = 200;
+    size_t bytes = 256u << 20;
+};
 
 struct GameServerConfig {
     std::string host = "127.0.0.1";
     int port = 0;                        // 0: any free port
-    std::filesystem::path dataDir;       // where players.json lives; empty: players in memory only
+    std::filesystem::path dataDir;       // where the store's file lives (Store.h); empty: all in memory
     std::string basePath = "/side/pawstack/";
     std::filesystem::path certFile;      // both set: serve https with this certificate (PEM)
     std::filesystem::path keyFile;
     size_t maxBody = 16u << 20;          // a longer body, sized or chunked, is refused with 413
     int clientTimeoutMs = 5000;          // to send a whole request, from connecting or the last answer
-    size_t maxConnections = 1024;        // served at once, each on its own thread; later ones wait
+    size_t maxHeadBytes = 64u << 10;     // a request's line and headers; a longer head is refused (400)
+    size_t maxConnections = 64;          // served at once, each on its own thread; later ones wait
     size_t maxBodiesInFlight = 128u << 20; // body bytes held at once; past it a body is refused (503)
     size_t logMaxRequests = 4096;        // the log keeps the latest requests within both bounds
     size_t logMaxBytes = 8u << 20;
     size_t logBodyBytes = 256u << 10;    // of each body (and each part) kept in the log
+    UploadBounds uploads;
 };
 
 // A scripted answer for one path. Scripts of a path queue up; each answers `times` requests
@@ -110,6 +120,7 @@ struct LoggedRequest {
 
 class GameServer {
 public:
+    // Opens the data folder's store; throws StoreError (Store.h) when it can't be opened.
     explicit GameServer(GameServerConfig config = {});
     ~GameServer();
     GameServer(const GameServer&) = delete;
@@ -141,8 +152,8 @@ public:
     Social& social() { return *social_; }
 
 private:
-    void handle(const httplib::Request& req, const std::string& body, httplib::Response& res);
-    void log(LoggedRequest in);
+    void handle(const httplib::Request& req, std::string body, httplib::Response& res);
+    void log(const LoggedRequest& in);
     void watch();                        // the slow-client watchdog's loop, until stop()
     void route(const std::string& path, const LoggedRequest& in, httplib::Response& res);
     // The data folder's "remote_popup.json" (RemotePopup.h) on the answer just routed.
@@ -153,9 +164,10 @@ private:
     bool pause(int ms);
     void drop(const httplib::Request& req);
     void hold(const httplib::Request& req);
-    std::string picture(const std::string& name); // drawn once per name, then kept
+    std::string picture(const std::string& name); // drawn once per name, the latest few kept
 
     GameServerConfig config_;
+    std::unique_ptr<Store> store_;
     std::unique_ptr<Players> players_;
     std::unique_ptr<Social> social_;
     std::unique_ptr<httplib::Server> server_;
@@ -178,7 +190,9 @@ private:
     std::thread watchdog_;
 
     std::mutex pictureMutex_; // the encoders are not safe to run twice at once
-    std::map<std::string, std::string> pictures_;
+    // Names in order of use, latest first, and their bytes: a bound, since names come from clients.
+    std::list<std::string> pictureOrder_;
+    std::map<std::string, std::pair<std::string, std::list<std::string>::iterator>> pictures_;
 };
 
 } // namespace gameserver

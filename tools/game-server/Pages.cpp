@@ -62,6 +62,10 @@ bool servePage(const std::string& rel, const FieldOf& field, const PictureOf& pi
         sendPage(res, "ほかのゲーム",
                  "<h1>ほかのゲーム</h1>\n<ul><li><img src=\"images/app1.png\" width=\"100\" alt=\"\">"
                  "にゃんこパズル（無料）</li></ul>");
+    } else if (rel == "download.php") {
+        sendPage(res, "ころりんみけだま",
+                 "<h1>ころりんみけだま</h1>\n<p><img src=\"images/app0.png\" width=\"100\" alt=\"\"></p>\n"
+                 "<p>ねこがころころ生まれる、ゆるい放置ゲーム。</p>\n<p>無料でダウンロード</p>");
     } else if (rel == "line.php") {
         std::string message = field("line_message");
         sendPage(res, "LINEで送る",
@@ -84,15 +88,25 @@ bool servePage(const std::string& rel, const FieldOf& field, const PictureOf& pi
 }
 
 std::string GameServer::picture(const std::string& name) {
+    constexpr size_t kPicturesKept = 32; // the game shows a handful; any other name is drawn again
     std::lock_guard lock(pictureMutex_);
     auto it = pictures_.find(name);
-    if (it != pictures_.end()) return it->second;
+    if (it != pictures_.end()) {
+        pictureOrder_.splice(pictureOrder_.begin(), pictureOrder_, it->second.second);
+        return it->second.first;
+    }
     bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
     std::string bytes = name == "review.jpg"
-                            ? drawPicture(480, 360, 0, PictureFormat::Jpeg)
+                            ? drawReviewInvitation()
                             : drawPicture(200, 200, static_cast<unsigned>(std::hash<std::string>{}(name)),
                                           png ? PictureFormat::Png : PictureFormat::Jpeg);
-    if (!bytes.empty()) pictures_[name] = bytes;
+    if (bytes.empty()) return bytes;
+    pictureOrder_.push_front(name);
+    pictures_.emplace(name, std::pair{bytes, pictureOrder_.begin()});
+    if (pictures_.size() > kPicturesKept) {
+        pictures_.erase(pictureOrder_.back());
+        pictureOrder_.pop_back();
+    }
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 // The stand-in's pages and pictures that the game opens rather than reads: "store.php" (the
-// other-games page), "line.php" (hands a text on to LINE) and "images/<name>.jpg" or ".png"
+// other-games page), "download.php" (the game's own download page, the link of its shares),
+// "line.php" (hands a text on to LINE) and "images/<name>.jpg" or ".png"
 // (pictures drawn once per name, the review prompt's "review.jpg" among them). The ad pages
 // share the page frame.
 #pragma once

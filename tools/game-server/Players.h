@@ -1,14 +1,12 @@
 // The stand-in server's players: uid, a digest of the token (never the token itself), the device
-// the player registered from and the best score posted. Saved whole and compact to "players.json"
-// in the data folder (temporary file, synced, renamed) before a change is answered; changes that
-// come in while a save runs share the next one. No data folder keeps them in memory.
+// the player registered from and the best score posted, kept in the store (Store.h) before a
+// change is answered. A "players.json" of an earlier server in the data folder is brought over
+// once at the start and then set aside as "players.json.imported".
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,9 +17,11 @@ struct NewPlayer {
     std::string token; // handed to the client once; only its digest is kept
 };
 
+class Store;
+
 class Players {
 public:
-    explicit Players(std::filesystem::path dataDir);
+    Players(Store& store, const std::filesystem::path& dataDir);
 
     // Registers a new player with fresh random uid and token; `device` is stored as it came
     // (device_id, platform, model, platform_ver, app_ver).
@@ -39,27 +39,19 @@ public:
     nlohmann::json ranking() const;
     size_t size() const;
 
-    const std::filesystem::path& file() const { return file_; }
-    // What the last load found: the name the unreadable file was moved to, if it was.
+    // What the start found: the name an unreadable "players.json" was moved to, if it was.
     const std::string& keptAside() const { return keptAside_; }
 
 private:
-    void load();
-    void removeStaleTemporaries() const;
-    // Returns once a save holding change number `change` is in place.
-    void commit(uint64_t change);
+    void removeStaleTemporaries(const std::filesystem::path& file) const;
+    // Inside a transaction: the record of a player, and its change kept.
+    std::optional<nlohmann::json> record(const std::string& uid) const;
+    void keep(const std::string& uid, const nlohmann::json& rec);
 
-    std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    uint64_t changes_ = 0;    // under mutex_
-    std::mutex saveMutex_;    // one save at a time
-    uint64_t saved_ = 0;      // under saveMutex_: the changes the file holds
-    nlohmann::json players_ = nlohmann::json::object(); // uid -> record
+    Store& store_;
     std::string keptAside_;
 };
 
-// Whole-file write that never leaves a torn file (temporary file, fsync, rename), owner-only.
-bool writeAtomically(const std::filesystem::path& file, const std::string& text);
 // Random bytes from OpenSSL as lowercase hex (2 digits per byte).
 std::string randomHex(size_t bytes);
 // SHA-256 of text as lowercase hex.

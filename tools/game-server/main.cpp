@@ -5,11 +5,16 @@
 #include "tools/game-server/Certificate.h"
 #include "tools/game-server/GameServer.h"
 #include "tools/game-server/Players.h"
+#include "tools/game-server/Social.h"
+#include "tools/game-server/Store.h"
+
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <string>
 
@@ -75,7 +80,20 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    gameserver::GameServer server(config);
+    // Bodies of many megabytes come and go on many threads: fixed thresholds give each back to
+    // the system when freed instead of leaving it in a thread's arena (glibc raises its mmap
+    // threshold to the largest block freed), and the arenas stay few.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    mallopt(M_ARENA_MAX, 4);
+
+    std::unique_ptr<gameserver::GameServer> opened;
+    try {
+        opened = std::make_unique<gameserver::GameServer>(config);
+    } catch (const gameserver::StoreError& e) {
+        std::fprintf(stderr, "game-server: %s\n", e.what());
+        return 1;
+    }
+    gameserver::GameServer& server = *opened;
     if (!server.start()) {
         std::fprintf(stderr, "game-server: %s\n", server.error().c_str());
         return 1;
@@ -84,6 +102,8 @@ int main(int argc, char** argv) {
     if (tls) std::cout << "certificate " << config.certFile.string() << std::endl;
     if (!server.players().keptAside().empty())
         std::cerr << "game-server: players file was unreadable, kept as " << server.players().keptAside() << std::endl;
+    if (!server.social().keptAside().empty())
+        std::cerr << "game-server: social file was unreadable, kept as " << server.social().keptAside() << std::endl;
 
     int sig = 0;
     sigwait(&stopSignals, &sig);

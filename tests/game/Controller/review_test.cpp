@@ -11,6 +11,7 @@
 #include "Model/ticketModel.h"
 #include "Module/display.h"
 #include "support/TestApp.h"
+#include "tools/game-server/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,9 @@ TEST_F(Review, OpensOnceClosesWithItsFadeAndPlacesItsButtonsFromThePicture) {
     const auto* p = prompt().current();
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->picture);
-    EXPECT_DOUBLE_EQ(p->picture->height(), 360); // the server's picture, 480 x 360
+    // The server's picture, at its size.
+    EXPECT_DOUBLE_EQ(p->picture->height(), gameserver::kReviewHeight);
+    const double half = gameserver::kReviewHeight / 2.0;
     t->advance(review::openMs);
     EXPECT_EQ(events, std::vector<std::string>{"review-show"});
 
@@ -86,12 +89,17 @@ TEST_F(Review, OpensOnceClosesWithItsFadeAndPlacesItsButtonsFromThePicture) {
     ASSERT_TRUE(closePicture);
     const auto close = closePicture->contentBounds();
     EXPECT_NEAR(close.xMin, W - 80, 1);
-    EXPECT_NEAR(close.yMin, H / 2 - 180 - 80, 1);
+    EXPECT_NEAR(close.yMin, H / 2 - half - 80, 1);
     const auto area = p->reviewArea->contentBounds();
-    EXPECT_NEAR((area.yMin + area.yMax) / 2, H / 2 + 180 - 110, 1);
+    EXPECT_NEAR((area.yMin + area.yMax) / 2, H / 2 + half - 110, 1);
     EXPECT_NEAR(area.width(), W - 100, 1);
 
-    t->engine().tap(W / 2, H / 2 + 70);
+    // The area lies over the button the server's picture draws.
+    const SDL_Rect button = gameserver::kReviewButton;
+    EXPECT_NEAR(area.yMin, H / 2 - half + button.y, 1);
+    EXPECT_NEAR(area.height(), button.h, 1);
+    EXPECT_NEAR(area.xMin, (W - gameserver::kReviewWidth) / 2 + button.x, 1);
+    t->engine().tap(W / 2, H / 2 + half - 110);
     t->engine().tap(close.xMin + 20, close.yMin + 20);
     EXPECT_EQ(events, (std::vector<std::string>{"review-show", "review-tapEventListener:review",
                                                 "review-tapEventListener:close"}));
@@ -147,7 +155,7 @@ TEST_F(Review, TheStoreTripFromThePromptPaysOneBellOnlyAfterMoreThanTenSeconds) 
     t->advance(review::openMs);
     auto& bells = app->require<Model::ticketModel>();
     const int before = bells.getNumber();
-    t->engine().tap(app->g.W / 2, app->g.H / 2 + 70); // the review area
+    t->engine().tap(app->g.W / 2, app->g.H / 2 + gameserver::kReviewHeight / 2.0 - 110); // the review area
     ASSERT_EQ(app->require<Plugin::browser>().opened().size(), 1u);
     EXPECT_EQ(bells.getNumber(), before); // nothing yet
     auto away = [&](double s) { testsupport::awayFor(*app, s); };

@@ -11,6 +11,7 @@
 #include "Plugin/analytics.h"
 #include "platform/Analytics.h"
 #include "platform/ShareSheet.h"
+#include "support/GameFixture.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,28 @@ TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
         const share_option out = s().filled(c.extra);
         EXPECT_EQ(out.message, c.message);
         EXPECT_EQ(out.url, c.url);
+    }
+}
+
+// The stand-in server's own templates, as the real start-up gets them: each reads whole with what
+// the game's callers give (a score, never a cat's name or rarity).
+struct ShareWithTheStandIn : testsupport::GameFixture {
+    ShareWithTheStandIn() : GameFixture(3) { liveAds = true; }
+};
+
+TEST_F(ShareWithTheStandIn, EveryDefaultTemplateReadsWholeWithWhatTheCallersGive) {
+    App& app = t.app();
+    ASSERT_TRUE(t.pumpUntil([&] { return app.g.share_data.is_object() && app.g.share_data.contains("chara_open"); }, 1200));
+    app.g.score = 1234.5;
+    for (const char* type : {"chara_open", "chara", "status"}) {
+        SCOPED_TRACE(type);
+        share_option given;
+        given.message = "もとの文";
+        given.type = type;
+        const std::string text = app.require<share>().filled(given).message;
+        EXPECT_NE(text.find("1234匹"), std::string::npos) << text;
+        EXPECT_EQ(text.find("「」"), std::string::npos) << text;
+        EXPECT_EQ(text.find('@'), std::string::npos) << text;
     }
 }
 

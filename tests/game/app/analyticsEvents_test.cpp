@@ -150,9 +150,9 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.advance(Controller::review::closeMs);
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
-             tap(g.W / 2, g.H / 2 + 70);
-             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
              ASSERT_TRUE(prompt.current());
+             tapOn(t, *prompt.current()->reviewArea);
+             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);
          },
@@ -162,7 +162,7 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.app().require<Model::scoreModel>().add(20000);
              t.advance(Controller::review::openMs);
              ASSERT_TRUE(prompt.current());
-             tap(g.W / 2, g.H / 2 + 70);
+             tapOn(t, *prompt.current()->reviewArea);
              ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
              tapOn(t, *prompt.current()->closeButton);
              t.advance(Controller::review::closeMs);

@@ -8,6 +8,7 @@
 #include "support/TestApp.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Social.h"
+#include "tools/game-server/Wav.h"
 
 #include <gtest/gtest.h>
 

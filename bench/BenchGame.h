@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace bench {
 
@@ -39,6 +40,13 @@ inline void openField(App& app, size_t cats) {
     e.scenes.gotoScene(Controller::game::sceneName);
     e.advance(0);
     app.require<View::charaView>().cap = std::max<size_t>(View::charaView::limit, cats + 8);
+}
+
+// The value below which a share p of v lies (0 for none).
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * p))];
 }
 
 } // namespace bench

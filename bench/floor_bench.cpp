@@ -50,11 +50,6 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(v.size() * p))];
-}
-
 struct Figures {
     double ratio = 0, gameMs = 0, bareMs = 0, updateMs = 0, ops = 0;
     double updateP99 = 0, updateMax = 0;
@@ -111,8 +106,8 @@ Figures measure(engine::Engine& e, const std::function<void(int)>& step, int war
     f.updateMs = median(updates);
     f.ops = ops / (static_cast<double>(reps) * frames);
     f.skipped = skipped / (static_cast<double>(reps) * frames);
-    f.updateP99 = percentile(allUpdates, 0.99);
-    f.updateMax = percentile(allUpdates, 1.0);
+    f.updateP99 = bench::percentile(allUpdates, 0.99);
+    f.updateMax = bench::percentile(allUpdates, 1.0);
     return f;
 }
 

@@ -72,6 +72,9 @@ struct EngineConfig {
     // The window backend on SDL's dummy video driver instead of refusing it: the real loop with
     // its waits and presents, for benchmarks on a machine without a display.
     bool windowOnDummyVideo = false;
+    // The window's renderer: "auto" (SDL's accelerated one, unless its OpenGL draws on the CPU:
+    // then SDL's software renderer on the window surface), "software" or "accelerated".
+    std::string renderer = "auto";
 };
 
 class Engine {

@@ -140,6 +140,7 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
         // Both checked above: whole numbers of at most 16384.
         e.windowWidth = static_cast<int>(cfg.settings.number("window_width", 450));
         e.windowHeight = static_cast<int>(cfg.settings.number("window_height", 800));
+        e.renderer = cfg.settings.text("renderer", "auto");
     }
     e.device.platformName = cfg.settings.text("platform", "Android");
     e.device.model = cfg.settings.text("model", "Linux desktop");

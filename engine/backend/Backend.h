@@ -8,6 +8,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Window;
 
 namespace engine {
 
@@ -36,6 +37,18 @@ std::unique_ptr<Backend> makeHeadlessBackend(const EngineConfig& config);
 // Throws std::runtime_error when no display is available (no window system, or only SDL's
 // dummy/offscreen drivers), so a game can say so and exit non-zero.
 std::unique_ptr<Backend> makeWindowBackend(const EngineConfig& config);
+
+// Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that draws on the CPU
+// (Mesa's llvmpipe, softpipe, swrast): the window then takes SDL's software renderer instead,
+// unless the renderer setting says otherwise.
+bool glDrawsOnCpu(const std::string& glRenderer);
+
+// The software window's present: the frame, drawn at content size into content, scaled onto
+// the window surface (letterboxed: as large as fits, centred, black bands around) and shown.
+// The window keeps content as its window data named kContentSurface (for benchmarks that
+// replay a frame's SDL calls).
+bool presentContent(SDL_Window* window, SDL_Surface* content);
+inline constexpr const char* kContentSurface = "engine.content";
 
 // Saves a surface as a PNG file; false also when the last bytes could not be written (a full
 // disk), which IMG_SavePNG alone does not tell: it closes the file without a check.

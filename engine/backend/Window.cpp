@@ -8,18 +8,192 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace engine {
+
+namespace {
+
+// What an OpenGL renderer draws with (its GL_RENDERER string), "" for another kind of renderer.
+std::string glRendererName(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01) : nullptr; // GL_RENDERER; the renderer's context is current
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Asking OpenGL what it draws with loads its driver, and a driver on the CPU (Mesa's, with
+// LLVM) stays mapped once loaded: some 70 MiB resident for nothing when the answer is "the CPU".
+// So a child process asks: this program again, started with kProbe set, answers on its standard
+// output before main and exits.
+constexpr const char* kProbe = "ENGINE_GL_PROBE";
+
+[[noreturn]] void answerProbe() {
+    std::string name = "?";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN))
+            if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED)) name = glRendererName(r);
+    std::fputs(name.c_str(), stdout);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+const bool probing = [] {
+    const char* probe = std::getenv(kProbe);
+    if (probe && std::strcmp(probe, "1") == 0) answerProbe();
+    return false;
+}();
+
+// The probe under way: started before the window is made, read when the renderer is.
+class GlProbe {
+public:
+    GlProbe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        std::vector<std::string> env{std::string(kProbe) + "=1"};
+        for (char** e = environ; e && *e; ++e)
+            if (std::strncmp(*e, kProbe, std::strlen(kProbe)) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char name[] = "gl-probe";
+        char* argv[] = {name, nullptr};
+        if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (pid_ > 0) fd_ = fds[0];
+        else close(fds[0]);
+    }
+    ~GlProbe() { answer(); }
+    GlProbe(const GlProbe&) = delete;
+    GlProbe& operator=(const GlProbe&) = delete;
+    // GL_RENDERER as the child saw it; "" when it could not tell within a few seconds.
+    std::string answer() {
+        if (fd_ >= 0) {
+            char buf[512];
+            size_t n = 0;
+            pollfd p{fd_, POLLIN, 0};
+            const Uint64 until = SDL_GetTicks64() + 5000;
+            while (n < sizeof buf - 1) {
+                const Uint64 now = SDL_GetTicks64();
+                if (now >= until || poll(&p, 1, static_cast<int>(until - now)) <= 0) break;
+                const ssize_t got = read(fd_, buf + n, sizeof buf - 1 - n);
+                if (got <= 0) break;
+                n += static_cast<size_t>(got);
+            }
+            answer_.assign(buf, n);
+            if (answer_ == "?") answer_.clear();
+            close(fd_);
+            fd_ = -1;
+        }
+        if (pid_ > 0) {
+            if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+            pid_ = -1;
+        }
+        return answer_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string answer_;
+};
+
+// SDL's accelerated renderer, or nullptr where its software renderer does better: the renderer
+// setting decides, "auto" by what the accelerated one would draw with (probe: the answer of a
+// child, when one was asked). Logs the choice.
+SDL_Renderer* acceleratedRenderer(SDL_Window* window, const std::string& setting, GlProbe* probe) {
+    const char* why = "the renderer setting asks for it";
+    std::string reason;
+    const std::string probed = probe && setting == "auto" ? probe->answer() : "";
+    if (glDrawsOnCpu(probed)) {
+        reason = "its OpenGL draws on the CPU: " + probed;
+        why = reason.c_str();
+    } else if (setting != "software") {
+        SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (r) {
+            const std::string gl = glRendererName(r);
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(r, &info);
+            const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE"); // Mesa's own switch to its CPU rasteriser
+            const bool onCpu = glDrawsOnCpu(gl) || (!gl.empty() && forced && *forced && std::strcmp(forced, "0") != 0);
+            if (setting == "accelerated" || !onCpu) {
+                SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "renderer: %s%s%s (%s)", info.name, gl.empty() ? "" : " on ",
+                            gl.c_str(), setting == "accelerated" ? why : "accelerated");
+                return r;
+            }
+            reason = "its OpenGL draws on the CPU: " + gl;
+            SDL_DestroyRenderer(r);
+        } else {
+            reason = std::string("no accelerated renderer: ") + SDL_GetError();
+        }
+        why = reason.c_str();
+    }
+    SDL_LogInfo(SDL_LOG_CATEGORY_APPLICATION, "renderer: software, into the window surface (%s)", why);
+    return nullptr;
+}
+
+// Where the content shows in a window of w x h: as large as fits, centred (black bands around).
+SDL_Rect letterbox(int w, int h, int contentW, int contentH) {
+    const double k = std::min(static_cast<double>(w) / contentW, static_cast<double>(h) / contentH);
+    SDL_Rect r{0, 0, std::max(1, static_cast<int>(std::lround(contentW * k))),
+               std::max(1, static_cast<int>(std::lround(contentH * k)))};
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+} // namespace
+
+bool presentContent(SDL_Window* window, SDL_Surface* content) {
+    SDL_Surface* shown = SDL_GetWindowSurface(window); // made again by SDL after a resize
+    if (!shown) return false;
+    const SDL_Rect at = letterbox(shown->w, shown->h, content->w, content->h);
+    const Uint32 black = SDL_MapRGB(shown->format, 0, 0, 0);
+    const SDL_Rect bands[4] = {{0, 0, shown->w, at.y},
+                               {0, at.y + at.h, shown->w, shown->h - at.y - at.h},
+                               {0, at.y, at.x, at.h},
+                               {at.x + at.w, at.y, shown->w - at.x - at.w, at.h}};
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0) SDL_FillRect(shown, &band, black);
+    SDL_Rect to = at;
+    const bool drawn = (at.w == content->w && at.h == content->h ? SDL_BlitSurface(content, nullptr, shown, &to)
+                                                                 : SDL_BlitScaled(content, nullptr, shown, &to)) == 0;
+    return SDL_UpdateWindowSurface(window) == 0 && drawn;
+}
 
 namespace {
 
 class WindowBackend : public Backend {
 public:
     explicit WindowBackend(const EngineConfig& c) {
+        // What OpenGL would draw with, asked while the window is made (not on SDL's dummy driver).
+        std::unique_ptr<GlProbe> probe;
+        if (c.renderer == "auto" && !c.windowOnDummyVideo) probe = std::make_unique<GlProbe>();
         // Each device speaks for itself: no mouse made up from touches, or the reverse.
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -45,20 +219,36 @@ public:
         window_ = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) throw std::runtime_error(std::string("no display available (") + SDL_GetError() + ")");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
-        SDL_RenderSetLogicalSize(renderer_, c.contentWidth, c.contentHeight);
+        renderer_ = acceleratedRenderer(window_, c.renderer, probe.get());
+        if (renderer_) {
+            SDL_RenderSetLogicalSize(renderer_, c.contentWidth, c.contentHeight);
+        } else {
+            // The frame is drawn at the content's own size (one pixel a unit, as headless: sprites
+            // from copies at their size, fades from faded copies), then scaled once onto the
+            // window surface. No GL texture in between: the surface goes to the X server as it is.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (!SDL_GetWindowSurface(window_)) throw std::runtime_error(std::string("no window surface: ") + SDL_GetError());
+            content_ = SDL_CreateRGBSurfaceWithFormat(0, c.contentWidth, c.contentHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (content_) SDL_SetSurfaceBlendMode(content_, SDL_BLENDMODE_NONE);
+            renderer_ = content_ ? SDL_CreateSoftwareRenderer(content_) : nullptr;
+            if (!renderer_) throw std::runtime_error(std::string("no renderer: ") + SDL_GetError());
+            SDL_SetWindowData(window_, kContentSurface, content_);
+        }
         SDL_StopTextInput(); // SDL starts with it on; the text field that takes the keyboard turns it on
     }
     ~WindowBackend() override {
         if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (content_) SDL_FreeSurface(content_);
         if (window_) SDL_DestroyWindow(window_);
         if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     SDL_Renderer* renderer() const override { return renderer_; }
     bool headless() const override { return false; }
-    void present() override { SDL_RenderPresent(renderer_); }
+    void present() override {
+        if (!content_) return SDL_RenderPresent(renderer_);
+        SDL_RenderFlush(renderer_);
+        presentContent(window_, content_);
+    }
     bool screenshot(const std::string& path) override {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -89,16 +279,16 @@ public:
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
                 mouseDown_ = true;
-                engine.touch(TouchPhase::Began, ev.button.x, ev.button.y, 0);
+                touchAt(engine, TouchPhase::Began, ev.button.x, ev.button.y);
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-                engine.touch(TouchPhase::Moved, ev.motion.x, ev.motion.y, 0);
+                touchAt(engine, TouchPhase::Moved, ev.motion.x, ev.motion.y);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
-                engine.touch(TouchPhase::Ended, ev.button.x, ev.button.y, 0);
+                touchAt(engine, TouchPhase::Ended, ev.button.x, ev.button.y);
                 break;
             case SDL_MOUSEWHEEL: wheel(engine, ev.wheel.y); break;
             case SDL_FINGERDOWN:
@@ -118,10 +308,25 @@ public:
     }
 
 private:
+    // A point of the window (in its coordinates) in content units.
+    void windowToContent(int x, int y, float& cx, float& cy) const {
+        if (!content_) return SDL_RenderWindowToLogical(renderer_, x, y, &cx, &cy);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const SDL_Rect at = letterbox(w, h, content_->w, content_->h);
+        cx = static_cast<float>((x - at.x) * static_cast<double>(content_->w) / at.w);
+        cy = static_cast<float>((y - at.y) * static_cast<double>(content_->h) / at.h);
+    }
+    // The mouse: SDL gives an accelerated renderer's events in content units already.
+    void touchAt(Engine& engine, TouchPhase phase, int x, int y) {
+        float cx = static_cast<float>(x), cy = static_cast<float>(y);
+        if (content_) windowToContent(x, y, cx, cy);
+        engine.touch(phase, cx, cy, 0);
+    }
     void toContent(float nx, float ny, float& cx, float& cy) const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        SDL_RenderWindowToLogical(renderer_, static_cast<int>(nx * w), static_cast<int>(ny * h), &cx, &cy);
+        windowToContent(static_cast<int>(nx * w), static_cast<int>(ny * h), cx, cy);
     }
     void finger(Engine& engine, const SDL_TouchFingerEvent& f) {
         float cx, cy;
@@ -142,7 +347,7 @@ private:
         int mx, my;
         SDL_GetMouseState(&mx, &my);
         float cx, cy;
-        SDL_RenderWindowToLogical(renderer_, mx, my, &cx, &cy);
+        windowToContent(mx, my, cx, cy);
         std::vector<DisplayObjectRef> hits;
         engine.display.hitTest(cx, cy, hits);
         for (auto& h : hits)
@@ -154,6 +359,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* content_ = nullptr; // the software renderer's: the frame at content size
     bool videoInit_ = false;
     bool mouseDown_ = false;
     std::map<SDL_FingerID, int> fingers_;
@@ -161,6 +367,16 @@ private:
 };
 
 } // namespace
+
+// Mesa's rasterisers on the CPU: with them SDL's OpenGL renderer costs several times what its
+// software renderer on the window surface does (every frame uploaded, then drawn by threads).
+bool glDrawsOnCpu(const std::string& glRenderer) {
+    std::string lower(glRenderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Backend> makeWindowBackend(const EngineConfig& config) {
     return std::make_unique<WindowBackend>(config);

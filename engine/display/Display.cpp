@@ -77,8 +77,14 @@ void Display::walk(const DisplayObject* cover) {
     res_->textures.beginFrame();
     next_.clear();
     next_.clip(nullptr);
-    next_.clearScreen({0, 0, 0, 255});
+    // A cover found by the walk drops what was recorded before it, the clear too where the
+    // screen keeps its pixels between frames (the software renderer's surface) and nothing
+    // outside the content (black bands left by a resize) is left to clear. Elsewhere, and on a
+    // frame after the picture was lost, the clear stays.
+    const bool clearStays = forced_ || !res_->textures.software();
+    if (clearStays) next_.clearScreen({0, 0, 0, 255});
     renderer_.record(&next_);
+    if (!clearStays) next_.clearScreen({0, 0, 0, 255});
     renderer_.setCover(cover, Bounds{0, 0, width_, height_});
     const Transform identity;
     for (Group* root : {scenes_.get(), stage_.get(), alerts_.get()})

@@ -189,9 +189,18 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
         if (!fresh.t.sdl) return nullptr;
         pool.slots.push_back(fresh);
     }
-    Scratch& slot = pool.slots[pool.used++];
+    // The slot that holds this very fade, whichever place it had last frame (a popup gone
+    // before it moves the rest up): while the alpha holds it is drawn again as it is. Alpha
+    // comes in the renderer's own 1/255 steps, which draw exactly what a modulated copy would.
     const uintptr_t stamp = textureStamp(from.sdl);
-    if (slot.from == stamp && slot.sx == src.x && slot.sy == src.y && slot.alpha == alpha) return &slot.t;
+    for (size_t i = pool.used; i < pool.slots.size(); ++i) {
+        const Scratch& s = pool.slots[i];
+        if (s.from == stamp && s.sx == src.x && s.sy == src.y && s.alpha == alpha) {
+            std::swap(pool.slots[i], pool.slots[pool.used]);
+            return &pool.slots[pool.used++].t;
+        }
+    }
+    Scratch& slot = pool.slots[pool.used++];
     slot.from = stamp;
     slot.sx = src.x;
     slot.sy = src.y;

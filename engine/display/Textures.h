@@ -63,6 +63,8 @@ public:
     size_t size() const { return cache_.size(); }
     void clear();
 
+    // Whether the renderer is SDL's software one (its target keeps its pixels between frames).
+    bool software() const { return software_; }
     // Whether baking pays (the software renderer at a scale of 1).
     bool bakes() const;
     // The part of base scaled (bilinear) to w x h pixels and mirrored as asked; nullptr when

@@ -3,7 +3,10 @@
 #include "EngineTest.h"
 
 #include "engine/display/Capture.h"
+#include "engine/backend/Backend.h"
 #include "engine/display/Mask.h"
+
+#include <algorithm>
 
 #include <functional>
 #include <vector>
@@ -106,6 +109,29 @@ TEST_F(Frames, AChangeThatShowsIsDrawn) {
         EXPECT_EQ(e.display.renders(), before + 2); // the frame and the full draw that checked it
     }
     EXPECT_EQ(e.display.identicalRenders(), 18u); // only the checks drew what was there
+}
+
+// A page over the whole screen paints every pixel: nothing under it is drawn, not even the
+// clear, unless the picture was lost (then the frame clears first, as a resize needs).
+TEST_F(Frames, NothingIsClearedUnderAPageOverTheWholeScreen) {
+    auto clears = [&] {
+        const auto& ops = e.display.drawn().ops();
+        return std::count_if(ops.begin(), ops.end(), [](const DrawList::Op& op) { return op.kind == DrawList::Op::Kind::Clear; });
+    };
+    EXPECT_EQ(clears(), 1);
+    page = e.display.sceneLayer().newRect(rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(clears(), 0);
+    EXPECT_EQ(e.display.drawn().ops().front().kind, DrawList::Op::Kind::Clip);
+    e.display.requestRedraw();
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(clears(), 0); // the check's full draw after it: nothing lost any more
+    e.display.requestRedraw();
+    EXPECT_TRUE(e.display.drawIfChanged());
+    EXPECT_EQ(clears(), 1);
+    page->removeSelf();
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(clears(), 1);
 }
 
 TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
@@ -211,6 +237,36 @@ TEST(WindowFrames, OnlyAChangedFramePresents) {
     e.advance(100);
     EXPECT_EQ(e.display.renders(), drawn + 1);
     EXPECT_EQ(e.display.identicalRenders(), 0u);
+}
+
+// Where OpenGL draws on the CPU the window takes SDL's software renderer; a GPU keeps OpenGL.
+TEST(WindowRenderer, AnOpenGlOnTheCpuIsToldApart) {
+    for (const char* cpu : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"})
+        EXPECT_TRUE(glDrawsOnCpu(cpu)) << cpu;
+    for (const char* gpu : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)",
+                            "NVIDIA GeForce GTX 1060/PCIe/SSE2", ""})
+        EXPECT_FALSE(glDrawsOnCpu(gpu)) << gpu;
+}
+
+// The renderer setting forces the software renderer; on the dummy driver, with no OpenGL,
+// "auto" takes it too.
+TEST(WindowRenderer, TheSettingChoosesTheRenderer) {
+    testsupport::TempDir dir{"window-renderer"};
+    for (const char* setting : {"software", "auto"}) {
+        SCOPED_TRACE(setting);
+        EngineConfig c;
+        c.headless = false;
+        c.windowOnDummyVideo = true;
+        c.renderer = setting;
+        c.folders.documents = c.folders.resource = c.folders.temporary = dir.path();
+        Engine e(c);
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(e.display.resources().renderer, &info), 0);
+        EXPECT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
+        e.stage().newRect(EngineTest::rect(10, 10, 100, 60));
+        e.advance(100);
+        EXPECT_GE(e.display.renders(), 1u);
+    }
 }
 
 } // namespace

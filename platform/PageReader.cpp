@@ -298,6 +298,7 @@ Page readPage(std::string_view html, const std::string& pageUrl, const PageLimit
     GumboOutput* output = gumbo_parse_with_options(&options, bounded.data(), bounded.size());
     Page page;
     bool haveTitle = false;
+    std::string heading; // the first <h1>: a page without a title is named by it
     // Document order, without recursion: the tree is as deep as the page's tags allow.
     std::vector<const GumboNode*> stack{output->document};
     while (!stack.empty()) {
@@ -311,9 +312,12 @@ Page readPage(std::string_view html, const std::string& pageUrl, const PageLimit
             if (e.tag == GUMBO_TAG_TITLE && !haveTitle) {
                 haveTitle = true;
                 page.title = textOf(n, limits.maxTextLength);
+            } else if (e.tag == GUMBO_TAG_H1 && heading.empty()) {
+                heading = textOf(n, limits.maxTextLength);
             } else if (e.tag == GUMBO_TAG_IMG && page.picture.empty()) {
                 if (const GumboAttribute* src = attribute(e, "src"))
-                    if (const std::string s = trimmed(src->value); !s.empty()) page.picture = resolveUrl(pageUrl, s);
+                    if (const std::string s = trimmed(src->value); !s.empty() && strncasecmp(s.c_str(), "javascript:", 11) != 0)
+                        page.picture = resolveUrl(pageUrl, s);
             } else if (e.tag == GUMBO_TAG_A && page.links.size() < limits.maxLinks) {
                 const GumboAttribute* href = attribute(e, "href");
                 const std::string h = href ? trimmed(href->value) : "";
@@ -325,6 +329,7 @@ Page readPage(std::string_view html, const std::string& pageUrl, const PageLimit
         if (kids)
             for (unsigned k = kids->length; k > 0; --k) stack.push_back(static_cast<const GumboNode*>(kids->data[k - 1]));
     }
+    if (page.title.empty()) page.title = std::move(heading);
     return page; // the arena takes the tree with it
 }
 

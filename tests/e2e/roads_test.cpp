@@ -81,7 +81,10 @@ TEST_F(Roads, TheReviewStorePagePaysItsBellOnAReturnAfterMoreThanTenSeconds) {
         app().require<Controller::review>().show();
         t.advance(400);
         const int before = bells();
-        engine().tap(app().g.W / 2, app().g.H / 2 + 70); // the review area
+        auto& prompt = app().require<Controller::review>();
+        ASSERT_TRUE(prompt.current());
+        const engine::Bounds area = prompt.current()->reviewArea->contentBounds();
+        engine().tap((area.xMin + area.xMax) / 2, (area.yMin + area.yMax) / 2); // the review area
         t.frame();
         ASSERT_EQ(state()["page"]["url"], app().g.urlBase + "store.php") << "the stand-in's store page, no id set";
         if (paid) shot("roads-review-store.png");

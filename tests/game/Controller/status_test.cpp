@@ -212,11 +212,13 @@ struct Shot {
     ~Shot() { SDL_FreeSurface(s); }
     Shot(const Shot&) = delete;
     Shot& operator=(const Shot&) = delete;
-    // Pixels of the box whose brightest channel passes `above`.
-    int brightIn(const engine::Bounds& b, int above) const {
+    // Pixels of the box, outside the boxes of skip, whose brightest channel passes `above`.
+    int brightIn(const engine::Bounds& b, int above, const std::vector<engine::Bounds>& skip = {}) const {
         int n = 0;
         for (int y = std::max(0, int(b.yMin)); y < std::min(s->h, int(b.yMax)); ++y)
             for (int x = std::max(0, int(b.xMin)); x < std::min(s->w, int(b.xMax)); ++x) {
+                if (std::any_of(skip.begin(), skip.end(), [&](const engine::Bounds& k) { return k.contains(x, y); }))
+                    continue;
                 const uint32_t p = static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
                 n += std::max({(p >> 16) & 255, (p >> 8) & 255, p & 255}) > uint32_t(above);
             }
@@ -233,18 +235,21 @@ TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
     std::vector<size_t> places;
     for (const auto& r : before) places.push_back(static_cast<size_t>(page().contents->indexOf(r.get())));
     // Each popup's panel (what lies over the rows besides its veil).
-    struct Case { const char* popup; std::function<void()> open, close; std::function<engine::Bounds()> panel; };
+    struct Case { const char* popup; std::function<void()> open, close; std::function<std::vector<engine::Bounds>()> panel; };
     const Case cases[] = {
         {"review prompt", [&] { tapOn(*page().reviewArea); }, [&] { t.app().require<Controller::review>().remove(); },
-         [&] { return t.app().require<Controller::review>().current()->zoom->contentBounds(); }},
+         [&] {
+             const auto& p = *t.app().require<Controller::review>().current();
+             return std::vector<engine::Bounds>{p.picture->contentBounds(), p.closeButton->contentBounds()};
+         }},
         {"share panel", [&] { tapOn(*page().twitter); }, [] {},
          [&] {
              for (const auto& c : t.engine().stage().children())
                  if (c->name == "shareSheet")
                      for (const auto& part : std::static_pointer_cast<engine::Group>(c)->children())
-                         if (part->name == "card") return part->contentBounds();
+                         if (part->name == "card") return std::vector<engine::Bounds>{part->contentBounds()};
              ADD_FAILURE() << "no share panel";
-             return engine::Bounds{};
+             return std::vector<engine::Bounds>{};
          }},
     };
     for (const auto& c : cases) {
@@ -263,20 +268,22 @@ TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
         shot(name);
         Shot under(t.dir() / (name + ".png"));
         ASSERT_TRUE(under.s);
-        const engine::Bounds panel = c.panel();
+        // The popup's own pieces, with their frames and shadows a little past their bounds.
+        std::vector<engine::Bounds> panel = c.panel();
+        for (auto& p : panel) p = {p.xMin - 16, p.yMin - 16, p.xMax + 16, p.yMax + 16};
         size_t seen = 0;
         for (const auto& r : page().rows) {
             SCOPED_TRACE(r->name);
-            const engine::Bounds b = r->contentBounds();
-            if (b.yMax > panel.yMin && b.yMin < panel.yMax) continue; // under the panel itself
+            // The part of the row beside the popup's pieces.
+            const int plate = bare.brightIn(r->contentBounds(), 200, panel);
+            if (plate == 0) continue;
             ++seen;
-            EXPECT_GT(bare.brightIn(b, 200), 0) << "the plate is light on the bare page";
-            EXPECT_EQ(under.brightIn(b, 200), 0) << "nothing of the row is bright under the veil";
+            EXPECT_EQ(under.brightIn(r->contentBounds(), 200, panel), 0) << "nothing of the row is bright under the veil";
         }
-        // The prompt leaves the refreshed first rows in sight; the share panel, as tall as its
-        // text, may hide them all.
+        // The prompt leaves parts of the refreshed rows in sight beside it; the share panel, as
+        // tall as its text, may hide them all.
         if (c.popup[0] == 'r') {
-            EXPECT_GE(seen, 1u) << "the first row, refreshed, lies beside the panel";
+            EXPECT_GE(seen, 1u) << "a refreshed row lies beside the panel";
         }
         c.close();
         t.advance(500);

@@ -11,6 +11,7 @@
 #include "Plugin/ads.h"
 #include "Plugin/share.h"
 #include "platform/ShareSheet.h"
+#include "support/Away.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 
@@ -177,6 +178,8 @@ TEST_F(Icons, TheShareMainPopupSharesToTwitterOrLineAndTellsTheCompletion) {
     EXPECT_TRUE(pop->removed());
     ASSERT_EQ(shared->lineAddresses.size(), 1u);
     EXPECT_NE(shared->lineAddresses[0].find("line://"), std::string::npos);
+    t.frame(); // LINE opens as a page card at the next frame
+    EXPECT_TRUE(testsupport::tapBack(app)); // back from LINE
 
     pop = share.newMainPopup();
     tapOn(*named(*pop, "close"));

@@ -6,6 +6,8 @@
 // allow-list, and the helpers that leaned on globals the game never sets (translations, imageDir,
 // movieclip, pushed_url, image_url, networkRequest, reportTimer) use our own texts and drawings or
 // do without. Keeps at most one loading indicator; saves nothing but the files it downloads.
+// Defined by theme in legacyTime, legacyText, legacyWidgets, legacyButtons, legacyDownloads and
+// legacyLoading.cpp; what they share lives in legacyState.h.
 #pragma once
 
 #include "Module/network.h"

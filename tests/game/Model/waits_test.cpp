@@ -83,7 +83,7 @@ TEST(Waits, AFailedVideoTellsThePlayerOnlyWhenOneWasAskedFor) {
     ads.dispatchEvent(Event("failed"));
     ASSERT_EQ(e.alerts().size(), 1u);
     EXPECT_EQ(e.alerts()[0].title, "");
-    EXPECT_EQ(e.alerts()[0].message, Model::adsModel::failedMessage);
+    EXPECT_EQ(e.alerts()[0].message, "今は広告がないみたい。。 。時間を少しおくと見れるかも！！");
     ads.dispatchEvent(Event("failed"));
     EXPECT_EQ(e.alerts().size(), 1u) << "once per video asked for";
     Recorder r(video);

@@ -6,6 +6,8 @@
 // allow-list, and the helpers that leaned on globals the game never sets (translations, imageDir,
 // movieclip, pushed_url, image_url, networkRequest, reportTimer) use our own texts and drawings or
 // do without. Keeps at most one loading indicator; saves nothing but the files it downloads.
+// Defined by theme in legacyTime, legacyText, legacyWidgets, legacyButtons, legacyDownloads and
+// legacyLoading.cpp; what they share lives in legacyState.h.
 #pragma once
 
 #include "Module/network.h"
@@ -45,7 +47,8 @@ std::string diffTime3(const std::string& date);
 void mrscale(double width, double height, engine::DisplayObject& object);
 // The old blocking download: refused on this desktop (the frame never waits); always "".
 std::string getFileWithURL(const std::string& path);
-// Whether the file opens in the documents folder (inside it only).
+// Whether the file opens in the documents folder (inside it only). "Downlaod" is the game's own
+// spelling of the name.
 bool isDownlaodFile(App& app, const std::string& name);
 // Downloaded the global image_url, which the game never sets: nothing to do, returns false.
 bool imageDownload();

@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -68,16 +67,11 @@ struct AudioFixture : ::testing::Test {
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    // Pumps until done() holds or a generous real-time bound passes; the dummy driver mixes in
-    // real time, so a short sound ends within milliseconds.
-    template <class F> bool pumpUntil(F done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-            audio->pump();
-        }
-        return true;
+    // Runs the virtual clock past the end of one play of sound, then pumps: headless, an effect
+    // ends when the engine clock says so (sooner only if the dummy driver got there first).
+    void playOut(engine::Sound sound) {
+        clock.advance(audio->durationMs(sound) + 1);
+        audio->pump();
     }
 };
 
@@ -190,12 +184,13 @@ TEST_F(AudioFixture, ASoundThatEndsIsDeliveredOnTheGameThreadFromPump) {
         audio->play(put, {.channel = c.channel});
     }});
     ASSERT_NE(ch, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !done.empty(); }));
+    playOut(put);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_TRUE(done[0].completed);
     EXPECT_EQ(done[0].channel, ch);
     EXPECT_TRUE(audio->isPlaying(ch)) << "the listener's new play holds the channel";
-    ASSERT_TRUE(pumpUntil([&] { return !audio->isPlaying(ch); }));
+    playOut(put);
+    EXPECT_FALSE(audio->isPlaying(ch));
     EXPECT_EQ(done.size(), 1u);
     EXPECT_EQ(audio->played().size(), 2u);
 }

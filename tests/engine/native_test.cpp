@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
-#include <thread>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,20 +63,29 @@ TEST(NativeOpenURL, HeadlessRecordsInOrderAndStartsNothing) {
 
 TEST(NativeOpenURL, HandsTheURLToTheLauncherAsOneArgument) {
     testsupport::TempDir dir("native");
-    // Writes its argument count and first argument, then renames, so a half-written file is
-    // never read.
-    dir.write("launcher", "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    // Writes its argument count and first argument into a pipe the test reads: its end of file
+    // is the event that the launcher is done.
+    dir.write("launcher", "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"$0.out\"\n");
     std::filesystem::permissions(dir / "launcher", std::filesystem::perms::owner_all);
+    const std::string pipe = (dir / "launcher.out").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK); // opens without a writer yet
+    ASSERT_GE(fd, 0);
     engine::Native native({.headless = false, .launcher = (dir / "launcher").string()});
     const std::string url = "http://127.0.0.1/a;touch${IFS}pwned'\"`x`&b=$(id)";
     ASSERT_TRUE(native.openURL(url));
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(dir / "launcher.out") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-        native.pump();
+    std::string heard;
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 20000) > 0;) { // the bound only guards a hang
+        char chunk[256];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EAGAIN) continue;
+        if (n <= 0) break; // 0: the launcher closed its end
+        heard.append(chunk, static_cast<size_t>(n));
     }
-    EXPECT_EQ(dir.read("launcher.out"), "1\n" + url);
+    ::close(fd);
+    native.pump();
+    EXPECT_EQ(heard, "1\n" + url);
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_EQ(native.openedURLs(), std::vector<std::string>{url});

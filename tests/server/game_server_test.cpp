@@ -528,11 +528,12 @@ TEST_F(ServerFixture, ManyConcurrentRegistrationsAreAllAnswered) {
 
 TEST_F(ServerFixture, StaleTemporaryPlayersFilesAreRemovedAtStart) {
     server.reset();
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child); // its number now names no process
-    const std::string dead = "data/players.json.tmp-" + std::to_string(child);
+    // A writer that is gone for sure: no process can have the pid the kernel never hands out
+    // (a reaped child's pid may be taken again at once on a busy machine).
+    std::ifstream pidMax("/proc/sys/kernel/pid_max");
+    long long never = 0;
+    ASSERT_TRUE(pidMax >> never);
+    const std::string dead = "data/players.json.tmp-" + std::to_string(never);
     const std::string living = "data/players.json.tmp-" + std::to_string(::getppid());
     dir.write(dead, "{\"players\":{");
     dir.write(living, "{\"players\":{");

@@ -144,7 +144,7 @@ TEST_F(Scene, TheTimersCatsFallAtOneFixedIntervalFromStepThree) {
 TEST_F(Scene, AVisitorComesEveryTwoMinutesAndAnUntappedOneTakesItsShare) {
     score().set(1000);
     auto& enemy = get<Model::enemyModel>();
-    play(game::visitorEveryMs - 100);
+    play(119900);
     EXPECT_FALSE(enemy.present());
     play(100);
     ASSERT_TRUE(enemy.present());
@@ -161,7 +161,7 @@ TEST_F(Scene, AVisitorComesEveryTwoMinutesAndAnUntappedOneTakesItsShare) {
     EXPECT_DOUBLE_EQ(score().statistics().totalRejectIdol, before * share) << "the statistics keep the fraction";
     EXPECT_EQ(scene().music(), "home");
 
-    play(game::visitorEveryMs - 5000);
+    play(115000);
     EXPECT_TRUE(enemy.present()) << "the next one, two minutes after the first";
     EXPECT_EQ(score().statistics().totalEnemy, 2);
 }
@@ -204,7 +204,7 @@ TEST_F(Scene, TheVisitorSeriesEndsAtTheFirstFiringThatFindsAFeverOrAnUnfinishedT
         int appeared = 0;
         auto heard = makeListener([&](Event& e) { appeared += e.name == "enemy-appear"; });
         get<Model::enemyModel>().addEventListener(heard);
-        play(game::visitorEveryMs - 10000);
+        play(110000);
         if (fever) {
             get<Model::ticketModel>().addNumber();
             get<Model::ticketModel>().use();
@@ -213,7 +213,7 @@ TEST_F(Scene, TheVisitorSeriesEndsAtTheFirstFiringThatFindsAFeverOrAnUnfinishedT
         play(10000);
         // Whatever comes later, an ended series stays ended until the next launch.
         get<Model::tutorialModel>().tutorial(4);
-        play(game::visitorEveryMs);
+        play(120000);
         EXPECT_EQ(appeared, visits);
         EXPECT_EQ(scene().visitorSeriesRunning(), visits > 0);
     }
@@ -223,8 +223,8 @@ TEST_F(Scene, AFeverBellGivesThirtySecondsOfTenfoldTapsAndThreefoldTicks) {
     // No bell: the alert, and nothing starts.
     engine->tap(569, row);
     ASSERT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0].title, game::noBellTitle);
-    EXPECT_EQ(alerts()[0].message, game::noBellMessage);
+    EXPECT_EQ(alerts()[0].title, "フィーバー");
+    EXPECT_EQ(alerts()[0].message, "フィーバー鈴を持っていないよ！フィーバー中はたくさんのねこを集めることが出来るよ！");
     EXPECT_EQ(alerts()[0].buttons, std::vector<std::string>{"OK"});
     closeAlerts();
     EXPECT_FALSE(scene().feverRunning());
@@ -335,11 +335,11 @@ TEST_F(Scene, EveryFreeBellComesWithItsAlert) {
         // The share icon's chooser is an alert too; only the bell's alerts count here.
         std::vector<engine::AlertInfo> bellAlerts;
         for (const auto& a : alerts())
-            if (a.message != Plugin::share::chooserMessage) bellAlerts.push_back(a);
+            if (a.message != "シェアしてフィーバー鈴をGETしよう！！") bellAlerts.push_back(a);
         ASSERT_EQ(bellAlerts.size(), static_cast<size_t>(2 * c.granted));
         for (const auto& a : bellAlerts) {
             EXPECT_EQ(a.title, "");
-            EXPECT_EQ(a.message, game::bellMessage);
+            EXPECT_EQ(a.message, "フィーバー鈴を１枚GETしました！！");
             EXPECT_EQ(a.buttons, std::vector<std::string>{"OK"});
         }
         closeAlerts();
@@ -350,8 +350,8 @@ TEST_F(Scene, AReviewTripOfMoreThanTenSecondsGivesOneBellEachTime) {
     app->g.isDeveloped = true;
     engine->tap(190, row);
     ASSERT_EQ(alerts().size(), 1u);
-    EXPECT_EQ(alerts()[0].title, game::reviewTitle);
-    EXPECT_EQ(alerts()[0].message, game::reviewMessage);
+    EXPECT_EQ(alerts()[0].title, "☆フィーバー鈴をゲット！☆");
+    EXPECT_EQ(alerts()[0].message, "アプリレビューで☆5をつけてフィーバー鈴をGETしませんか？");
     EXPECT_EQ(alerts()[0].buttons, (std::vector<std::string>{"☆5をつけてあげる", "今はしない"}));
     engine->pressAlert(2); // "not now": nothing
     EXPECT_FALSE(scene().reviewPending());

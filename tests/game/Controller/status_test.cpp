@@ -160,7 +160,7 @@ TEST_F(Status, DevelopedTheReviewAsksFirstAndPaysOnce) {
     auto& flag = t.app().require<Model::reviewModel>();
     const int before = bells();
     tapOn(*page().reviewArea);
-    ASSERT_EQ(alertMessages(), (std::vector<std::string>{Controller::status::reviewMessage}));
+    ASSERT_EQ(alertMessages(), (std::vector<std::string>{"レビューする"}));
     EXPECT_EQ(t.engine().alerts()[0].buttons, (std::vector<std::string>{"今すぐレビューする", "今はしない"}));
     t.engine().pressAlert(2);
     EXPECT_TRUE(opened().empty());
@@ -360,7 +360,7 @@ TEST(StatusShare, WithoutItsPictureTheShareGoesWithoutOne) {
     TestApp t{options(/*builtAssets=*/false)};
     Startup::main(t.app());
     t.advance(0);
-    const std::string picture = t.app().g.ImgDir + Controller::status::sharePicture;
+    const std::string picture = t.app().g.ImgDir + "share/share/1.jpg";
     ASSERT_FALSE(std::filesystem::exists(t.engine().folders.resource / picture));
     const Plugin::share_option o = t.app().require<Controller::status>().shareOption();
     EXPECT_EQ(o.image, "");

@@ -483,7 +483,7 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
     t.advance(900);
     EXPECT_TRUE(takeAlerts().empty()) << "the answer waits a second";
     t.advance(200);
-    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardMessage}));
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{"フィーバー鈴を１枚GETしました！！"}));
     EXPECT_EQ(bells(), before + 1);
 
     tapOn(*p.rewardButton);
@@ -491,7 +491,7 @@ TEST_F(StoreOffer, TheCardLeadsThePageAndItsFirstVisitPaysOneBellASecondLater) {
     EXPECT_EQ(logged("shop_reward_twice"), 1u);
     EXPECT_EQ(logged("shop_reward"), 1u);
     t.advance(1100);
-    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardTwiceMessage}));
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{"同じアプリでは１度しかフィーバー鈴をもらえないよ。。"}));
     EXPECT_EQ(bells(), before + 1) << "a later visit pays nothing";
     EXPECT_EQ(t.app().require<Model::reward>().visits().size(), 2u);
 }
@@ -503,7 +503,7 @@ TEST_F(StoreOffer, TheBellComesEvenWhenTheStoreClosedMeanwhile) {
     t.app().require<View::menuView>().tapBtn("game");
     t.advance(1200);
     EXPECT_FALSE(scene->pageView);
-    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{Controller::store::rewardMessage}));
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{"フィーバー鈴を１枚GETしました！！"}));
     EXPECT_EQ(bells(), before + 1);
     // The store no longer listens: a visit from elsewhere is not answered.
     t.app().require<Model::reward>().appGet({{"id", 2}, {"url", "https://example.test/2"}});

@@ -204,6 +204,26 @@ TEST_F(WebviewAds, WebViewsLoadOnlyWebAddressesAndPagesInsideTheResources) {
     }
 }
 
+// The hash the stand-in's video page puts in its return link: SHA-256 of session + solt, worked
+// out by the server's code, not by the game's.
+std::string standInsHash(const std::string& session, const std::string& solt) {
+    const std::string link = gameserver::videoReturn(session, solt);
+    const size_t from = link.find("&hash=") + 6;
+    return link.substr(from, link.find("&session=") - from);
+}
+
+TEST(WebviewAdsProof, IsTheHexSha256OfTheSessionFollowedByTheSolt) {
+    struct Case { const char* session; const char* solt; const char* hex; };
+    for (auto [session, solt, hex] : {
+             Case{"a", "bc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+             Case{"k3x9q2m", "a1b2c3", "b4914233521314d1ddff8e4c59fa39b6ba6c8648d24b0224c4f8c926f7c211f4"},
+             Case{"", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}) {
+        SCOPED_TRACE(std::string(session) + solt);
+        EXPECT_EQ(Plugin::webviewAds::proof(session, solt), hex);
+        EXPECT_EQ(standInsHash(session, solt), hex);
+    }
+}
+
 TEST_F(WebviewAds, TheVideoOpensWithAFreshSessionAndPaysOnceForAGoodProof) {
     start({{"rewardedVideo", "http://video.example/watch?lang=ja"}});
     ads->show("rewardedVideo");
@@ -220,13 +240,13 @@ TEST_F(WebviewAds, TheVideoOpensWithAFreshSessionAndPaysOnceForAGoodProof) {
     EXPECT_EQ(kept(), id2);
 
     const std::string solt = "a1b2c3";
-    std::string hash = Plugin::webviewAds::proof(id2, solt);
+    std::string hash = standInsHash(id2, solt);
     auto upper = hash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     struct Case { const char* what; std::string url; const char* outcome; };
     const Case cases[] = {
         {"wrong hash", "mikedama://video?solt=" + solt + "&hash=" + std::string(64, 'a') + "&session=" + id2, "failed"},
-        {"old session", "mikedama://video?solt=" + solt + "&hash=" + Plugin::webviewAds::proof(id, solt) + "&session=" + id, "failed"},
+        {"old session", "mikedama://video?solt=" + solt + "&hash=" + standInsHash(id, solt) + "&session=" + id, "failed"},
         {"wrong session", "mikedama://video?solt=" + solt + "&hash=" + hash + "&session=zzzzzzz", "failed"},
         {"no session", "mikedama://video?solt=" + solt + "&hash=" + hash, "failed"},
         {"no solt", "mikedama://video?hash=" + hash + "&session=" + id2, "failed"},

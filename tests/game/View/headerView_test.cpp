@@ -18,6 +18,9 @@ using View::headerView;
 
 namespace {
 
+// The rate text's colours: white, and yellow while a production bonus runs.
+constexpr engine::Color white{255, 255, 255, 255}, yellow{255, 247, 104, 255};
+
 struct Header : ::testing::Test {
     TestApp t{TestAppOptions{.server = false, .builtAssets = true}};
     headerView& header() { return t.app().require<headerView>(); }
@@ -43,8 +46,8 @@ struct Header : ::testing::Test {
 TEST_F(Header, StartsWithAZeroAndTheBareUnitNarrowed) {
     EXPECT_EQ(shown(), "0");
     EXPECT_EQ(header().rate()->text(), "匹/秒");
-    EXPECT_DOUBLE_EQ(header().rate()->xScale, headerView::startNarrow);
-    EXPECT_EQ(header().rate()->color(), headerView::white);
+    EXPECT_DOUBLE_EQ(header().rate()->xScale, 0.8);
+    EXPECT_EQ(header().rate()->color(), white);
     EXPECT_EQ(header().create(), header().group()); // built once
     const engine::Bounds unit = header().unit()->contentBounds();
     EXPECT_GE(unit.xMin, scoreRight());
@@ -94,18 +97,18 @@ TEST_F(Header, AFeverShowsTheBoostedRateInYellowPulsingUntilItEnds) {
     const double rate = score().getAutoIncrementRate();
     score().bonus(fever());
     EXPECT_EQ(header().rate()->text(), headerView::rateText(rate * 3));
-    EXPECT_EQ(header().rate()->color(), headerView::fever);
+    EXPECT_EQ(header().rate()->color(), yellow);
     EXPECT_TRUE(header().pulsing());
-    t.advance(headerView::pulseMs);
-    EXPECT_NEAR(header().rate()->xScale, headerView::pulseScale, 1e-9);
-    EXPECT_NEAR(header().rate()->yScale, headerView::pulseScale, 1e-9);
-    t.advance(headerView::pulseMs);
+    t.advance(450);
+    EXPECT_NEAR(header().rate()->xScale, 1.2, 1e-9);
+    EXPECT_NEAR(header().rate()->yScale, 1.2, 1e-9);
+    t.advance(450);
     EXPECT_NEAR(header().rate()->xScale, 1, 1e-9);
 
     // A cat levelled up meanwhile: the plain rate, still yellow and pulsing.
     score().dispatchEvent(Event("score-autoIncrementRate", {{"rate", 50}}));
     EXPECT_EQ(header().rate()->text(), "50.0匹/秒");
-    EXPECT_EQ(header().rate()->color(), headerView::fever);
+    EXPECT_EQ(header().rate()->color(), yellow);
     EXPECT_TRUE(header().pulsing());
 
     // A second start during the pulse never starts a second copy of it.
@@ -117,7 +120,7 @@ TEST_F(Header, AFeverShowsTheBoostedRateInYellowPulsingUntilItEnds) {
     t.advance(30000 + 100); // the ledger's own timer ends the fever
     EXPECT_FALSE(score().checkBonustime());
     EXPECT_EQ(header().rate()->text(), headerView::rateText(rate));
-    EXPECT_EQ(header().rate()->color(), headerView::white);
+    EXPECT_EQ(header().rate()->color(), white);
     EXPECT_FALSE(header().pulsing());
     EXPECT_EQ(header().rate()->xScale, 1);
     EXPECT_EQ(header().rate()->yScale, 1);
@@ -129,12 +132,12 @@ TEST_F(Header, ABonusOnTapsOnlyLeavesTheRateButItsEndResetsColourAndScale) {
     const double rate = score().getAutoIncrementRate();
     score().bonus(Model::bonusOption{.tap = 10, .increment = std::nullopt, .duration = 5000});
     EXPECT_EQ(header().rate()->text(), headerView::rateText(rate));
-    EXPECT_EQ(header().rate()->color(), headerView::white);
+    EXPECT_EQ(header().rate()->color(), white);
     EXPECT_FALSE(header().pulsing());
-    EXPECT_DOUBLE_EQ(header().rate()->xScale, headerView::startNarrow);
+    EXPECT_DOUBLE_EQ(header().rate()->xScale, 0.8);
     score().bonusFinish();
     EXPECT_EQ(header().rate()->text(), headerView::rateText(score().autoRate()));
-    EXPECT_EQ(header().rate()->color(), headerView::white);
+    EXPECT_EQ(header().rate()->color(), white);
     EXPECT_EQ(header().rate()->xScale, 1);
 }
 

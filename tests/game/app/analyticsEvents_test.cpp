@@ -67,10 +67,10 @@ void cancelSharePanel(testsupport::TestApp& t) {
     if (sheet->panel()) tapOn(t, *sheet->cancelButton());
 }
 
-// Every alert but the share chooser (a case may leave it for the next one to answer).
+// Every alert but the share chooser, which a road may leave up unanswered.
 void closeAlertsButTheChooser(testsupport::TestApp& t) {
     auto& e = t.engine();
-    while (!e.alerts().empty() && e.alerts().back().message != Plugin::share::chooserMessage) e.pressAlert(1);
+    while (!e.alerts().empty() && e.alerts().back().message != "シェアしてフィーバー鈴をGETしよう！！") e.pressAlert(1);
 }
 
 struct Case {
@@ -80,11 +80,13 @@ struct Case {
     Events events;
 };
 
-struct PlayField : testsupport::GameFixture {
+// One road a test, each on its own fresh game: the parameter is the row of the table below.
+struct PlayField : testsupport::GameFixture, ::testing::WithParamInterface<size_t> {
     PlayField() : GameFixture(6) {}
 };
+constexpr size_t kRoads = 17;
 
-TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
+TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
     auto& e = t.engine();
     auto& g = t.app().g;
     auto& prompt = t.app().require<Controller::review>();
@@ -105,10 +107,11 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
         {"the share icon opens the chooser", false, [&] { tap(shareX, row); }, {"live_share"}},
         {"the chooser's first button: the share sheet, logged with its page and its service", false,
          [&] {
+             tap(shareX, row);
              e.pressAlert(1);
              cancelSharePanel(t);
          },
-         {"share{page=game,type=twitter}", "share{type=share}"}},
+         {"live_share", "share{page=game,type=twitter}", "share{type=share}"}},
         {"the chooser's LINE", false,
          [&] {
              tap(shareX, row);
@@ -147,7 +150,6 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
          {}},
         {"the review prompt's review area opens the store page", false,
          [&] {
-             t.advance(Controller::review::closeMs);
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
              ASSERT_TRUE(prompt.current());
@@ -189,29 +191,32 @@ TEST_F(PlayField, EachRoadReportsItsEventsAtItsMoment) {
          {"share{page=chara_open,type=line}", "chara_open_line"}},
         {"a new cat to Twitter", false,
          [&] {
-             unlock(3);
+             unlock(2);
              tap(445, unlockShareY);
              cancelSharePanel(t);
          },
          {"share{type=share}", "share{page=chara_open,type=twitter}", "chara_open_twitter"}},
         {"a new cat not shared", false,
          [&] {
-             unlock(4);
+             unlock(2);
              tap(g.W / 2, g.H / 2 + 440);
          },
          {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        g.isDeveloped = c.developed;
-        c.act();
-        t.advance(200);
-        testsupport::tapBack(t.app()); // back from a page the road opened
-        EXPECT_EQ(log.fresh(), c.events);
-        closeAlertsButTheChooser(t);
-    }
+    ASSERT_EQ(cases.size(), kRoads) << "every row runs";
+    const Case& c = cases.at(GetParam());
+    SCOPED_TRACE(c.what);
+    g.isDeveloped = c.developed;
+    c.act();
+    t.advance(200);
+    testsupport::tapBack(t.app()); // back from a page the road opened
+    EXPECT_EQ(log.fresh(), c.events);
+    closeAlertsButTheChooser(t);
+    t.advance(200);
     EXPECT_EQ(log.fresh(), Events{}) << "nothing reported late";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, PlayField, ::testing::Range(size_t{0}, kRoads));
 
 struct CatPopupShares : testsupport::GameFixture {
     CatPopupShares() : GameFixture(7) {}

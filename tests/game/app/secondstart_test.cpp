@@ -192,7 +192,7 @@ TEST(SecondStart, AMessageBeyondTheBoundIsDroppedUnheard) {
     std::string error;
     auto socket = InstanceListener::open(path, error);
     ASSERT_TRUE(socket);
-    const std::string big(platform::kMaxMessageBytes + 1, 'x');
+    const std::string big(65537, 'x'); // one byte over 64 KiB
     EXPECT_EQ(platform::sendToRunningGame(path, big, error), SendResult::Failed); // refused before sending
 
     // A peer that sends more anyway is cut off without an answer.

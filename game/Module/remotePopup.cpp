@@ -1,11 +1,10 @@
 #include "Module/remotePopup.h"
 
 #include "App.h"
-#include "Controller/ads.h"
 #include "Module/display.h"
 #include "Module/library.h"
 #include "Module/lua.h"
-#include "Plugin/murmura/class_MultipartFormDataBinary.h"
+#include "Module/multipart.h"
 #include "engine/data/Json.h"
 #include "engine/net/Url.h"
 
@@ -31,7 +30,7 @@ uint8_t channel(const ojson& def, const char* key, double fallback) {
 }
 
 // The ready body and headers that networkRequest2 sends.
-ojson requestParams(Plugin::murmura::class_MultipartFormDataBinary& form) {
+ojson requestParams(class_MultipartFormData& form) {
     ojson params = {{"body", form.getBody()}, {"headers", ojson::object()}};
     for (const auto& [name, value] : form.getHeaders()) params["headers"][name] = value;
     return params;
@@ -145,7 +144,7 @@ void remotePopup::showRemotePopup(const std::string& url) {
     // The player model mirrors the profile's uid as "id".
     const auto token = profileField(app_, "token"), uid = profileField(app_, "id");
     if (!token || !uid) return;
-    Plugin::murmura::class_MultipartFormDataBinary form;
+    class_MultipartFormData form;
     form.addField("token", *token);
     form.addField("uid", *uid);
     form.addField("width", app_.g.W);
@@ -315,8 +314,11 @@ void remotePopup::step(uint64_t id) {
             app_.engine().transitions.to(p.group, {.timeMs = kFadeMs, .alpha = 1.0});
         }
         if (p.onShown) p.onShown();
-        if (there) app_.require<Controller::ads>().remove(); // a group already gone leaves the ads up
-        else popups_.erase(f);
+        if (there) {
+            if (adsDown) adsDown(); // a group already gone leaves the ads up
+        } else {
+            popups_.erase(f);
+        }
         return;
     }
     Element& e = p.elements[p.cursor];
@@ -407,7 +409,7 @@ void remotePopup::formRequest(uint64_t id, const ojson& d) {
         refused.push_back(url);
         return;
     }
-    Plugin::murmura::class_MultipartFormDataBinary form;
+    class_MultipartFormData form;
     if (auto ps = d.find("params"); ps != d.end() && ps->is_array())
         for (const auto& kv : *ps)
             if (kv.is_object() && kv.contains("key") && kv.contains("value"))
@@ -425,7 +427,7 @@ void remotePopup::close(uint64_t id, bool bringAdsBack) {
     auto f = popups_.find(id);
     if (f == popups_.end()) return;
     drop(id);
-    if (bringAdsBack) app_.require<Controller::ads>().live();
+    if (bringAdsBack && adsUp) adsUp();
 }
 
 void remotePopup::drop(uint64_t id) {

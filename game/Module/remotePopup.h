@@ -75,6 +75,9 @@ public:
     // Popups under way or shown.
     size_t popups() const { return popups_.size(); }
     std::vector<std::string> refused; // URLs refused by the allow-list or the scheme rule, in order
+    // The home screen's ads, as the start-up wires them: taken down once a popup is built, put
+    // back when it closes. Unset, the ads are left as they are.
+    std::function<void()> adsDown, adsUp;
 
 private:
     struct Element {

@@ -1,8 +1,8 @@
 #include "View/gameView.h"
 
 #include "App.h"
-#include "Controller/chara.h"
-#include "Controller/sound.h"
+#include "View/chara.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/charaData.h"
 #include "Model/charaModel.h"
@@ -59,8 +59,8 @@ gameView::gameView(App& app)
       display_(app.require<Module::display>()),
       pictures_(app.require<Module::pictures>()),
       number_(app.require<Module::number>()),
-      sound_(app.require<Controller::sound>()),
-      chara_(app.require<Controller::chara>()),
+      sound_(app.require<Module::sound>()),
+      chara_(app.require<View::chara>()),
       score_(app.require<Model::scoreModel>()),
       random_(Module::seeded(app, kTag)) {
     modelListener_ = makeListener([this](Event& e) { onModel(e); });
@@ -122,7 +122,7 @@ std::shared_ptr<engine::Group> gameView::create() {
         layers_[i] = inner_->newGroup();
         layers_[i]->name = "layer" + std::to_string(i + 1);
     }
-    lane_ = app_.require<Controller::lane>().create(*layers_[0]);
+    lane_ = app_.require<View::lane>().create(*layers_[0]);
     if (auto strip = lane_->group.lock()) strip->y = g.H - 480;
 
     // Every finger that comes down in the tap area is one tap; the touch goes on to what lies

@@ -4,7 +4,7 @@
 // it turns touches into events ("gate-tap", "game-useTicket", ...) and follows the models' events.
 #pragma once
 
-#include "Controller/lane.h"
+#include "View/lane.h"
 #include "Module/object.h"
 #include "View/enemyView.h"
 #include "View/friendView.h"
@@ -26,18 +26,15 @@ namespace Module {
 class display;
 class pictures;
 class number;
-} // namespace Module
-
-namespace Controller {
-class chara;
 class sound;
-} // namespace Controller
+} // namespace Module
 
 namespace Model {
 class scoreModel;
 }
 
 namespace View {
+class chara;
 
 class gameView : public Module::object {
 public:
@@ -136,14 +133,14 @@ private:
     Module::display& display_;
     Module::pictures& pictures_;
     Module::number& number_;
-    Controller::sound& sound_;
-    Controller::chara& chara_;
+    Module::sound& sound_;
+    View::chara& chara_;
     Model::scoreModel& score_;
     Listener modelListener_;
 
     std::shared_ptr<engine::Group> group_, bgGroup_, feverGroup_, inner_;
     std::array<std::shared_ptr<engine::Group>, layerCount> layers_{};
-    Controller::lane::stripRef lane_; // the floor strip in layer 1
+    View::lane::stripRef lane_; // the floor strip in layer 1
     engine::DisplayObjectRef background_, engawa_, items_;
     std::shared_ptr<engine::Rect> gate_, ticket_, review_, playBtn_;
     engine::DisplayObjectRef ticketNumBg_, feverCountBg_;

@@ -4,9 +4,9 @@
 #include "Controller/game.h"
 
 #include "App.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Controller/review.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
@@ -76,7 +76,7 @@ struct Scene : ::testing::Test {
     }
     // The music loop that plays now, by its file name ("" when none).
     std::string loop() {
-        auto& s = get<Controller::sound>();
+        auto& s = get<Module::sound>();
         if (!s.loopPlayer || !engine->audio.isPlaying(s.loopPlayer)) return "";
         const auto& played = engine->audio.played();
         for (auto it = played.rbegin(); it != played.rend(); ++it)
@@ -102,7 +102,7 @@ TEST_F(Scene, ATapAddsTheToolsCatsDropsACatAndShowsTheGainAtEveryStep) {
         const double before = score().get();
         tapField();
         EXPECT_DOUBLE_EQ(score().get(), before + point);
-        EXPECT_EQ(get<Controller::chara>().live().size(), 1u);
+        EXPECT_EQ(get<View::chara>().live().size(), 1u);
         EXPECT_EQ(score().statistics().totalTap, 1);
         size_t popups = 0;
         for (const auto& c : scene().pageView()->inner()->children()) popups += c->name == "point";

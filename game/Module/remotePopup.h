@@ -5,6 +5,7 @@
 // Only hosts of the allow-list (setting "allowed_hosts", default the game server's host) are ever
 // asked, so the player's uid and token go nowhere else; "openScheme" opens only http and https.
 // A popup that never becomes ready gives up after "remote_popup_timeout_ms" (30000) and is removed.
+// The request twin is in remotePopupRequest.cpp, the building of the elements in remotePopupBuilder.cpp.
 #pragma once
 
 #include "Module/network.h"

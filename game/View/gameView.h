@@ -1,7 +1,8 @@
 // The play field under the game scene: background and veranda, six depth layers for the falling
 // cats and the visitors, the tap area, the row of bottom buttons, the fever title, banners and
-// countdown, the gained and lost cats, and the unlock popup. Saves nothing, changes no game state:
-// it turns touches into events ("gate-tap", "game-useTicket", ...) and follows the models' events.
+// countdown (feverView.cpp), the gained and lost cats, and the unlock popup (unlockPopup.cpp).
+// Saves nothing, changes no game state: it turns touches into events ("gate-tap",
+// "game-useTicket", ...) and follows the models' events.
 #pragma once
 
 #include "View/lane.h"
@@ -123,6 +124,11 @@ public:
     std::mt19937_64& generator() { return random_; }
 
 private:
+    // Takes the object off the screen when it is still there.
+    template <class T> static void removeHandle(const engine::Handle<T>& h) {
+        if (auto o = h.lock()) o->removeSelf();
+    }
+
     void onModel(Event& event);
     void buildControls();
     engine::DisplayObjectRef image(engine::Group& parent, const std::string& path, double left, double top);

@@ -4,7 +4,7 @@
 
 #include "App.h"
 #include "Controller/game.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "View/charaView.h"
 #include "View/headerView.h"
 
@@ -33,7 +33,7 @@ inline AppConfig configFor(const std::filesystem::path& dir, int tutorialStep) {
 // The game scene with its header, room for cats + 8 falling cats at once.
 inline void openField(App& app, size_t cats) {
     auto& e = app.engine();
-    app.require<Controller::sound>();
+    app.require<Module::sound>();
     app.require<View::headerView>().create();
     e.physics.start();
     Controller::game::registerScene(app);

@@ -13,9 +13,9 @@
 //                       1000 or tapping, for profiling one scene]
 #include "App.h"
 #include "BenchGame.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Controller/game.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Startup.h"
 #include "View/charaView.h"

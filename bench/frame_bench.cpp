@@ -5,12 +5,12 @@
 #include "App.h"
 #include "BenchGame.h"
 #include "Controller/game.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "View/charaView.h"
 #include "View/headerView.h"
 
-#include "Controller/chara.h"
+#include "View/chara.h"
 
 #include <SDL.h>
 
@@ -48,7 +48,7 @@ Figures run(int cats, int measuredFrames) {
         auto& e = app.engine();
         bench::openField(app, cats);
         auto& model = app.require<Model::charaModel>();
-        auto& falling = app.require<Controller::chara>();
+        auto& falling = app.require<View::chara>();
 
         // A steady stream: `cats` made over one cat's life keeps about that many alive, spread
         // over every stage of the fall and the walk.

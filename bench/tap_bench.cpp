@@ -6,7 +6,7 @@
 //     bench_tap [measured seconds, default 30]
 #include "App.h"
 #include "BenchGame.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Model/scoreModel.h"
 #include "Module/library.h"
 #include "Startup.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         Startup::main(app);
         auto& e = app.engine();
         auto& score = app.require<Model::scoreModel>();
-        auto& falling = app.require<Controller::chara>();
+        auto& falling = app.require<View::chara>();
 
         auto& files = app.require<Module::library>();
         std::vector<double> update, taps, ticks, saving; // saving: frames that wrote saves

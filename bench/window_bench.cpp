@@ -15,7 +15,7 @@
 //     bench_window_bench [seconds a scene, default 10] [only: home, still, tapping, cats]
 #include "App.h"
 #include "BenchGame.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Model/charaModel.h"
 #include "Startup.h"
 #include "View/charaView.h"

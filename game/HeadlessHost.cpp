@@ -1,7 +1,7 @@
 #include "HeadlessHost.h"
 
 #include "App.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Controller/game.h"
 #include "Model/enemyModel.h"
 #include "Model/scoreModel.h"
@@ -58,7 +58,7 @@ nlohmann::ordered_json gameState(App& app) {
     const auto* scene = Controller::game::find(app);
     s["fever"] = scene && scene->feverRunning();
     s["music"] = scene ? scene->music() : "";
-    s["cats"] = app.loaded<Controller::chara>() ? app.require<Controller::chara>().live().size() : 0;
+    s["cats"] = app.loaded<View::chara>() ? app.require<View::chara>().live().size() : 0;
     s["visitor"] = app.loaded<Model::enemyModel>() && app.require<Model::enemyModel>().present() != nullptr;
     // What the platform puts over the game: the page card the player is away on, or a panel.
     auto* page = app.loaded<Plugin::browser>() ? app.require<Plugin::browser>().page() : nullptr;

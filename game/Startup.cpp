@@ -1,11 +1,11 @@
 #include "Startup.h"
 
 #include "App.h"
-#include "Controller/ads.h"
+#include "View/ads.h"
 #include "Controller/game.h"
 #include "Controller/level.h"
 #include "Controller/review.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Controller/status.h"
 #include "Controller/store.h"
 #include "Model/charaModel.h"
@@ -41,7 +41,11 @@ void loadFramework(App& app) {
     // Saves of play land in the frame after the one that made them, each file once.
     app.require<Module::library>().coalesceWrites();
     app.require<Module::network>(); // fnetwork
-    app.require<Module::remotePopup>(); // answers' "remote_popup"
+    auto& popup = app.require<Module::remotePopup>(); // answers' "remote_popup"
+    // A popup shows over the home screen with its ads down (the ad layout is loaded when first
+    // asked for).
+    popup.adsDown = [&app] { app.require<View::ads>().remove(); };
+    popup.adsUp = [&app] { app.require<View::ads>().live(); };
 }
 
 // The score ledger hears the system's start, suspend, resume and exit (it plans and settles
@@ -56,6 +60,16 @@ void listenToSystem(App& app) {
             else if (e.type == "applicationExit") score.onExit();
         });
     app.engine().runtime.addSystem(listener);
+    app.keepAlive(listener);
+}
+
+// The review prompt opens when the score ledger says it is due (the prompt is loaded when first
+// asked for and decides itself whether to appear).
+void listenToReviewDue(App& app) {
+    auto listener = makeListener([&app](Event& e) {
+        if (e.name == "review-due") app.require<Controller::review>().show();
+    });
+    app.require<Model::scoreModel>().addEventListener(listener);
     app.keepAlive(listener);
 }
 
@@ -77,8 +91,8 @@ void listenToOwnInterstitial(App& app, Plugin::ads& ads) {
     auto listener = makeListener([&app](Event& e) {
         app.print({"ads:", e.name});
         switch (ownAdStep(e)) {
-        case OwnAdStep::RemoveSlots: app.require<Controller::ads>().remove(); break;
-        case OwnAdStep::PlaceSlots: app.require<Controller::ads>().live(); break;
+        case OwnAdStep::RemoveSlots: app.require<View::ads>().remove(); break;
+        case OwnAdStep::PlaceSlots: app.require<View::ads>().live(); break;
         case OwnAdStep::None: break;
         }
     });
@@ -166,13 +180,14 @@ void main(App& app) {
     app.require<Plugin::analytics>();          // 6.
     startNotifications(app);                   // 7. push registration and the banner
     app.require<Plugin::share>();              // 8. sharing, the sound bank, the player model
-    app.require<Controller::sound>();
+    app.require<Module::sound>();
     auto& users = app.require<Model::userModel>();
     users.restore();                           // 9. restore the player or register anew
     app.require<View::menuView>().create()->y = g.H - View::menuView::height; // 10. the tab bar
     app.require<View::headerView>().create();  // 11. the score header, above every scene
     app.require<Model::charaModel>();          // 12.
     app.require<Model::scoreModel>();
+    listenToReviewDue(app);
     listenToSystem(app);
     auto& tutorialView = app.require<View::tutorialView>(); // 13.
     app.require<Model::tutorialModel>().init();

@@ -2,9 +2,9 @@
 
 #include "App.h"
 #include "Plugin/browser.h"
-#include "Controller/ads.h"
+#include "View/ads.h"
 #include "Controller/review.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
@@ -67,13 +67,13 @@ void game::create(engine::SceneEvent&) {
     pageView_ = &app_.require<View::gameView>();
     auto page = pageView_->create();
     armVisitor();
-    app_.require<Controller::ads>().live();
+    app_.require<View::ads>().live();
     view->insert(page);
 }
 
 void game::show(engine::SceneEvent& event) {
     if (event.phase == engine::ScenePhase::Did) {
-        auto& s = app_.require<sound>();
+        auto& s = app_.require<Module::sound>();
         const bool silent = s.loopPlayer == 0;
         s.loopPlay(s.home);
         if (silent && s.loopPlayer != 0) music_ = "home";
@@ -146,7 +146,7 @@ void game::startFallingCats() {
         [this](engine::TimerEvent&) {
             if (tutorialStep() < fallFromStep) return;
             app_.require<Model::charaModel>().appear();
-            app_.require<sound>().randomPlay();
+            app_.require<Module::sound>().randomPlay();
         },
         0);
 }
@@ -168,7 +168,7 @@ void game::onView(Event& e) {
         charaShare(id, textField(e, "shareType"));
     } else if (n == "enemy-tap") {
         app_.require<Model::enemyModel>().killed();
-        auto& s = app_.require<sound>();
+        auto& s = app_.require<Module::sound>();
         s.play(s.punch);
     } else if (n == "friend-tap") {
         app_.require<Model::friendModel>().bonus();
@@ -362,7 +362,7 @@ void game::loss(double atack) {
 // --- music ----------------------------------------------------------------------------------
 
 void game::musicTo(const char* name) {
-    auto& s = app_.require<sound>();
+    auto& s = app_.require<Module::sound>();
     const std::string n = name;
     engine::Sound handle = n == "bonus" ? s.bonus : n == "enemy" ? s.enemy : n == "friend" ? s.friend_ : s.home;
     s.switchLoop(handle);

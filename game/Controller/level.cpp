@@ -2,8 +2,8 @@
 #include "Controller/level.h"
 
 #include "App.h"
-#include "Controller/ads.h"
-#include "Controller/sound.h"
+#include "View/ads.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
 #include "Module/lua.h"
@@ -31,8 +31,8 @@ level::level(App& app) : app_(app) {
     // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::charaModel>();
     app_.require<Model::scoreModel>();
-    app_.require<Controller::sound>();
-    app_.require<Controller::ads>();
+    app_.require<Module::sound>();
+    app_.require<View::ads>();
     app_.require<Plugin::share>();
     app_.require<View::charaPopupView>();
     app_.require<View::levelView>();
@@ -104,7 +104,7 @@ void level::onView(Event& e) {
         shareChara(textField(e, "type"), static_cast<int>(numberField(e.fields, "id")));
     } else if (e.name == "charaPopup") {
         const std::string phase = textField(e, "phase");
-        auto& ads = app_.require<Controller::ads>();
+        auto& ads = app_.require<View::ads>();
         if (phase == "showed") ads.remove();
         else if (phase == "close" && !(e.has("open") && lua::truthy(e.fields["open"]))) ads.idol();
         // Closed by an unlock: the list stays without slots until the next placement.
@@ -125,7 +125,7 @@ void level::onModel(Event& e) {
     } else if (e.name == "chara-open") {
         if (success) {
             pay();
-            auto& s = app_.require<Controller::sound>();
+            auto& s = app_.require<Module::sound>();
             s.play(s.open);
         } else if (reason == "chara") {
             alert("ねこを順番に開放していきましょう！");

@@ -1,7 +1,7 @@
 #include "Controller/review.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Module/btn.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -15,7 +15,7 @@ namespace Controller {
 review::review(App& app) : app_(app) {
     app_.require<Module::display>();
     app_.require<Module::btn>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
     app_.require<Plugin::ads>();
 }
 
@@ -127,7 +127,7 @@ void review::takeDown(const std::shared_ptr<prompt>& p) {
 }
 
 bool review::tapEventListener(const std::string& value) {
-    auto& s = app_.require<Controller::sound>();
+    auto& s = app_.require<Module::sound>();
     s.play(s.btn);
     dispatchEvent(Event("review-tapEventListener", {{"value", value}}));
     return true;

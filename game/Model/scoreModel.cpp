@@ -1,7 +1,6 @@
 #include "Model/scoreModel.h"
 
 #include "App.h"
-#include "Controller/review.h"
 #include "Model/charaModel.h"
 #include "Model/saveFile.h"
 #include "Model/spModel.h"
@@ -37,8 +36,6 @@ std::optional<double> statistic(const nlohmann::ordered_json& saved, const char*
 scoreModel::scoreModel(App& app)
     : app_(app), chara_(app.require<charaModel>()), stage_(app.require<stageModel>()), sp_(app.require<spModel>()),
       notification_(app.require<Plugin::localNotification>()) {
-    // The prompt is loaded when first asked for: it decides itself whether to appear.
-    reviewShow = [&app] { app.require<Controller::review>().show(); };
     // A crash between two suspends must not cost the player more than half a minute of play.
     autosaveTimer_ = app_.engine().timers.after(
         autosaveMs,
@@ -133,7 +130,7 @@ void scoreModel::set(double value) {
         changed();
         setMaxScore();
         // Once: the best score never falls, so it passes the threshold only one time.
-        if (stats_.maxScore > reviewThreshold && before <= reviewThreshold && reviewShow) reviewShow();
+        if (stats_.maxScore > reviewThreshold && before <= reviewThreshold) dispatchEvent(Event("review-due"));
     }
     app_.g.score = score_;
     send(setScoreEvent_, "setScore", {{"score", score_}, {"maxScore", stats_.maxScore}});

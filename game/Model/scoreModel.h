@@ -69,8 +69,8 @@ public:
     void add(double amount);
     // The same for a grant that must survive a crash (the tutorial's 100 cats): written at once.
     void addAndSave(double amount);
-    // Stores a score: raises the best score, may ask for the review, dispatches "setScore"
-    // {score, maxScore}. Values that are not finite are ignored; below 0 is stored as 0.
+    // Stores a score: raises the best score, dispatches "review-due" (no fields) the one time the
+    // best score first passes 10000, then "setScore" {score, maxScore}. Values that are not finite are ignored; below 0 is stored as 0.
     void set(double value);
 
     // The cats of one tap with the current tool (times a running tap bonus); counts the tap.
@@ -132,10 +132,6 @@ public:
     // the visitor 800 ms later for one newer than 600 s), tells it in one alert 1000 ms later,
     // then plans.
     void openApplication();
-
-    // The review prompt's show (set by the model), asked for once: the first time the best score
-    // passes 10000. Tests may put their own in its place.
-    std::function<void()> reviewShow;
 
 private:
     struct multiplier {

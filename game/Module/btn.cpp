@@ -5,7 +5,7 @@
 #include "Module/btn.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Module/display.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ engine::Color btnColor::color() const {
 }
 
 btn::btn(App& app)
-    : app_(app), sound_(app.require<Controller::sound>()), display_(app.require<display>()) {}
+    : app_(app), sound_(app.require<Module::sound>()), display_(app.require<display>()) {}
 
 engine::Color btn::pressedColor(const std::optional<btnColor>& color) {
     if (!color) return {204, 204, 204, 204};
@@ -124,7 +124,7 @@ std::shared_ptr<engine::Group> btn::newRect(const newRectOptions& o) {
         if (auto l = weakLabel.lock(); pushed && l) l->setFillColor(fontColor);
     };
     App& app = app_;
-    Controller::sound& sound = sound_;
+    Module::sound& sound = sound_;
     hit->on("touch", [&app, &sound, weakFace, weakLabel, restore, pushed, hasColor, pushedFace,
                       pushedFont](engine::TouchEvent& e) {
         auto f = weakFace.lock();

@@ -14,13 +14,10 @@
 
 class App;
 
-namespace Controller {
-class sound;
-}
-
 namespace Module {
 
 class display;
+class sound;
 
 // A colour as the screens write it, {r, g, b[, a]}, components 0 to 255. A component left out is
 // 0 (alpha: 255), except where an option says otherwise.
@@ -114,7 +111,7 @@ public:
 
 private:
     App& app_;
-    Controller::sound& sound_;
+    Module::sound& sound_;
     display& display_;
 };
 

@@ -5,6 +5,7 @@
 // Only hosts of the allow-list (setting "allowed_hosts", default the game server's host) are ever
 // asked, so the player's uid and token go nowhere else; "openScheme" opens only http and https.
 // A popup that never becomes ready gives up after "remote_popup_timeout_ms" (30000) and is removed.
+// The request twin is in remotePopupRequest.cpp, the building of the elements in remotePopupBuilder.cpp.
 #pragma once
 
 #include "Module/network.h"
@@ -75,6 +76,9 @@ public:
     // Popups under way or shown.
     size_t popups() const { return popups_.size(); }
     std::vector<std::string> refused; // URLs refused by the allow-list or the scheme rule, in order
+    // The home screen's ads, as the start-up wires them: taken down once a popup is built, put
+    // back when it closes. Unset, the ads are left as they are.
+    std::function<void()> adsDown, adsUp;
 
 private:
     struct Element {

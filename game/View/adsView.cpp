@@ -1,7 +1,7 @@
 #include "View/adsView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/ticketModel.h"
 #include "Module/display.h"
@@ -14,7 +14,7 @@ namespace View {
 adsView::adsView(App& app) : app_(app) {
     app_.require<Model::adsModel>();
     app_.require<Model::ticketModel>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
 }
 
 adsView::~adsView() {
@@ -71,7 +71,7 @@ void adsView::openPopup() {
 void adsView::closePopup(const char* eventName) {
     auto pop = popup_.lock();
     if (!pop) return;
-    auto& s = app_.require<Controller::sound>();
+    auto& s = app_.require<Module::sound>();
     s.play(s.btn);
     pop->removeSelf();
     popup_.reset();

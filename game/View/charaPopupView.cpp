@@ -3,8 +3,8 @@
 #include "View/charaPopupView.h"
 
 #include "App.h"
-#include "Controller/ads.h"
-#include "Controller/sound.h"
+#include "View/ads.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Module/btn.h"
 #include "Module/display.h"
@@ -91,8 +91,8 @@ charaPopupView::charaPopupView(App& app) : app_(app) {
     app_.require<Model::charaModel>();
     app_.require<Module::display>();
     app_.require<Module::btn>();
-    app_.require<Controller::sound>();
-    app_.require<Controller::ads>();
+    app_.require<Module::sound>();
+    app_.require<View::ads>();
     app_.require<Plugin::analytics>();
 }
 
@@ -169,7 +169,7 @@ std::shared_ptr<charaPopupView::popup> charaPopupView::newPopup(const Model::cha
     // Every fourth popup of a run brings a full-screen advert, tutorial or not.
     if (++counter_ > interstitialAfter) {
         counter_ = 0;
-        app_.require<Controller::ads>().interstitial();
+        app_.require<View::ads>().interstitial();
     }
 
     p->redraw();
@@ -436,12 +436,12 @@ void charaPopupView::popup::onLevelupTap(bool fromUnlockButton) {
     // Unlocked now: the play field's unlock popup lies over everything, still invisible.
     if (!opened && r->opened) owner_.raiseUnlockShield();
     refreshItems(); // items the new level reaches lose their locks
-    owner_.app_.require<Controller::sound>().randomPlay();
+    owner_.app_.require<Module::sound>().randomPlay();
 }
 
 void charaPopupView::popup::onShareTap(const std::string& type) {
     if (closing_ || closed_) return;
-    auto& s = owner_.app_.require<Controller::sound>();
+    auto& s = owner_.app_.require<Module::sound>();
     s.play(s.btn);
     auto* r = owner_.app_.require<Model::charaModel>().getFromId(id);
     if (!r || !r->opened) {
@@ -542,7 +542,7 @@ void charaPopupView::popup::openPurchase(const Model::item& it) {
                                   self->owner_.dispatchEvent(Event("item_buy", {{"item", Model::toJson(*live)}}));
                                   if (self->closed_) return true;
                                   self->refreshItems();
-                                  self->owner_.app_.require<Controller::sound>().randomPlay();
+                                  self->owner_.app_.require<Module::sound>().randomPlay();
                                   return true;
                               });
     ip->getArea->name = "getArea";

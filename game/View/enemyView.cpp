@@ -1,7 +1,7 @@
 #include "View/enemyView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/seeded.h"
@@ -11,7 +11,7 @@ namespace View {
 enemyView::enemyView(App& app)
     : app_(app),
       model_(app.require<Model::enemyModel>()),
-      sound_(app.require<Controller::sound>()),
+      sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x656e656d7956ULL /* "enemyV" */)) {}
 
 enemyView::~enemyView() {

@@ -18,7 +18,7 @@
 
 class App;
 
-namespace Controller {
+namespace Module {
 class sound;
 }
 
@@ -81,7 +81,7 @@ public:
 private:
     App& app_;
     Model::enemyModel& model_;
-    Controller::sound& sound_;
+    Module::sound& sound_;
     std::vector<spriteRef> list_, live_;
     std::mt19937_64 random_;
 };

@@ -1,8 +1,8 @@
 #include "View/gameView.h"
 
 #include "App.h"
-#include "Controller/chara.h"
-#include "Controller/sound.h"
+#include "View/chara.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/charaData.h"
 #include "Model/charaModel.h"
@@ -34,10 +34,6 @@ constexpr double kBellCentreX = 569;         // the button's centre in the row's
 constexpr double kBellCentreFromTop = 55;    // below the row's top
 constexpr double kBadgeX = 610, kBadgeFromTop = 8;
 
-template <class T> void removeHandle(const engine::Handle<T>& h) {
-    if (auto o = h.lock()) o->removeSelf();
-}
-
 // The line the visitors walk on: under the centre of the background, lowered by the offset.
 void placeOnLine(engine::Group& sprite, const engine::DisplayObjectRef& background, const Module::Globals& g) {
     const double cx = background ? background->x : g.W / 2;
@@ -59,8 +55,8 @@ gameView::gameView(App& app)
       display_(app.require<Module::display>()),
       pictures_(app.require<Module::pictures>()),
       number_(app.require<Module::number>()),
-      sound_(app.require<Controller::sound>()),
-      chara_(app.require<Controller::chara>()),
+      sound_(app.require<Module::sound>()),
+      chara_(app.require<View::chara>()),
       score_(app.require<Model::scoreModel>()),
       random_(Module::seeded(app, kTag)) {
     modelListener_ = makeListener([this](Event& e) { onModel(e); });
@@ -122,7 +118,7 @@ std::shared_ptr<engine::Group> gameView::create() {
         layers_[i] = inner_->newGroup();
         layers_[i]->name = "layer" + std::to_string(i + 1);
     }
-    lane_ = app_.require<Controller::lane>().create(*layers_[0]);
+    lane_ = app_.require<View::lane>().create(*layers_[0]);
     if (auto strip = lane_->group.lock()) strip->y = g.H - 480;
 
     // Every finger that comes down in the tap area is one tap; the touch goes on to what lies
@@ -287,203 +283,6 @@ void gameView::showAddPoint(double amount) {
                                        .alpha = 0,
                                        .easing = engine::easing::outQuart,
                                        .onComplete = [handle] { removeHandle(handle); }});
-}
-
-// --- the fever title and banners ------------------------------------------------------------
-
-void gameView::showBonusTime() {
-    if (!inner_ || bonusTitleUp()) return;
-    auto& e = app_.engine();
-    const auto& g = app_.g;
-    auto marker = inner_->newGroup();
-    marker->name = "bonusTitle";
-    marker->x = g.W / 2; // the banners' centre, just under the header
-    marker->y = bannerTop + bannerHalfHeight;
-    bonusTitle_ = marker;
-
-    engine::RectDef veil;
-    veil.width = g.W;
-    veil.height = g.H;
-    veil.fill = {0, 0, 0, 110};
-    auto bg = group_->newRect(veil); // no listener: touches pass through to the field
-    bg->name = "feverBg";
-    feverBg_ = bg;
-    if (auto title = image(*group_, "game/fever.png", 0, 0)) {
-        title->name = "feverStart";
-        title->x = g.W / 2;
-        title->y = g.H / 2;
-        title->xScale = title->yScale = 0.1;
-        e.transitions.to(title, {.timeMs = titleGrowMs, .xScale = 1, .yScale = 1, .easing = engine::easing::outElastic});
-        feverStart_ = title;
-    }
-
-    e.timers.cancel(titleTimer_);
-    titleTimer_ = e.timers.after(titleGrowMs + titleHoldMs, [this](engine::TimerEvent&) {
-        titleTimer_ = 0;
-        removeHandle(feverStart_);
-        removeHandle(feverBg_);
-        auto marker = bonusTitle_.lock();
-        if (!marker) return;
-        // The banners are the title's own: above the depth layers, so no falling cat covers
-        // them, and they shrink with the marker when the fever ends.
-        auto b1 = image(*marker, "game/fever1.png", 0, 0);
-        auto b2 = image(*marker, "game/fever2.png", 0, 0);
-        for (const auto& b : {b1, b2})
-            if (b) b->setTopLeft(-b->width() / 2, -b->height() / 2);
-        if (b2) b2->isVisible = false;
-        banner1_ = b1;
-        banner2_ = b2;
-        auto& timers = app_.engine().timers;
-        timers.cancel(bannerTimer_); // one swap at a time
-        bannerTimer_ = timers.after(
-            bannerSwapMs,
-            [this](engine::TimerEvent& t) {
-                if (!bonusTitleUp()) {
-                    app_.engine().timers.cancel(t.id);
-                    bannerTimer_ = 0;
-                    return;
-                }
-                auto one = banner1_.lock(), two = banner2_.lock();
-                if (one) one->isVisible = !one->isVisible;
-                if (two) two->isVisible = !two->isVisible;
-            },
-            0);
-    });
-}
-
-void gameView::removeBonusTimeTitle() {
-    auto marker = bonusTitle_.lock();
-    if (!marker) return;
-    // The title is down from now on: a fever that starts during the shrink gets a title of its own.
-    bonusTitle_.reset();
-    auto& e = app_.engine();
-    e.timers.cancel(titleTimer_);
-    titleTimer_ = 0;
-    e.timers.cancel(bannerTimer_);
-    bannerTimer_ = 0;
-    removeHandle(feverStart_);
-    removeHandle(feverBg_);
-    engine::Handle<engine::Group> m = marker;
-    engine::Handle<engine::DisplayObject> b1 = banner1_, b2 = banner2_;
-    banner1_.reset();
-    banner2_.reset();
-    e.transitions.to(marker, {.timeMs = titleShrinkMs,
-                              .xScale = 0.1,
-                              .yScale = 0.1,
-                              .easing = engine::easing::outQuint,
-                              .onComplete = [m, b1, b2] {
-                                  removeHandle(m);
-                                  removeHandle(b1);
-                                  removeHandle(b2);
-                              }});
-}
-
-// --- the countdown --------------------------------------------------------------------------
-
-void gameView::bonusCountDown(double seconds) {
-    stopBonusCountDown(); // a countdown that runs gives way to the new one
-    auto& e = app_.engine();
-    // Counted on the engine's clock, as the fever's own timers are: a fever stands still while
-    // the game is suspended, and so does its countdown.
-    countdownStart_ = e.clock.nowMs();
-    countdownSeconds_ = seconds;
-    if (feverCountBg_) feverCountBg_->isVisible = true;
-    if (feverCountTime_) {
-        feverCountTime_->setText(lua::tostring(seconds) + "秒");
-        feverCountTime_->isVisible = true;
-    }
-    countdownTimer_ = e.timers.after(
-        countdownMs,
-        [this](engine::TimerEvent&) {
-            const double elapsed = std::floor((app_.engine().clock.nowMs() - countdownStart_) / 1000 + 1e-6);
-            const double left = countdownSeconds_ - elapsed;
-            if (left >= 0) {
-                if (feverCountTime_) feverCountTime_->setText(lua::tostring(left) + "秒");
-            } else {
-                stopBonusCountDown();
-            }
-        },
-        0);
-}
-
-void gameView::stopBonusCountDown() {
-    app_.engine().timers.cancel(countdownTimer_);
-    countdownTimer_ = 0;
-    if (feverCountBg_) feverCountBg_->isVisible = false;
-    if (feverCountTime_) {
-        feverCountTime_->isVisible = false;
-        feverCountTime_->setText("30秒");
-    }
-}
-
-// --- the unlock popup -----------------------------------------------------------------------
-
-void gameView::charaOpen(const nlohmann::ordered_json& chara) {
-    auto& e = app_.engine();
-    const auto& g = app_.g;
-    app_.require<Plugin::ads>().hide();
-    auto pop = e.stage().newGroup(); // above everything, header and tab bar included
-    pop->name = "charaOpen";
-    pop->alpha = 0;
-    popup_ = pop;
-    Module::createBlackFilter(0, 0, g.W, g.H, *pop);
-    auto picture = image(*pop, "game/open.png", 0, 0);
-    const double cx = picture ? picture->x : g.W / 2;
-    const double cy = picture ? picture->y : g.H / 2;
-
-    const int id = chara.contains("id") ? static_cast<int>(lua::tonumber(chara["id"]).value_or(0)) : 0;
-    if (chara.contains("icon") && chara["icon"].is_string()) {
-        if (auto icon = display_.newImage(*pop, chara["icon"].get<std::string>())) {
-            icon->xScale = icon->yScale = 0.7;
-            icon->x = cx;
-            icon->y = cy - 68; // the picture's frame for the icon, a little above its centre
-        }
-    }
-    engine::TextDef name;
-    name.text = chara.contains("name") ? lua::tostring(chara["name"]) : "";
-    name.size = 38;
-    name.bold = true;
-    name.color = {138, 74, 42, 255};
-    auto label = pop->newText(name);
-    label->x = cx;
-    label->y = cy - 304; // on the name's plate near the top
-
-    // One close per popup: a second tap while it fades must not share or bring the ads back twice.
-    auto closing = std::make_shared<bool>(false);
-    engine::Handle<engine::Group> handle = pop;
-    auto close = [this, handle, closing] {
-        if (*closing) return;
-        *closing = true;
-        auto p = handle.lock();
-        if (!p) return;
-        app_.engine().transitions.cancel(p.get());
-        app_.engine().transitions.to(p, {.timeMs = unlockFadeOutMs, .alpha = 0, .onComplete = [this, handle] {
-                                             removeHandle(handle);
-                                             app_.require<Plugin::ads>().display();
-                                         }});
-    };
-    auto area = [&](const char* areaName, double left, double top, double w, double h) {
-        auto r = hitArea(*pop, left, top, w, h);
-        r->name = areaName;
-        return r;
-    };
-    area("close", cx - 150, cy + 440 - 50, 300, 100)->on("tap", [close](engine::TouchEvent&) {
-        close();
-        return true;
-    });
-    for (const char* shareType : {"line", "twitter"}) {
-        const double left = std::string(shareType) == "line" ? 80 : 330;
-        area(shareType, left, cy + 280, 230, 80)->on("tap", [this, close, closing, id, shareType](engine::TouchEvent&) {
-            if (!*closing) share(id, shareType);
-            close();
-            return true;
-        });
-    }
-    e.transitions.to(pop, {.timeMs = unlockFadeInMs, .delayMs = unlockDelayMs, .alpha = 1});
-}
-
-void gameView::share(int charaId, const std::string& shareType) {
-    dispatchEvent(Event("game-charaShare", {{"charaId", charaId}, {"shareType", shareType}}));
 }
 
 // --- what nothing in the game calls ---------------------------------------------------------

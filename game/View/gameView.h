@@ -1,10 +1,11 @@
 // The play field under the game scene: background and veranda, six depth layers for the falling
 // cats and the visitors, the tap area, the row of bottom buttons, the fever title, banners and
-// countdown, the gained and lost cats, and the unlock popup. Saves nothing, changes no game state:
-// it turns touches into events ("gate-tap", "game-useTicket", ...) and follows the models' events.
+// countdown (feverView.cpp), the gained and lost cats, and the unlock popup (unlockPopup.cpp).
+// Saves nothing, changes no game state: it turns touches into events ("gate-tap",
+// "game-useTicket", ...) and follows the models' events.
 #pragma once
 
-#include "Controller/lane.h"
+#include "View/lane.h"
 #include "Module/object.h"
 #include "View/enemyView.h"
 #include "View/friendView.h"
@@ -26,18 +27,15 @@ namespace Module {
 class display;
 class pictures;
 class number;
-} // namespace Module
-
-namespace Controller {
-class chara;
 class sound;
-} // namespace Controller
+} // namespace Module
 
 namespace Model {
 class scoreModel;
 }
 
 namespace View {
+class chara;
 
 class gameView : public Module::object {
 public:
@@ -126,6 +124,11 @@ public:
     std::mt19937_64& generator() { return random_; }
 
 private:
+    // Takes the object off the screen when it is still there.
+    template <class T> static void removeHandle(const engine::Handle<T>& h) {
+        if (auto o = h.lock()) o->removeSelf();
+    }
+
     void onModel(Event& event);
     void buildControls();
     engine::DisplayObjectRef image(engine::Group& parent, const std::string& path, double left, double top);
@@ -136,14 +139,14 @@ private:
     Module::display& display_;
     Module::pictures& pictures_;
     Module::number& number_;
-    Controller::sound& sound_;
-    Controller::chara& chara_;
+    Module::sound& sound_;
+    View::chara& chara_;
     Model::scoreModel& score_;
     Listener modelListener_;
 
     std::shared_ptr<engine::Group> group_, bgGroup_, feverGroup_, inner_;
     std::array<std::shared_ptr<engine::Group>, layerCount> layers_{};
-    Controller::lane::stripRef lane_; // the floor strip in layer 1
+    View::lane::stripRef lane_; // the floor strip in layer 1
     engine::DisplayObjectRef background_, engawa_, items_;
     std::shared_ptr<engine::Rect> gate_, ticket_, review_, playBtn_;
     engine::DisplayObjectRef ticketNumBg_, feverCountBg_;

@@ -2,7 +2,7 @@
 #include "View/levelView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -33,7 +33,7 @@ void levelView::page::setCellsEnabled(bool on) {
 levelView::levelView(App& app) : app_(app) {
     app_.require<Model::charaModel>();
     app_.require<Module::display>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
     app_.require<charaPopupView>();
 }
 
@@ -126,7 +126,7 @@ void levelView::addCell(page& p, int id, double left, double top) {
     c->hit->on("tap", [&app, id](engine::TouchEvent&) {
         if (Model::chara* r = app.require<Model::charaModel>().getFromId(id)) {
             app.require<charaPopupView>().newPopup(*r);
-            auto& s = app.require<Controller::sound>();
+            auto& s = app.require<Module::sound>();
             s.play(s.btn);
         }
         return true;

@@ -3,8 +3,8 @@
 #include "View/menuView.h"
 
 #include "App.h"
-#include "Controller/ads.h"
-#include "Controller/sound.h"
+#include "View/ads.h"
+#include "Module/sound.h"
 #include "Model/enemyModel.h"
 #include "Module/btn.h"
 #include "Module/display.h"
@@ -24,8 +24,8 @@ constexpr double kMarkLeft = 92, kMarkTop = -34;
 menuView::menuView(App& app) : app_(app) {
     app_.require<Module::btn>();
     app_.require<Module::display>();
-    app_.require<Controller::sound>();
-    app_.require<Controller::ads>();
+    app_.require<Module::sound>();
+    app_.require<View::ads>();
     app_.require<Model::enemyModel>();
     enemyListener_ = makeListener([this](Event& e) { onEnemy(e); });
 }
@@ -106,14 +106,14 @@ std::string menuView::chosen() const {
 }
 
 void menuView::tapBtn(const std::string& name) {
-    auto& s = app_.require<Controller::sound>();
+    auto& s = app_.require<Module::sound>();
     s.play(s.btn);
     dispatchEvent(Event("menu-" + name));
     for (size_t i = 0; i < tabs.size(); ++i)
         if (selected_[i]) selected_[i]->isVisible = name == tabs[i];
 
     auto& scenes = app_.engine().scenes;
-    auto& ads = app_.require<Controller::ads>();
+    auto& ads = app_.require<View::ads>();
     if (name == "game") {
         scenes.hideOverlay("fade", fadeMs);
         ads.live();

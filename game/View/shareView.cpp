@@ -1,7 +1,7 @@
 #include "View/shareView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/shareModel.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
@@ -11,7 +11,7 @@ namespace View {
 
 shareView::shareView(App& app) : app_(app) {
     app_.require<Model::shareModel>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
 }
 
 std::shared_ptr<engine::Group> shareView::newIcon(engine::Group& group, double x, double y) {

@@ -3,7 +3,7 @@
 #include "View/statusView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/resultModel.h"
 #include "Model/scoreModel.h"
 #include "Module/btn.h"
@@ -103,7 +103,7 @@ std::shared_ptr<engine::Group> statusView::page::create(engine::Group& parent) {
     reviewArea = Module::newHitArea(*contents, kReview.left, kReview.top, kReview.width, kReview.height);
     reviewArea->name = "review";
     reviewArea->on("tap", [&owner, &app](engine::TouchEvent&) {
-        auto& s = app.require<Controller::sound>();
+        auto& s = app.require<Module::sound>();
         s.play(s.btn);
         owner.dispatchEvent(Event("statusView-review"));
         return true;
@@ -239,7 +239,7 @@ void statusView::page::onModel(Event& e) {
 statusView::statusView(App& app) : app_(app) {
     app_.require<Module::display>();
     app_.require<Module::btn>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
     app_.require<Model::scoreModel>();
     app_.require<Model::resultModel>();
 }

@@ -3,7 +3,7 @@
 #include "View/storeView.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/reward.h"
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
@@ -135,7 +135,7 @@ storeView::storeView(App& app) : app_(app) {
     app_.require<Module::display>();
     app_.require<Module::number>();
     app_.require<Module::btn>();
-    app_.require<Controller::sound>();
+    app_.require<Module::sound>();
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();
     app_.require<Model::stageModel>();
@@ -523,7 +523,7 @@ engine::DisplayObjectRef storeView::picture(engine::Group& parent, const std::st
 }
 
 void storeView::playButton() {
-    auto& s = app_.require<Controller::sound>();
+    auto& s = app_.require<Module::sound>();
     s.play(s.btn);
 }
 

@@ -1,7 +1,7 @@
 #include "View/waitIcon.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/lua.h"
@@ -20,7 +20,7 @@ waitIcon::waitIcon(App& app, engine::Group& parent, double left, double top, Mod
     auto area = Module::newHitArea(*group_, 0, 0, size, size);
     area->name = "tap";
     area->on("tap", [this, onTap = std::move(onTap)](engine::TouchEvent&) {
-        auto& s = app_.require<Controller::sound>();
+        auto& s = app_.require<Module::sound>();
         s.play(s.btn);
         onTap(ready());
         return true;

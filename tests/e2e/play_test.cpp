@@ -5,9 +5,9 @@
 #include "Startup.h"
 
 #include "App.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Controller/game.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
 #include "Model/friendModel.h"
@@ -58,7 +58,7 @@ struct Play : ::testing::Test {
     template <class T> T& get() { return app->require<T>(); }
     double gold() { return app->g.score; }
     double point() { return get<Model::stageModel>().getBackground().point; }
-    size_t cats() { return get<Controller::chara>().live().size(); }
+    size_t cats() { return get<View::chara>().live().size(); }
     void play(double ms) { engine->advance(ms); }
     int plays(const std::string& what) {
         int n = 0;
@@ -66,7 +66,7 @@ struct Play : ::testing::Test {
         return n;
     }
     std::string loop() {
-        auto& s = get<Controller::sound>();
+        auto& s = get<Module::sound>();
         if (!s.loopPlayer) return "";
         const auto& played = engine->audio.played();
         for (auto it = played.rbegin(); it != played.rend(); ++it)
@@ -100,7 +100,7 @@ TEST_F(Play, ATapAddsTheToolsCatsAndDropsOneCatThatIsGoneAfterItsWalk) {
     engine->tap(320, 400);
     EXPECT_DOUBLE_EQ(gold(), before + point());
     ASSERT_EQ(cats(), 1u);
-    auto cat = get<Controller::chara>().live().front();
+    auto cat = get<View::chara>().live().front();
     auto sprite = cat->sprite->group;
     ASSERT_FALSE(sprite.expired());
     play(7400 - 100);
@@ -138,7 +138,7 @@ TEST_F(Play, FourCatsShowTheirToolAndOnlyTheyLandWithTheSound) {
     }
     ASSERT_EQ(cats(), 5u);
     int withTool = 0;
-    for (const auto& c : get<Controller::chara>().live()) withTool += c->showsTool;
+    for (const auto& c : get<View::chara>().live()) withTool += c->showsTool;
     EXPECT_EQ(withTool, 4);
     // The fourth lands at 2450 ms, the fifth (silent) at 2600; a timer cat not before 3000.
     play(2700 - 750);

@@ -8,7 +8,7 @@
 // Each test sets the table it needs in the server's "ads_table.json". Screenshots go to the
 // build's "shots" folder.
 #include "App.h"
-#include "Controller/ads.h"
+#include "View/ads.h"
 #include "Controller/review.h"
 #include "Model/store_model.h"
 #include "Plugin/share.h"
@@ -140,8 +140,8 @@ TEST_F(RoutedAds, AClosedInterstitialStaysClosedAndAWatchedVideoPaysOneBellWitho
     configured();
     ASSERT_TRUE(admob().bannerCard());
     // The layout's counted interstitial comes with the fifth placement of the slots.
-    auto& layout = app().require<Controller::ads>();
-    for (int i = 0; i < Controller::ads::interstitialAt - 1; ++i) layout.live();
+    auto& layout = app().require<View::ads>();
+    for (int i = 0; i < View::ads::interstitialAt - 1; ++i) layout.live();
     t.advance(1000);
     auto card = chartboost().panel();
     ASSERT_TRUE(card) << "the counted interstitial";

@@ -2,7 +2,7 @@
 // tree at its size and format, the pictures' named places agree with the screens' hit areas,
 // the music loops are seamless, the catalogues name only listed pictures, and the generator
 // is deterministic and redraws only what changed.
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaData.h"
 #include "Model/stageData.h"
 #include "Model/ticketModel.h"
@@ -224,7 +224,7 @@ TEST(AssetFiles, EverySoundIs16BitPcmOfItsLengthAndTheEffectsAreAtTheDeviceForma
 }
 
 TEST(AssetFiles, TheSoundBankFindsEverySoundWithNineteenDifferentVoices) {
-    const std::vector<std::string> names = Controller::sound::soundPaths();
+    const std::vector<std::string> names = Module::sound::soundPaths();
     EXPECT_EQ(names.size(), 4u + 7u + 19u);
     std::set<std::string> voices;
     for (const auto& n : names) {

@@ -6,9 +6,9 @@
 #include "App.h"
 #include "Plugin/browser.h"
 #include "support/Away.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Controller/review.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/adsModel.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
@@ -73,7 +73,7 @@ struct Scene : ::testing::Test {
     void away(double seconds) { testsupport::awayFor(*app, seconds); }
     // The music loop that plays now, by its file name ("" when none).
     std::string loop() {
-        auto& s = get<Controller::sound>();
+        auto& s = get<Module::sound>();
         if (!s.loopPlayer || !engine->audio.isPlaying(s.loopPlayer)) return "";
         const auto& played = engine->audio.played();
         for (auto it = played.rbegin(); it != played.rend(); ++it)
@@ -99,7 +99,7 @@ TEST_F(Scene, ATapAddsTheToolsCatsDropsACatAndShowsTheGainAtEveryStep) {
         const double before = score().get();
         tapField();
         EXPECT_DOUBLE_EQ(score().get(), before + point);
-        EXPECT_EQ(get<Controller::chara>().live().size(), 1u);
+        EXPECT_EQ(get<View::chara>().live().size(), 1u);
         EXPECT_EQ(score().statistics().totalTap, 1);
         size_t popups = 0;
         for (const auto& c : scene().pageView()->inner()->children()) popups += c->name == "point";

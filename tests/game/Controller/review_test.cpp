@@ -10,6 +10,7 @@
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Module/display.h"
+#include "Startup.h"
 #include "support/TestApp.h"
 #include "tools/game-server/Picture.h"
 
@@ -124,6 +125,10 @@ TEST_F(Review, OpensOnceClosesWithItsFadeAndPlacesItsButtonsFromThePicture) {
 }
 
 TEST_F(Review, NeverInDevelopedModeAndOnlyTheFirstPassOfTenThousandOpensIt) {
+    // The real start-up hands the ledger's "review-due" to the prompt.
+    Startup::main(*app);
+    t->advance(0);
+    app->g.isDeveloped = false;
     auto& score = app->require<Model::scoreModel>();
     score.set(0);
     app->g.isDeveloped = true;
@@ -139,6 +144,8 @@ TEST_F(Review, NeverInDevelopedModeAndOnlyTheFirstPassOfTenThousandOpensIt) {
     o.settings = {{"seed", 3}};
     t = std::make_unique<testsupport::TestApp>(o);
     app = &t->app();
+    Startup::main(*app);
+    t->advance(0);
     app->g.isDeveloped = false;
     app->require<Model::scoreModel>().set(10000); // not above
     EXPECT_EQ(onStage(), 0u);

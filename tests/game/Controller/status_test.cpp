@@ -68,7 +68,6 @@ struct Status : ::testing::Test {
         std::ofstream(t.documents() / Model::scoreModel::file) << scoreData.dump();
         Startup::main(t.app());
         t.advance(0);
-        score().reviewShow = nullptr; // the review prompt of the best score is not this screen's
         open();
     }
     void open() {

@@ -51,10 +51,11 @@ struct Store : ::testing::Test {
         if (!withOffer) t.server().script("store/reward.php", gameserver::Script::reply(200, "{}").always());
         std::filesystem::create_directories(t.documents());
         std::ofstream(t.documents() / "tutorial.json") << "4";
+        // A best score past the review's threshold: the review prompt is not this screen's business.
+        std::ofstream(t.documents() / Model::scoreModel::file) << R"({"maxScore": 10001})";
         if (!spJson.empty()) std::ofstream(t.documents() / "sp.json") << spJson;
         Startup::main(t.app());
         t.advance(0);
-        score().reviewShow = nullptr; // the review prompt is not this screen's business
         openStore();
         scene = &t.app().require<Controller::store>();
         ASSERT_TRUE(scene->pageView);

@@ -213,23 +213,29 @@ TEST(ScoreLedger, TheReviewIsAskedForOnceWhenTheBestScoreFirstPassesTenThousand)
         SCOPED_TRACE(c.what);
         ModelApp m;
         auto& score = m.get<scoreModel>();
-        int asked = 0;
-        score.reviewShow = [&] { ++asked; };
+        Recorder rec(score);
         for (double s : c.scores) score.set(s);
-        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(rec.named("review-due").size(), static_cast<size_t>(c.asked));
+    }
+    {
+        SCOPED_TRACE("told before the score that passed it");
+        ModelApp m;
+        auto& score = m.get<scoreModel>();
+        Recorder rec(score);
+        score.set(20000);
+        EXPECT_EQ(rec.names(), (std::vector<std::string>{"score-setMax", "review-due", "setScore"}));
     }
     // A tick that carries the best score past it asks too.
     ModelApp m;
     auto& score = m.get<scoreModel>();
-    int asked = 0;
-    score.reviewShow = [&] { ++asked; };
+    Recorder rec(score);
     score.set(10000);
     score.getAutoIncrementRate();
     score.incrementStart();
     m.play(333);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rec.named("review-due").size(), 1u);
     m.play(3330);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rec.named("review-due").size(), 1u);
 }
 
 TEST(ScoreLedger, VisitorStatisticsAndTheirEvents) {

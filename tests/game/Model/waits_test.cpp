@@ -166,7 +166,7 @@ TEST_F(VideoThroughTheDispatcher, AFailedVideoTellsThePlayerOnlyWhenOneWasAskedF
     network->emit({{"response", "failed"}, {"type", "rewardedVideo"}});
     ASSERT_EQ(e.alerts().size(), 1u);
     EXPECT_EQ(e.alerts()[0].title, "");
-    EXPECT_EQ(e.alerts()[0].message, Model::adsModel::failedMessage);
+    EXPECT_EQ(e.alerts()[0].message, "今は広告がないみたい。。 。時間を少しおくと見れるかも！！");
     network->emit({{"response", "failed"}, {"type", "rewardedVideo"}});
     EXPECT_EQ(e.alerts().size(), 1u) << "once per video asked for";
     Recorder r(*video);
@@ -196,7 +196,7 @@ TEST_F(VideoThroughTheDispatcher, AVideoClosedWithoutARewardIsNoLongerAskedFor) 
     watch(); // asked again, and this one fails: the player hears of it
     network->emit({{"response", "failed"}, {"type", "rewardedVideo"}});
     ASSERT_EQ(t.engine().alerts().size(), 1u);
-    EXPECT_EQ(t.engine().alerts()[0].message, Model::adsModel::failedMessage);
+    EXPECT_EQ(t.engine().alerts()[0].message, "今は広告がないみたい。。 。時間を少しおくと見れるかも！！");
 }
 
 TEST(Waits, LeaveTellsTheIconAndCountsOnFromTheClock) {

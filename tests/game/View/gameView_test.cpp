@@ -5,7 +5,7 @@
 #include "View/gameView.h"
 
 #include "App.h"
-#include "Controller/chara.h"
+#include "View/chara.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
 #include "Model/friendModel.h"
@@ -331,7 +331,7 @@ TEST_F(Field, VisitorsStandOnTheirLineInTheFrontLayerAndTheLossShows) {
 
 TEST_F(Field, AFallingCatGoesIntoTheLayerOfItsDepthAcrossTheField) {
     auto& cats = app.require<Model::charaModel>();
-    auto& falling = app.require<Controller::chara>();
+    auto& falling = app.require<View::chara>();
     for (int i = 0; i < 30; ++i) cats.appear();
     ASSERT_EQ(falling.live().size(), 30u);
     for (const auto& cat : falling.live()) {

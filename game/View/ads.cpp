@@ -1,10 +1,10 @@
-#include "Controller/ads.h"
+#include "View/ads.h"
 
 #include "App.h"
 #include "Model/tutorialModel.h"
 #include "Plugin/ads.h"
 
-namespace Controller {
+namespace View {
 
 namespace {
 
@@ -90,4 +90,4 @@ void ads::countUpInterstitail() {
     timers_.push_back(*id);
 }
 
-} // namespace Controller
+} // namespace View

@@ -14,7 +14,7 @@
 
 class App;
 
-namespace Controller {
+namespace View {
 
 class ads {
 public:
@@ -59,4 +59,4 @@ private:
     std::vector<engine::TimerId> timers_; // the counted interstitials still to come
 };
 
-} // namespace Controller
+} // namespace View

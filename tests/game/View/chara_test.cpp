@@ -2,8 +2,8 @@
 // of the tool, falling to its depth's line, landing with the tool's sound, walking off, ending
 // once and leaving nothing), the four tool slots, the sprite cap, the poses a visitor's attack
 // brings, a newly bought tool, and the floor strip as the physics world's one body.
-#include "Controller/chara.h"
-#include "Controller/lane.h"
+#include "View/chara.h"
+#include "View/lane.h"
 #include "Model/charaData.h"
 #include "Model/enemyModel.h"
 #include "Model/stageModel.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Controller::chara;
+using View::chara;
 using View::charaView;
 
 // A game on the generated assets with five depth layers on the stage, as the play field has them.
@@ -293,7 +293,7 @@ TEST_F(Cats, TheFloorStripIsThePhysicsWorldsOneStaticBody) {
     auto& physics = engine.physics;
     physics.start();
     const size_t before = physics.bodyCount();
-    auto strip = app.require<Controller::lane>().create(*layers[0]);
+    auto strip = app.require<View::lane>().create(*layers[0]);
     auto group = strip->group.lock();
     group->y = app.g.H - 480;
     auto rect = strip->rect.lock();

@@ -1,10 +1,10 @@
-#include "Controller/sound.h"
+#include "Module/sound.h"
 
 #include "App.h"
 
 #include <stdexcept>
 
-namespace Controller {
+namespace Module {
 
 namespace {
 
@@ -91,4 +91,4 @@ void sound::setSound(const nlohmann::json& id) {
     if (id.is_null()) throw std::logic_error("Fatal error : not found id");
 }
 
-} // namespace Controller
+} // namespace Module

@@ -1,6 +1,6 @@
 // The ad slot layout over the real dispatcher, configured by the stand-in server: which slots each
 // screen places and where, nothing before the end of the tutorial, and the counted interstitial.
-#include "Controller/ads.h"
+#include "View/ads.h"
 
 #include "App.h"
 #include "Model/tutorialModel.h"
@@ -20,7 +20,7 @@ struct Layout : ::testing::Test {
     testsupport::TestApp t{options()};
     App& app = t.app();
     Plugin::ads& dispatcher = app.require<Plugin::ads>();
-    Controller::ads& layout = app.require<Controller::ads>();
+    View::ads& layout = app.require<View::ads>();
     const double W = app.g.W, H = app.g.H;
 
     static testsupport::TestAppOptions options() {

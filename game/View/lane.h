@@ -12,7 +12,7 @@
 
 class App;
 
-namespace Controller {
+namespace View {
 
 class lane : public Module::object {
 public:
@@ -47,4 +47,4 @@ private:
     App& app_;
 };
 
-} // namespace Controller
+} // namespace View

@@ -29,9 +29,11 @@ class enemyModel;
 class stageModel;
 } // namespace Model
 
-namespace Controller {
-
+namespace Module {
 class sound;
+}
+
+namespace View {
 
 class chara : public Module::object {
 public:
@@ -105,7 +107,7 @@ private:
     View::charaView& view_;
     Model::enemyModel& enemy_;
     Model::stageModel& stageModel_;
-    sound& sound_;
+    Module::sound& sound_;
     Model::stage stage_;
     nlohmann::ordered_json stageJson_; // the record stage_ was read from
     int toolsShown_ = 0;
@@ -114,4 +116,4 @@ private:
     std::mt19937_64 random_;
 };
 
-} // namespace Controller
+} // namespace View

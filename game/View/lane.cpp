@@ -1,8 +1,8 @@
-#include "Controller/lane.h"
+#include "View/lane.h"
 
 #include "App.h"
 
-namespace Controller {
+namespace View {
 
 lane::stripRef lane::create(engine::Group& parent) {
     auto s = std::make_shared<strip>();
@@ -45,4 +45,4 @@ lane::strip::~strip() {
     if (app_ && body) app_->engine().physics.removeBody(body);
 }
 
-} // namespace Controller
+} // namespace View

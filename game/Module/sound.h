@@ -16,7 +16,7 @@
 
 class App;
 
-namespace Controller {
+namespace Module {
 
 class sound {
 public:
@@ -84,4 +84,4 @@ private:
     std::mt19937_64 random_;
 };
 
-} // namespace Controller
+} // namespace Module

@@ -1,7 +1,7 @@
-#include "Controller/chara.h"
+#include "View/chara.h"
 
 #include "App.h"
-#include "Controller/sound.h"
+#include "Module/sound.h"
 #include "Model/charaModel.h"
 #include "Model/enemyModel.h"
 #include "Model/saveFile.h"
@@ -11,14 +11,14 @@
 
 #include <algorithm>
 
-namespace Controller {
+namespace View {
 
 chara::chara(App& app)
     : app_(app),
       view_(app.require<View::charaView>()),
       enemy_(app.require<Model::enemyModel>()),
       stageModel_(app.require<Model::stageModel>()),
-      sound_(app.require<sound>()),
+      sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x6368617261ULL /* "chara" */)) {
     live_.reserve(64);
     stageListener_ = makeListener([this](Event& e) {
@@ -240,4 +240,4 @@ void chara::cat::finish() {
     if (auto it = std::find(live.begin(), live.end(), self); it != live.end()) live.erase(it);
 }
 
-} // namespace Controller
+} // namespace View

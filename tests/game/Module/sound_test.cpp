@@ -1,7 +1,7 @@
 // The sound bank on the headless engine's audio (SDL's dummy driver): every sound loaded by its
 // logical name from the resource folder, the single music loop, stops, running out of
 // channels, missing files, and the cat voices.
-#include "Controller/sound.h"
+#include "Module/sound.h"
 
 #include "App.h"
 #include "support/TestApp.h"
@@ -56,7 +56,7 @@ struct SoundBank : ::testing::Test {
         o.settings = {{"seed", 11}};
         game.reset(); // first: the audio device is one per process, and the new game needs it
         game = std::make_unique<testsupport::TestApp>(o);
-        for (const std::string& p : Controller::sound::soundPaths())
+        for (const std::string& p : Module::sound::soundPaths())
             if (!leftOut.count(p)) writeWav(resource() / wavOf(p));
     }
     void SetUp() override { build(); }
@@ -64,7 +64,7 @@ struct SoundBank : ::testing::Test {
     fs::path resource() const { return game->dir() / "resource"; }
     App& app() { return game->app(); }
     engine::Audio& audio() { return app().engine().audio; }
-    Controller::sound& bank() { return app().require<Controller::sound>(); }
+    Module::sound& bank() { return app().require<Module::sound>(); }
     int playingChannels() {
         int n = 0;
         for (int ch = 1; ch <= audio().channels(); ++ch) n += audio().isPlaying(ch);
@@ -78,7 +78,7 @@ struct SoundBank : ::testing::Test {
 };
 
 TEST_F(SoundBank, LoadsEverySoundByItsLogicalNameInTheResourceFolder) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     struct Case { engine::Sound handle; const char* path; };
     const Case cases[] = {
         {s.home, "Audio/normalBgm.mp3"},  {s.bonus, "Audio/bonusBgm.mp3"}, {s.friend_, "Audio/friend.mp3"},
@@ -100,14 +100,14 @@ TEST_F(SoundBank, LoadsEverySoundByItsLogicalNameInTheResourceFolder) {
         s.stop(ch);
     }
     for (const engine::Sound& v : s.random) EXPECT_TRUE(v);
-    EXPECT_EQ(Controller::sound::soundPaths().size(), 11u + 19u);
+    EXPECT_EQ(Module::sound::soundPaths().size(), 11u + 19u);
 }
 
 TEST_F(SoundBank, MissingFilesLeaveEmptyHandlesThatPlayNothing) {
     build({"Audio/enemy.mp3", "Audio/normalBgm.mp3", "Audio/cat/random7.mp3"});
     fs::create_directories(resource() / "Audio" / "SE");
     std::ofstream(resource() / "Audio/SE/punch.wav") << "not a sound"; // undecodable
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     EXPECT_FALSE(s.enemy);
     EXPECT_FALSE(s.home);
     EXPECT_FALSE(s.random[6]);
@@ -126,7 +126,7 @@ TEST_F(SoundBank, MissingFilesLeaveEmptyHandlesThatPlayNothing) {
 // The music loops stream from their files (decoded whole they cost most of the start); the
 // effects and voices are in memory and know their length.
 TEST_F(SoundBank, MusicStreamsWhileEffectsAndVoicesAreInMemory) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     for (engine::Sound music : {s.home, s.bonus, s.friend_, s.enemy}) {
         ASSERT_TRUE(music);
         EXPECT_EQ(audio().durationMs(music), -1) << "a stream";
@@ -136,7 +136,7 @@ TEST_F(SoundBank, MusicStreamsWhileEffectsAndVoicesAreInMemory) {
 }
 
 TEST_F(SoundBank, LoopPlayStartsOneEndlessLoopAndRefusesWhileOneIsSet) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     s.loopPlay(s.home);
     ASSERT_NE(s.loopPlayer, 0);
     const int homeChannel = s.loopPlayer;
@@ -151,7 +151,7 @@ TEST_F(SoundBank, LoopPlayStartsOneEndlessLoopAndRefusesWhileOneIsSet) {
 }
 
 TEST_F(SoundBank, ChangingTheMusicStopsTheOldLoopBeforeStartingTheNew) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     // The game scene's protocol written out, then the same through switchLoop.
     s.loopPlay(s.home);
     const int effect = s.play(s.btn); // an effect that plays meanwhile is left alone
@@ -171,7 +171,7 @@ TEST_F(SoundBank, ChangingTheMusicStopsTheOldLoopBeforeStartingTheNew) {
 }
 
 TEST_F(SoundBank, StopOfNothingStopsNothingAndStopLeavesTheLoopPlayerSet) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     s.loopPlay(s.home);
     const int music = s.loopPlayer;
     const int voice = s.play(s.random[0]);
@@ -189,7 +189,7 @@ TEST_F(SoundBank, StopOfNothingStopsNothingAndStopLeavesTheLoopPlayerSet) {
 }
 
 TEST_F(SoundBank, NoFreeChannelLeavesTheLoopPlayerEmpty) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     std::vector<int> busy;
     while (audio().findFreeChannel() != 0) busy.push_back(audio().play(s.put, {.loops = -1}));
     ASSERT_EQ(static_cast<int>(busy.size()), audio().channels() - audio().reservedChannels());
@@ -207,7 +207,7 @@ TEST_F(SoundBank, NoFreeChannelLeavesTheLoopPlayerEmpty) {
 }
 
 TEST_F(SoundBank, RandomPlayPlaysEachOfTheNineteenVoicesOnceAndNeverAnother) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     std::set<std::string> voices;
     for (int k = 1; k <= 19; ++k) voices.insert((resource() / ("Audio/cat/random" + std::to_string(k) + ".mp3")).string());
 
@@ -258,15 +258,15 @@ TEST(SoundAssets, TheBuildsOwnSoundsFillEveryHandle) {
     cfg.engine.folders = {dir.path(), fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir.path()};
     App app(std::move(cfg));
     ASSERT_TRUE(app.engine().audio.hasDevice());
-    Controller::sound& s = app.require<Controller::sound>();
+    Module::sound& s = app.require<Module::sound>();
     const engine::Sound handles[] = {s.home, s.bonus, s.friend_, s.enemy, s.money, s.btn,
                                      s.punch, s.open, s.levelup, s.put, s.atack};
-    for (size_t i = 0; i < std::size(handles); ++i) EXPECT_TRUE(handles[i]) << Controller::sound::soundPaths()[i];
-    for (int k = 0; k < Controller::sound::voices; ++k) EXPECT_TRUE(s.random[k]) << "random" << k + 1;
+    for (size_t i = 0; i < std::size(handles); ++i) EXPECT_TRUE(handles[i]) << Module::sound::soundPaths()[i];
+    for (int k = 0; k < Module::sound::voices; ++k) EXPECT_TRUE(s.random[k]) << "random" << k + 1;
 }
 
 TEST_F(SoundBank, SetSoundInsistsOnAnId) {
-    Controller::sound& s = bank();
+    Module::sound& s = bank();
     EXPECT_NO_THROW(s.setSound("home"));
     EXPECT_NO_THROW(s.init(3));
     try {

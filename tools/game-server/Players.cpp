@@ -1,8 +1,8 @@
 #include "tools/game-server/Players.h"
 
+#include "tools/game-server/Digest.h"
+
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,17 +19,6 @@ namespace gameserver {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
 
 // A players' file beyond this is not read (it is kept aside like an unreadable one): with the
 // device fields capped, a few hundred thousand players fit in it.
@@ -68,19 +57,6 @@ bool writeAtomically(const fs::path& file, const std::string& text) {
     return ok;
 }
 
-
-std::string randomHex(size_t bytes) {
-    std::string buf(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
-        throw std::runtime_error("no randomness available");
-    return hex(reinterpret_cast<const unsigned char*>(buf.data()), bytes);
-}
-
-std::string sha256Hex(const std::string& text) {
-    unsigned char d[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), d);
-    return hex(d, sizeof d);
-}
 
 Players::Players(fs::path dataDir) {
     if (!dataDir.empty()) file_ = dataDir / "players.json";

@@ -60,9 +60,5 @@ private:
 
 // Whole-file write that never leaves a torn file (temporary file, fsync, rename), owner-only.
 bool writeAtomically(const std::filesystem::path& file, const std::string& text);
-// Random bytes from OpenSSL as lowercase hex (2 digits per byte).
-std::string randomHex(size_t bytes);
-// SHA-256 of text as lowercase hex.
-std::string sha256Hex(const std::string& text);
 
 } // namespace gameserver

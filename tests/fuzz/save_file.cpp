@@ -3,6 +3,7 @@
 // under its name), one that decodes is a value the depth bound allows.
 #include "App.h"
 #include "Model/saveFile.h"
+#include "support/AppOnFolders.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -17,10 +18,7 @@ struct Harness {
     testsupport::TempDir dir{"fuzz-save"};
     std::unique_ptr<App> app;
     Harness() {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
+        AppConfig config = testsupport::appOnFolders(dir.path());
         config.settings = Settings(nlohmann::json{{"debug", false}, {"device_id", "fuzz"}});
         app = std::make_unique<App>(std::move(config));
     }

@@ -5,6 +5,7 @@
 #include "Model/userModel.h"
 #include "Module/library.h"
 #include "Module/network.h"
+#include "support/AppOnFolders.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -18,10 +19,7 @@ struct Harness {
     testsupport::TempDir dir{"fuzz-reply"};
     std::unique_ptr<App> app;
     Harness() {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
+        AppConfig config = testsupport::appOnFolders(dir.path());
         config.settings = Settings(nlohmann::json{{"debug", false}, {"device_id", "fuzz"}});
         app = std::make_unique<App>(std::move(config));
         app->require<Module::network>().showRemotePopup = [](const std::string&) {};

@@ -7,6 +7,7 @@
 #include "Module/sound.h"
 #include "View/charaView.h"
 #include "View/headerView.h"
+#include "support/AppOnFolders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,13 +20,8 @@ namespace bench {
 // the tutorial, whose field taps and produces as anyone's.
 inline AppConfig configFor(const std::filesystem::path& dir, int tutorialStep) {
     std::filesystem::remove_all(dir);
-    for (const char* sub : {"documents", "temporary"}) std::filesystem::create_directories(dir / sub);
+    AppConfig config = testsupport::appOnFolders(dir, {.builtAssets = true});
     std::ofstream(dir / "documents" / "tutorial.json") << tutorialStep;
-    AppConfig config;
-    config.engine.headless = true;
-    config.engine.folders = {dir / "documents", std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets",
-                             dir / "temporary"};
-    config.engine.wallStart = 1700000000;
     config.settings.set("seed", 1);
     return config;
 }

@@ -4,6 +4,7 @@
 #include "App.h"
 #include "Model/charaModel.h"
 #include "Model/scoreModel.h"
+#include "support/AppOnFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,7 @@ struct BenchApp {
         buf.push_back('\0');
         if (!::mkdtemp(buf.data())) std::abort();
         dir = buf.data();
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.engine.wallStart = 1700000000;
-        app = std::make_unique<App>(std::move(config));
+        app = std::make_unique<App>(testsupport::appOnFolders(dir));
     }
     ~BenchApp() {
         app.reset();

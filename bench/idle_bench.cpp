@@ -6,6 +6,7 @@
 //     bench_idle [seconds per page, default 10] [display: the real display instead, e.g. Xvfb]
 #include "App.h"
 #include "Startup.h"
+#include "BenchGame.h"
 #include "View/menuView.h"
 
 #include <SDL.h>
@@ -52,21 +53,14 @@ int main(int argc, char** argv) {
     constexpr double kSettleMs = 1500; // the page's fade and first draws, not measured
 
     const fs::path dir = fs::temp_directory_path() / "mikedama-idle-bench";
-    fs::remove_all(dir);
-    for (const char* sub : {"documents", "temporary"}) fs::create_directories(dir / sub);
     // A player past the tutorial, so the pages are what anyone sees after the first minutes.
-    std::ofstream(dir / "documents" / "tutorial.json") << "4";
-
-    AppConfig config;
+    AppConfig config = bench::configFor(dir, 4);
     auto& ec = config.engine;
     ec.headless = false;
     const bool realDisplay = argc > 2 && std::string(argv[2]) == "display";
     ec.windowOnDummyVideo = !realDisplay;
     ec.windowWidth = 450; // the game's own window
     ec.windowHeight = 800;
-    ec.folders = {dir / "documents", fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir / "temporary"};
-    ec.wallStart = 1700000000;
-    config.settings.set("seed", 1);
 
     std::printf("idle window loop, %s, %g s a page\n",
                 realDisplay ? "the real display" : "dummy video driver, software renderer", seconds);

@@ -161,8 +161,8 @@ std::optional<AdConfiguration> readAdConfiguration(const Event& e) {
 }
 
 OwnAdStep ownAdStep(const Event& e) {
-    if (e.name != "interstitial" || !e.has("type") || lua::tostring(e.at("type")) != "vorelAds") return OwnAdStep::None;
-    const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+    if (e.name != "interstitial" || e.text("type") != "vorelAds") return OwnAdStep::None;
+    const std::string phase = e.text("phase");
     if (phase == "showed") return OwnAdStep::RemoveSlots;
     if (phase == "closed") return OwnAdStep::PlaceSlots;
     return OwnAdStep::None;

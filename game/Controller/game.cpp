@@ -35,8 +35,6 @@ namespace {
 
 constexpr uint64_t kTag = 0x67616d65ULL; // "game"
 
-std::string textField(const Event& e, const char* key) { return e.has(key) ? lua::tostring(e.at(key)) : ""; }
-
 } // namespace
 
 game::game(App& app)
@@ -164,8 +162,8 @@ void game::onView(Event& e) {
     } else if (n == "game-play") {
         otherGames();
     } else if (n == "game-charaShare") {
-        const int id = e.has("charaId") ? static_cast<int>(lua::tonumber(e.at("charaId")).value_or(0)) : 0;
-        charaShare(id, textField(e, "shareType"));
+        const int id = static_cast<int>(e.number("charaId"));
+        charaShare(id, e.text("shareType"));
     } else if (n == "enemy-tap") {
         app_.require<Model::enemyModel>().killed();
         auto& s = app_.require<Module::sound>();
@@ -187,7 +185,7 @@ void game::onModel(Event& e) {
         score.addEnemy();
         musicTo("enemy");
     } else if (n == "enemy-atack") {
-        loss(e.has("atack") ? lua::tonumber(e.at("atack")).value_or(0) : 0);
+        loss(e.number("atack"));
     } else if (n == "enemy-remove") {
         musicBack();
     } else if (n == "friend-appear") {
@@ -199,7 +197,7 @@ void game::onModel(Event& e) {
     } else if (n == "friend-finishBonus") {
         musicTo("home");
     } else if (n == "ticket") {
-        const std::string phase = textField(e, "phase");
+        const std::string phase = e.text("phase");
         if (phase == "started") {
             score.bonus(e.has("ticket") ? e.at("ticket") : nlohmann::ordered_json::object());
             musicTo("bonus");
@@ -209,7 +207,7 @@ void game::onModel(Event& e) {
             app_.engine().showAlert({noBellTitle, noBellMessage, {"OK"}});
         }
     } else if (n == "score-bonus") {
-        const std::string phase = textField(e, "phase");
+        const std::string phase = e.text("phase");
         if (phase == "started") {
             feverRunning_ = true;
             musicTo("bonus");
@@ -218,7 +216,7 @@ void game::onModel(Event& e) {
             musicTo("home");
         }
     } else if (n == "adsModel-reward") {
-        const std::string item = textField(e, "item");
+        const std::string item = e.text("item");
         if (item == "ticket") grantBell();
         else if (item == "point") score.add(score.get() / 10);
     }
@@ -226,7 +224,7 @@ void game::onModel(Event& e) {
 
 void game::onReview(Event& e) {
     if (e.name != "review-tapEventListener") return;
-    const std::string value = textField(e, "value");
+    const std::string value = e.text("value");
     if (value == "close") app_.require<Controller::review>().remove();
     else if (value == "review") storePage();
 }
@@ -274,7 +272,7 @@ void game::rewardedVideo() {
 std::string game::shareText(const App& app) { return Plugin::share::standardMessage(app); }
 
 void game::shareListener(Event& e) {
-    if (textField(e, "action") != "sent") return;
+    if (e.text("action") != "sent") return;
     grantBell();
     app_.require<Model::shareModel>().post();
 }

@@ -14,19 +14,6 @@
 
 namespace Controller {
 
-namespace {
-
-std::string textField(const Event& e, const char* key) {
-    return e.fields.contains(key) && e.fields[key].is_string() ? e.fields[key].get<std::string>() : std::string();
-}
-
-double numberField(const nlohmann::ordered_json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key)) return 0;
-    return lua::tonumber(j[key]).value_or(0);
-}
-
-} // namespace
-
 level::level(App& app) : app_(app) {
     // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::charaModel>();
@@ -88,7 +75,7 @@ void level::alert(const std::string& message) { app_.engine().showAlert({"", mes
 void level::onView(Event& e) {
     auto& model = app_.require<Model::charaModel>();
     if (e.name == "level_up") {
-        const int id = static_cast<int>(numberField(e.fields, "id"));
+        const int id = static_cast<int>(e.number("id"));
         const double gold = app_.require<Model::scoreModel>().get();
         if (e.has("opened") && lua::truthy(e.fields["opened"])) model.levelUp(gold, id);
         else model.open(gold, id);
@@ -97,13 +84,13 @@ void level::onView(Event& e) {
         if (!it.is_object()) return;
         const double gold = app_.require<Model::scoreModel>().get();
         // The model does not look at the score for items: the price is tested here.
-        if (gold >= numberField(it, "cost"))
-            model.buyItem(static_cast<int>(numberField(it, "charaId")), static_cast<int>(numberField(it, "id")));
+        if (gold >= lua::numberAt(it, "cost"))
+            model.buyItem(static_cast<int>(lua::numberAt(it, "charaId")), static_cast<int>(lua::numberAt(it, "id")));
         else alert("お金が足りません");
     } else if (e.name == "charaPopup-share") {
-        shareChara(textField(e, "type"), static_cast<int>(numberField(e.fields, "id")));
+        shareChara(e.text("type"), static_cast<int>(e.number("id")));
     } else if (e.name == "charaPopup") {
-        const std::string phase = textField(e, "phase");
+        const std::string phase = e.text("phase");
         auto& ads = app_.require<View::ads>();
         if (phase == "showed") ads.remove();
         else if (phase == "close" && !(e.has("open") && lua::truthy(e.fields["open"]))) ads.idol();
@@ -112,11 +99,11 @@ void level::onView(Event& e) {
 }
 
 void level::onModel(Event& e) {
-    const bool success = textField(e, "result") == "success";
-    const std::string reason = textField(e, "reason");
+    const bool success = e.text("result") == "success";
+    const std::string reason = e.text("reason");
     auto& score = app_.require<Model::scoreModel>();
     auto pay = [&] {
-        score.add(-numberField(e.fields, "cost"));
+        score.add(-e.number("cost"));
         score.getAutoIncrementRate();
     };
     if (e.name == "chara-levelup") {

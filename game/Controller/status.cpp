@@ -74,7 +74,7 @@ void status::onView(Event& e) {
     if (e.name == "statusView-review") {
         review();
     } else if (e.name == "statusView-share") {
-        share(e.has("type") ? lua::tostring(e.at("type")) : "");
+        share(e.text("type"));
     }
 }
 

@@ -14,12 +14,7 @@ namespace Controller {
 
 namespace {
 
-double numberField(const Event& e, const char* key) {
-    if (!e.fields.contains(key)) return 0;
-    return lua::tonumber(e.fields[key]).value_or(0);
-}
-
-bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
+bool isSuccess(const Event& e) { return e.text("result") == "success"; }
 
 } // namespace
 
@@ -88,8 +83,8 @@ void store::stopListening() {
 
 void store::onView(Event& e) {
     if (e.name != "store-pointBuy") return;
-    const std::string type = e.fields.contains("type") ? lua::tostring(e.fields["type"]) : "";
-    const int id = static_cast<int>(numberField(e, "id"));
+    const std::string type = e.text("type");
+    const int id = static_cast<int>(e.number("id"));
     const double gold = app_.require<Model::scoreModel>().get();
     if (type == "spitem") app_.require<Model::spModel>().buy(gold); // always the next teaser
     else if (type == "spbox") app_.require<Model::spModel>().buyBox(id, gold);
@@ -104,9 +99,9 @@ void store::onModel(Event& e) {
     if (!isSuccess(e)) return;
     auto& score = app_.require<Model::scoreModel>();
     if (e.name == "sp-buy" || e.name == "spbox-buy") {
-        score.add(-numberField(e, "cost"));
+        score.add(-e.number("cost"));
     } else if (e.name == "stage-buy") {
-        score.add(-numberField(e, "cost"));
+        score.add(-e.number("cost"));
         score.setTapScore(); // the new tool's cats per tap
     }
 }

@@ -2,8 +2,6 @@
 
 #include "App.h"
 #include "Model/saveFile.h"
-#include "Model/scoreModel.h"
-#include "Module/seeded.h"
 
 namespace Model {
 
@@ -32,11 +30,10 @@ nlohmann::ordered_json toJson(const enemy& e) {
 }
 
 std::optional<enemy> enemyFromJson(const nlohmann::ordered_json& j) {
-    if (!j.is_object()) return std::nullopt;
-    const auto id = saveFile::whole(j, "id");
     const auto& all = enemyModel::list();
-    if (!id || *id < 1 || *id > static_cast<int>(all.size())) return std::nullopt;
-    enemy e = all[*id - 1];
+    const auto at = visitorModel::catalogueIndex(j, all.size());
+    if (!at) return std::nullopt;
+    enemy e = all[*at];
     e.name = saveFile::text(j, "name").value_or(e.name);
     e.image = saveFile::text(j, "image").value_or(e.image);
     e.image2 = saveFile::text(j, "image2").value_or(e.image2);
@@ -46,34 +43,14 @@ std::optional<enemy> enemyFromJson(const nlohmann::ordered_json& j) {
     return e;
 }
 
-enemyModel::enemyModel(App& app) : app_(app), random_(Module::seeded(app, 0x656e656d79ULL /* "enemy" */)) {
-    scoreListener_ = makeListener([this](Event& e) {
-        if (e.name == "score-showEnemy") show(saveFile::whole(e.fields, "id"));
-    });
-    app_.require<scoreModel>().addEventListener(scoreListener_);
-}
-
-enemyModel::~enemyModel() {
-    app_.engine().timers.cancel(atackTimer_);
-    app_.engine().timers.cancel(startTimer_);
-    if (app_.loaded<scoreModel>()) app_.require<scoreModel>().removeEventListener(scoreListener_);
-}
-
-bool enemyModel::atackPending() const { return app_.engine().timers.active(atackTimer_); }
+enemyModel::enemyModel(App& app)
+    : visitorModelOf(app, 0x656e656d79ULL /* "enemy" */, "score-showEnemy", timerStartMs) {}
 
 void enemyModel::show(std::optional<int>) {
     const auto& all = list();
-    present_ = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random_)];
+    present_ = all[draw(all.size())];
     // The visitor it replaces loses its attack: each visitor gets its own full 5 s.
-    auto& timers = app_.engine().timers;
-    timers.cancel(atackTimer_);
-    atackTimer_ = timers.after(atackDelayMs, [this](engine::TimerEvent&) {
-        atackTimer_ = 0;
-        atack();
-    });
-    Event ev("enemy-appear");
-    ev["enemy"] = toJson(*present_);
-    dispatchEvent(ev);
+    begin(atackDelayMs, [this] { atack(); }, "enemy-appear", "enemy");
 }
 
 void enemyModel::atack() {
@@ -87,8 +64,7 @@ void enemyModel::atack() {
 void enemyModel::remove(bool kill) {
     if (!present_) return;
     present_.reset();
-    app_.engine().timers.cancel(atackTimer_);
-    atackTimer_ = 0;
+    cancelVisitEnd();
     Event ev("enemy-remove");
     ev["kill"] = kill;
     dispatchEvent(ev);
@@ -98,18 +74,8 @@ void enemyModel::killed() {
     Event ev("enemy-killed");
     ev["kill"] = false;
     dispatchEvent(ev);
-    app_.engine().timers.cancel(atackTimer_);
-    atackTimer_ = 0;
+    cancelVisitEnd();
     remove(true);
-}
-
-void enemyModel::timerStart() {
-    auto& timers = app_.engine().timers;
-    timers.cancel(startTimer_);
-    startTimer_ = timers.after(timerStartMs, [this](engine::TimerEvent&) {
-        startTimer_ = 0;
-        show();
-    });
 }
 
 } // namespace Model

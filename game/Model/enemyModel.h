@@ -3,18 +3,13 @@
 // visits planned while the game is closed belong to the score model); it deducts nothing itself.
 #pragma once
 
-#include "Module/object.h"
-
-#include "engine/Timers.h"
+#include "Model/visitorModel.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
-
-class App;
 
 namespace Model {
 
@@ -35,14 +30,13 @@ nlohmann::ordered_json toJson(const enemy& e);
 // holds in the right type taken from it; nothing for an id that names no visitor.
 std::optional<enemy> enemyFromJson(const nlohmann::ordered_json& j);
 
-class enemyModel : public Module::object {
+class enemyModel : public visitorModelOf<enemy> {
 public:
     static constexpr double atackDelayMs = 5000;
-    static constexpr double timerStartMs = 6000;
+    static constexpr double timerStartMs = 6000; // timerStart's delay
 
     // Listens to the score model for "score-showEnemy" (a visit that fell due while closed).
     explicit enemyModel(App& app);
-    ~enemyModel() override;
 
     // The four visitors, in id order.
     static const std::vector<enemy>& list();
@@ -50,28 +44,14 @@ public:
     // A visitor drawn at random comes (the id is ignored): "enemy-appear" {enemy}. Its own
     // attack follows 5000 ms later; a visitor already there is replaced, and its attack
     // timer is cancelled, so no visitor ever attacks before its own 5 s.
-    void show(std::optional<int> id = std::nullopt);
+    void show(std::optional<int> id = std::nullopt) override;
     // "enemy-atack" {atack: the visitor's share}, then remove(false). Nothing without a visitor.
     void atack();
     // "enemy-remove" {kill}; the visit ends (its attack timer with it). Nothing without a visitor.
     void remove(bool kill = false);
     // Tapped away: "enemy-killed" {kill: false} (always), the attack is called off, remove(true).
     void killed();
-    // A visitor 6000 ms from now (a pending one is put off). Nothing in the game calls it.
-    void timerStart();
-
-    // The visitor on the field, or null.
-    const enemy* present() const { return present_ ? &*present_ : nullptr; }
-    bool atackPending() const;
-    // The draw of the visitor; seeded from the "seed" setting when there is one.
-    std::mt19937_64& generator() { return random_; }
-
-private:
-    App& app_;
-    std::optional<enemy> present_;
-    engine::TimerId atackTimer_ = 0, startTimer_ = 0;
-    Listener scoreListener_;
-    std::mt19937_64 random_;
+    bool atackPending() const { return visitEndPending(); }
 };
 
 } // namespace Model

@@ -1,9 +1,6 @@
 #include "Model/friendModel.h"
 
 #include "App.h"
-#include "Model/saveFile.h"
-#include "Model/scoreModel.h"
-#include "Module/seeded.h"
 
 namespace Model {
 
@@ -27,78 +24,40 @@ nlohmann::ordered_json toJson(const friend_& f) {
 }
 
 std::optional<friend_> friendFromJson(const nlohmann::ordered_json& j) {
-    if (!j.is_object()) return std::nullopt;
-    const auto id = saveFile::whole(j, "id");
     const auto& all = friendModel::list();
-    if (!id || *id < 1 || *id > static_cast<int>(all.size())) return std::nullopt;
-    return all[*id - 1];
+    const auto at = visitorModel::catalogueIndex(j, all.size());
+    if (!at) return std::nullopt;
+    return all[*at];
 }
 
-friendModel::friendModel(App& app) : app_(app), random_(Module::seeded(app, 0x667269656e64ULL /* "friend" */)) {
-    scoreListener_ = makeListener([this](Event& e) {
-        if (e.name == "score-showFriend") show(saveFile::whole(e.fields, "id"));
-    });
-    app_.require<scoreModel>().addEventListener(scoreListener_);
-}
-
-friendModel::~friendModel() {
-    app_.engine().timers.cancel(leaveTimer_);
-    app_.engine().timers.cancel(startTimer_);
-    if (app_.loaded<scoreModel>()) app_.require<scoreModel>().removeEventListener(scoreListener_);
-}
-
-bool friendModel::leavePending() const { return app_.engine().timers.active(leaveTimer_); }
+friendModel::friendModel(App& app)
+    : visitorModelOf(app, 0x667269656e64ULL /* "friend" */, "score-showFriend", timerStartMs) {}
 
 void friendModel::show(std::optional<int> id) {
     if (present_) return;
     const auto& all = list();
     if (!id) {
-        present_ = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random_)];
+        present_ = all[draw(all.size())];
     } else if (*id >= 1 && *id <= static_cast<int>(all.size())) {
         present_ = all[*id - 1];
     } else {
         app_.print({"friendModel: no friend", *id});
         return;
     }
-    auto& timers = app_.engine().timers;
-    timers.cancel(leaveTimer_);
-    leaveTimer_ = timers.after(leaveMs, [this](engine::TimerEvent&) {
-        leaveTimer_ = 0;
-        remove();
-    });
-    Event ev("friend-appear");
-    ev["friend"] = toJson(*present_);
-    dispatchEvent(ev);
+    begin(leaveMs, [this] { remove(); }, "friend-appear", "friend");
 }
 
 void friendModel::bonus() {
     if (!present_) return;
-    Event ev("friend-bonus");
-    ev["friend"] = toJson(*present_);
-    dispatchEvent(ev);
+    tell("friend-bonus", "friend");
     remove();
 }
 
 void friendModel::remove() {
     if (!present_) return;
     present_.reset();
-    app_.engine().timers.cancel(leaveTimer_);
-    leaveTimer_ = 0;
+    cancelVisitEnd();
     dispatchEvent(Event("friend-remove"));
-}
-
-void friendModel::timerStart() {
-    auto& timers = app_.engine().timers;
-    timers.cancel(startTimer_);
-    startTimer_ = timers.after(timerStartMs, [this](engine::TimerEvent&) {
-        startTimer_ = 0;
-        show();
-    });
-}
-
-void friendModel::timerStop() {
-    app_.engine().timers.cancel(startTimer_);
-    startTimer_ = 0;
 }
 
 } // namespace Model

@@ -3,18 +3,13 @@
 // model). Saves nothing; applies no bonus itself. No path of the game brings a friend today.
 #pragma once
 
-#include "Module/object.h"
-
-#include "engine/Timers.h"
+#include "Model/visitorModel.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
-
-class App;
 
 namespace Model {
 
@@ -35,41 +30,29 @@ nlohmann::ordered_json toJson(const friend_& f);
 // The catalogue record of the table's id, or nothing for an id that names no friend.
 std::optional<friend_> friendFromJson(const nlohmann::ordered_json& j);
 
-class friendModel : public Module::object {
+class friendModel : public visitorModelOf<friend_> {
 public:
     static constexpr double leaveMs = 10000;
-    static constexpr double timerStartMs = 4000;
+    static constexpr double timerStartMs = 4000; // timerStart's delay
 
     // Listens to the score model for "score-showFriend".
     explicit friendModel(App& app);
-    ~friendModel() override;
 
     // The two friends, in id order.
     static const std::vector<friend_>& list();
 
     // Friend id (one drawn at random when none is given) comes: "friend-appear" {friend}; it
     // leaves 10000 ms later. Nothing while a friend is there, nor for an id that names no friend.
-    void show(std::optional<int> id = std::nullopt);
+    void show(std::optional<int> id = std::nullopt) override;
     // Tapped: "friend-bonus" {friend}, then remove(). Nothing without a friend.
     void bonus();
     // "friend-remove"; the visit ends and its leave timer is cancelled, so it can never send a
     // later friend away early. Nothing without a friend.
     void remove();
-    // A friend 4000 ms from now (a pending call is put off); timerStop calls it off. Nothing in
-    // the game calls either.
-    void timerStart();
-    void timerStop();
+    // Calls timerStart's friend off. Nothing in the game calls either.
+    void timerStop() { cancelPlannedVisit(); }
 
-    const friend_* present() const { return present_ ? &*present_ : nullptr; }
-    bool leavePending() const;
-    std::mt19937_64& generator() { return random_; }
-
-private:
-    App& app_;
-    std::optional<friend_> present_;
-    engine::TimerId leaveTimer_ = 0, startTimer_ = 0;
-    Listener scoreListener_;
-    std::mt19937_64 random_;
+    bool leavePending() const { return visitEndPending(); }
 };
 
 } // namespace Model

@@ -63,4 +63,20 @@ template <class Json> std::optional<double> tonumber(const Json& v) {
     return std::nullopt;
 }
 
+// The one way a field of an event or a record is read. A number: the number as it is, a text by
+// tonumber; anything else (absent, null, a boolean, a text that is no number, or no record at
+// all) gives the fallback.
+template <class Json> double numberAt(const Json& record, const std::string& key, double fallback = 0) {
+    if (!record.is_object()) return fallback;
+    auto it = record.find(key);
+    return it == record.end() ? fallback : tonumber(*it).value_or(fallback);
+}
+
+// A text: absent or null (or no record) is "", anything else tostring (numbers as above).
+template <class Json> std::string textAt(const Json& record, const std::string& key) {
+    if (!record.is_object()) return "";
+    auto it = record.find(key);
+    return it == record.end() || it->is_null() ? std::string() : tostring(*it);
+}
+
 } // namespace lua

@@ -1,6 +1,7 @@
 #include "Module/main_config.h"
 
 #include "App.h"
+#include "Module/textutil.h"
 #include "engine/Files.h"
 
 #include <algorithm>
@@ -47,9 +48,9 @@ std::string deviceId(App& app) {
         if (plausibleId(id)) return id;
     }
     std::random_device rd;
-    static const char hex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 32; ++i) id.push_back(hex[rd() % 16]);
+    unsigned char bytes[16];
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rd());
+    const std::string id = toHex(bytes, sizeof bytes);
     if (stored.state == engine::files::State::Unreadable) {
         app.print({"device id can't be read: left as it is, not replaced", kDeviceIdFile});
         return id;

@@ -1,6 +1,7 @@
 #include "Module/multipart.h"
 
 #include "Module/lua.h"
+#include "Module/textutil.h"
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -48,13 +49,7 @@ std::string class_MultipartFormData::newBoundary() {
     if (RAND_bytes(seed, sizeof seed) != 1) throw std::runtime_error("no randomness for a form boundary");
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(seed, sizeof seed, digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string b = "MPFD-";
-    for (unsigned char d : digest) {
-        b += hex[d >> 4];
-        b += hex[d & 15];
-    }
-    return b;
+    return "MPFD-" + toHex(digest, sizeof digest);
 }
 
 class_MultipartFormData::class_MultipartFormData() : boundary(newBoundary()) { addHeader("MIME-Version", "1.0"); }

@@ -4,6 +4,8 @@
 // entry at or before a running dispatch's place moves that dispatch's place back.
 #pragma once
 
+#include "Module/lua.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -22,6 +24,10 @@ struct Event {
     nlohmann::ordered_json& operator[](const std::string& key) { return fields[key]; }
     const nlohmann::ordered_json& at(const std::string& key) const;
     bool has(const std::string& key) const { return fields.contains(key) && !fields[key].is_null(); }
+    // A field read by the one rule of lua::numberAt / lua::textAt: numbers and numeric texts
+    // are numbers, anything else the fallback; texts bare, numbers as text, absent or null "".
+    double number(const std::string& key, double fallback = 0) const { return lua::numberAt(fields, key, fallback); }
+    std::string text(const std::string& key) const { return lua::textAt(fields, key); }
 };
 
 using ListenerFn = std::function<void(Event&)>;

@@ -26,8 +26,18 @@ size_t charLength(const std::string& text, size_t i) {
 
 } // namespace
 
+std::string toHex(const unsigned char* bytes, size_t n, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
 std::string url_encode(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
@@ -39,8 +49,7 @@ std::string url_encode(const std::string& text) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += toHex(&c, 1, true);
         }
     }
     return out;

@@ -1,5 +1,5 @@
-// Text, time and URL helpers shared by the framework, the screens and the services: URL
-// encoding, the start date as year/month/day, UTF-8 character steps, splitting, and shortening a
+// Text, time and URL helpers shared by the framework, the screens and the services: hex digits,
+// URL encoding, the start date as year/month/day, UTF-8 character steps, splitting, and shortening a
 // text to a width. Pure functions: no state, no files; widths come from the caller's measure.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace Module {
+
+// The bytes as hex digits, two a byte, lower-case (upper-case for %XX escapes).
+std::string toHex(const unsigned char* bytes, size_t n, bool upper = false);
 
 // Line feeds become CR LF, every byte but ASCII letters, digits and the space becomes %XX
 // (upper-case hex), then spaces become "+". Nothing stays nothing.

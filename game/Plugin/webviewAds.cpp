@@ -6,6 +6,7 @@
 #include "Module/lua.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
+#include "Module/textutil.h"
 #include "Plugin/ads.h"
 #include "Plugin/webViews.h"
 #include "engine/data/Json.h"
@@ -294,13 +295,7 @@ std::string webviewAds::proof(const std::string& id, const std::string& solt) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr) != 1) return "";
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return Module::toHex(digest, n);
 }
 
 void webviewAds::showRewardedVideo(const std::string& url) {

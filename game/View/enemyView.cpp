@@ -14,21 +14,15 @@ enemyView::enemyView(App& app)
       sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x656e656d7956ULL /* "enemyV" */)) {}
 
-enemyView::~enemyView() {
-    const auto sprites = live_;
-    for (const auto& s : sprites) s->finish();
-}
+enemyView::~enemyView() { sprite::finishAll(live_); }
 
 enemyView::spriteRef enemyView::create(const nlohmann::ordered_json& record, engine::Group& parent) {
-    auto e = Model::enemyFromJson(record);
-    return e ? create(*e, parent) : nullptr;
+    return sprite::createFrom(*this, Model::enemyFromJson(record), parent);
 }
 
 enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group& parent) {
-    auto s = std::make_shared<sprite>();
-    s->owner_ = this;
-    s->record = record;
-    auto g = s->place(app_.require<Module::display>(), parent, "enemyView", record.image, record.image2);
+    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "enemyView", record);
+    auto g = s->group.lock();
 
     std::weak_ptr<sprite> weak = s;
     g->on("tap", [weak](engine::TouchEvent&) {

@@ -32,7 +32,7 @@ public:
     static constexpr double leaveScale = 1.4;
     static constexpr double punchMs = 1000, punchRiseMs = 600, punchDropMs = 400, punchFadeMs = 300;
 
-    class sprite : public visitorSprite, public std::enable_shared_from_this<sprite> {
+    class sprite final : public visitorSprite, public std::enable_shared_from_this<sprite> {
     public:
         Model::enemy record;
         engine::Handle<engine::DisplayObject> atackImage, punchedImage, punch;
@@ -52,10 +52,11 @@ public:
 
     private:
         friend class enemyView;
+        friend class visitorSprite; // spawn sets owner_
         void onAtack();     // the model's "enemy-atack": the attacking pose, standing still
         void stand();       // frames and wander end
         void walkFrame(bool first, void (sprite::*next)()); // shows frame 1 or 2; next comes 600 ms later
-        void finish();      // off the screen, listener and timers dropped; once
+        void finish() override; // off the screen, listener and timers dropped; once
         engine::Engine& eng() const;
 
         enemyView* owner_ = nullptr;

@@ -9,21 +9,15 @@ namespace View {
 
 friendView::friendView(App& app) : app_(app), random_(Module::seeded(app, 0x667269656e6456ULL /* "friendV" */)) {}
 
-friendView::~friendView() {
-    const auto sprites = live_;
-    for (const auto& s : sprites) s->finish();
-}
+friendView::~friendView() { sprite::finishAll(live_); }
 
 friendView::spriteRef friendView::create(const nlohmann::ordered_json& record, engine::Group& parent) {
-    auto f = Model::friendFromJson(record);
-    return f ? create(*f, parent) : nullptr;
+    return sprite::createFrom(*this, Model::friendFromJson(record), parent);
 }
 
 friendView::spriteRef friendView::create(const Model::friend_& record, engine::Group& parent) {
-    auto s = std::make_shared<sprite>();
-    s->owner_ = this;
-    s->record = record;
-    auto g = s->place(app_.require<Module::display>(), parent, "friendView", record.image, record.image2);
+    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "friendView", record);
+    auto g = s->group.lock();
     // Frame 2 first, then a swap every 1500 ms for as long as the sprite is there.
     if (auto f = s->frame1.lock()) f->isVisible = false;
     std::weak_ptr<sprite> weak = s;

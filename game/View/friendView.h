@@ -25,7 +25,7 @@ public:
     static constexpr double frameMs = 1500;
     static constexpr double leaveMs = 600, leaveScale = 2;
 
-    class sprite : public visitorSprite, public std::enable_shared_from_this<sprite> {
+    class sprite final : public visitorSprite, public std::enable_shared_from_this<sprite> {
     public:
         Model::friend_ record;
 
@@ -33,8 +33,9 @@ public:
 
     private:
         friend class friendView;
+        friend class visitorSprite; // spawn sets owner_
         void swapFrames();
-        void finish();
+        void finish() override;
 
         friendView* owner_ = nullptr;
         engine::TimerId frameTimer_ = 0;

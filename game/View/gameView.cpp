@@ -43,11 +43,6 @@ void placeOnLine(engine::Group& sprite, const engine::DisplayObjectRef& backgrou
     sprite.toFront();
 }
 
-double numberField(const Event& e, const char* key, double fallback = 0) {
-    if (!e.has(key)) return fallback;
-    return lua::tonumber(e.at(key)).value_or(fallback);
-}
-
 } // namespace
 
 gameView::gameView(App& app)
@@ -354,7 +349,7 @@ void gameView::onModel(Event& e) {
         if (e.has("enemy")) pushEnemy(e.at("enemy"));
     } else if (n == "enemy-atack") {
         // Read before the game scene deducts it: this listener was registered first.
-        const double loss = std::floor(score_.get() * numberField(e, "atack"));
+        const double loss = std::floor(score_.get() * e.number("atack"));
         showAddPoint(loss > 0 ? -loss : 0);
     } else if (n == "enemy-remove") {
         if (auto s = enemy_.lock()) {
@@ -370,20 +365,20 @@ void gameView::onModel(Event& e) {
     } else if (n == "friend-finishBonus") {
         removeBonusTimeTitle();
     } else if (n == "ticket-getNum") {
-        setTicketNum(static_cast<int>(numberField(e, "number")));
+        setTicketNum(static_cast<int>(e.number("number")));
     } else if (n == "score-bonus") {
-        const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+        const std::string phase = e.text("phase");
         if (phase == "started") {
             showBonusTime();
-            bonusCountDown(numberField(e, "duration"));
+            bonusCountDown(e.number("duration"));
         } else if (phase == "finished") {
             removeBonusTimeTitle();
             stopBonusCountDown();
         }
     } else if (n == "chara-open") {
-        if (e.has("result") && lua::tostring(e.at("result")) == "success" && e.has("data")) charaOpen(e.at("data"));
+        if (e.text("result") == "success" && e.has("data")) charaOpen(e.at("data"));
     } else if (n == "adsModel-show") {
-        const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+        const std::string phase = e.text("phase");
         if (phase == "showed")
             showAdsChara(e.has("data") ? e.at("data") : nlohmann::ordered_json());
         else if (phase == "leave")

@@ -21,10 +21,6 @@ constexpr double kRateRight = 616;  // the rate text's right edge
 constexpr double kRateY = 74;       // its centre line
 constexpr double kRateSize = 28;
 
-std::optional<double> number(const Event& e, const char* key) {
-    if (!e.fields.contains(key) || !e.fields[key].is_number()) return std::nullopt;
-    return e.fields[key].get<double>();
-}
 
 } // namespace
 
@@ -110,19 +106,17 @@ void headerView::setRate(double rate) {
 
 void headerView::onScoreEvent(Event& e) {
     if (e.name == "setScore") {
-        if (auto s = number(e, "score")) setScore(*s);
+        if (e.has("score")) setScore(e.number("score"));
     } else if (e.name == "score-autoIncrementRate") {
-        if (auto r = number(e, "rate")) setRate(*r);
+        if (e.has("rate")) setRate(e.number("rate"));
     } else if (e.name == "score-bonus") {
-        const auto phase = e.fields.contains("phase") && e.fields["phase"].is_string()
-                               ? e.fields["phase"].get<std::string>()
-                               : std::string();
+        const std::string phase = e.text("phase");
         if (phase == "started" && e.has("increment")) {
-            if (auto s = number(e, "score")) setRate(*s);
+            if (e.has("score")) setRate(e.number("score"));
             if (rate_) rate_->setFillColor(fever);
             incrementAnim();
         } else if (phase == "finished") {
-            if (auto s = number(e, "score")) setRate(*s);
+            if (e.has("score")) setRate(e.number("score"));
             if (rate_) rate_->setFillColor(white);
             stopAnim();
         }

@@ -28,10 +28,6 @@ constexpr Box kFirstRow{300, 103, 256, 44};
 constexpr double kValueInset = 4; // off the plate's right end
 constexpr Box kReview{135, 518, 370, 90}, kTwitter{30, 630, 280, 90}, kLine{330, 630, 280, 90};
 
-double numberOf(const Event& e, const char* key) {
-    return e.has(key) ? lua::tonumber(e.at(key)).value_or(0) : 0;
-}
-
 std::string whole(double v) { return Module::number::format(v, 0); }
 
 } // namespace
@@ -222,15 +218,15 @@ void statusView::page::setRow(size_t index, const std::string& text) {
 void statusView::page::onModel(Event& e) {
     if (removed_) return;
     const std::string& n = e.name;
-    if (n == "score-setTotal") setRow(0, whole(std::floor(numberOf(e, "totalScore"))));
-    else if (n == "score-setMax") setRow(1, whole(std::floor(numberOf(e, "maxScore"))));
+    if (n == "score-setTotal") setRow(0, whole(std::floor(e.number("totalScore"))));
+    else if (n == "score-setMax") setRow(1, whole(std::floor(e.number("maxScore"))));
     else if (n == "score-setStartedDate")
-        setRow(2, Module::date_cast(e.has("startedDate") ? lua::tostring(e.at("startedDate")) : ""));
-    else if (n == "score-setTotalTap") setRow(3, whole(numberOf(e, "totalTap")));
-    else if (n == "score-setTotalEnemy") setRow(4, whole(numberOf(e, "totalEnemy")));
-    else if (n == "score-setTotalEnemyAtack") setRow(5, whole(numberOf(e, "totalEnemy") - numberOf(e, "totalEnemyAtack")));
-    else if (n == "score-setTotalSpNum") setRow(6, whole(numberOf(e, "setTotalSpNum")));
-    else if (n == "score-setTotalRejectIdol") setRow(7, whole(numberOf(e, "totalRejectIdol")));
+        setRow(2, Module::date_cast(e.text("startedDate")));
+    else if (n == "score-setTotalTap") setRow(3, whole(e.number("totalTap")));
+    else if (n == "score-setTotalEnemy") setRow(4, whole(e.number("totalEnemy")));
+    else if (n == "score-setTotalEnemyAtack") setRow(5, whole(e.number("totalEnemy") - e.number("totalEnemyAtack")));
+    else if (n == "score-setTotalSpNum") setRow(6, whole(e.number("setTotalSpNum")));
+    else if (n == "score-setTotalRejectIdol") setRow(7, whole(e.number("totalRejectIdol")));
     // "result-get" and everything else: nothing to show.
 }
 

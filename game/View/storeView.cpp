@@ -58,17 +58,7 @@ constexpr Box kTeaserCost{150, 480, 310, 52}, kTeaserGold{35, 535, 490, 140}; //
 // popup.png: the price between its plate's label and unit.
 constexpr Box kOtherCost{372, 535, 128, 70}, kOtherGold{30, 500, 240, 140};
 
-std::string textOf(const nlohmann::ordered_json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || j[key].is_null()) return "";
-    return lua::tostring(j[key]);
-}
-
-double numberOf(const nlohmann::ordered_json& j, const char* key, double fallback = 0) {
-    if (!j.is_object() || !j.contains(key)) return fallback;
-    return lua::tonumber(j[key]).value_or(fallback);
-}
-
-bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields["result"] == "success"; }
+bool isSuccess(const Event& e) { return e.text("result") == "success"; }
 
 } // namespace
 
@@ -108,13 +98,13 @@ void storeView::page::onModel(Event& e) {
         // The popup stays open and asks the price of the teaser after it (the last one keeps
         // its price).
         if (isSuccess(e) && lastPopup && !lastPopup->removed() && e.has("nextCost") && lastPopup->cost) {
-            lastPopup->item.cost = numberOf(e.fields, "nextCost");
+            lastPopup->item.cost = e.number("nextCost");
             lastPopup->cost->setText(Module::number::format(lastPopup->item.cost, 0));
         }
     } else if (n == "spbox-buy") {
         if (isSuccess(e) && lastPopup) v.closePopup(lastPopup, true);
     } else if (n == "stage-buy") {
-        const std::string reason = textOf(e.fields, "reason");
+        const std::string reason = e.text("reason");
         if (isSuccess(e)) {
             if (lastPopup) v.closePopup(lastPopup, true);
             v.alert("ねこつまみを増強したよ！");
@@ -221,13 +211,13 @@ double storeView::addRewardCard(page& p, double y) {
     const double l = kBannerLeft;
     if (auto b = app_.require<Module::display>().newImage(card, app_.g.ImgDir + "store/reward.png", l, 0))
         b->name = "banner";
-    if (auto pic = picture(card, textOf(offer, "image"), l + kRewardImage.cx(), kRewardImage.cy(),
+    if (auto pic = picture(card, lua::textAt(offer, "image"), l + kRewardImage.cx(), kRewardImage.cy(),
                            kRewardImage.width - 16))
         pic->name = "rewardImage";
-    auto name = text(card, textOf(offer, "name"), 30, l + kRewardName.cx(), kRewardName.cy(), 170);
+    auto name = text(card, lua::textAt(offer, "name"), 30, l + kRewardName.cx(), kRewardName.cy(), 170);
     name->name = "rewardName";
     Module::fitText(*name, kRewardName.width, kRewardName.height);
-    auto price = text(card, textOf(offer, "price"), 22, l + kRewardPrice.cx(), kRewardPrice.cy(), 270, kPriceRed);
+    auto price = text(card, lua::textAt(offer, "price"), 22, l + kRewardPrice.cx(), kRewardPrice.cy(), 270, kPriceRed);
     price->name = "rewardPrice";
     Module::fitText(*price, kRewardPrice.width, kRewardPrice.height);
 
@@ -244,7 +234,7 @@ double storeView::addRewardCard(page& p, double y) {
 
 void storeView::drawFeverCount(page& p, const nlohmann::ordered_json& ticket) {
     if (p.feverCount) p.feverCount->group->removeSelf();
-    const std::string count = lua::tostring(nlohmann::ordered_json(numberOf(ticket, "number")));
+    const std::string count = lua::tostring(lua::numberAt(ticket, "number"));
     p.feverCount = app_.require<Module::number>().newImage(*p.fever, count, app_.g.ImgDir + "number1",
                                                            kBannerLeft + kFeverCount.cx(), kFeverCount.cy());
     p.feverCount->group->name = "feverCount";
@@ -262,30 +252,30 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
     const nlohmann::ordered_json sp = data.is_object() && data.contains("sp") ? data["sp"] : nlohmann::ordered_json();
 
     // The next teaser for sale, when there is one.
-    const int nextNum = static_cast<int>(numberOf(sp, "nextNum", numberOf(sp, "number") + 1));
+    const int nextNum = static_cast<int>(lua::numberAt(sp, "nextNum", lua::numberAt(sp, "number") + 1));
     const auto& rows = data.is_object() && data.contains("spItems") ? data["spItems"] : nlohmann::ordered_json();
     const nlohmann::ordered_json* row = nullptr;
     if (rows.is_array())
         for (const auto& r : rows)
-            if (numberOf(r, "id", -1) == nextNum) row = &r;
+            if (lua::numberAt(r, "id", -1) == nextNum) row = &r;
     if (row) {
         const double top = kNextTeaserTop;
         if (auto bg = app_.require<Module::display>().newImage(area, app_.g.ImgDir + "store/spBg1.png", kCardLeft, top))
             bg->name = "nextTeaser";
-        text(area, textOf(*row, "name"), 30, kCardLeft + kTeaserName.cx(), top + kTeaserName.cy())->name =
+        text(area, lua::textAt(*row, "name"), 30, kCardLeft + kTeaserName.cx(), top + kTeaserName.cy())->name =
             "nextTeaserName";
-        text(area, textOf(*row, "coinText"), 30, kCardLeft + kTeaserPrice.cx(), top + kTeaserPrice.cy())->name =
+        text(area, lua::textAt(*row, "coinText"), 30, kCardLeft + kTeaserPrice.cx(), top + kTeaserPrice.cy())->name =
             "nextTeaserPrice";
         storeItem item;
         item.type = "spitem";
-        item.id = static_cast<int>(numberOf(*row, "id"));
-        item.name = textOf(*row, "name");
-        item.detail = textOf(*row, "detail");
-        item.image = textOf(*row, "image");
-        item.cost = numberOf(*row, "coin");
-        item.costText = textOf(*row, "coinText");
-        item.limit = static_cast<int>(numberOf(sp, "limit", numberOf(sp, "box")));
-        item.num = static_cast<int>(numberOf(sp, "number"));
+        item.id = static_cast<int>(lua::numberAt(*row, "id"));
+        item.name = lua::textAt(*row, "name");
+        item.detail = lua::textAt(*row, "detail");
+        item.image = lua::textAt(*row, "image");
+        item.cost = lua::numberAt(*row, "coin");
+        item.costText = lua::textAt(*row, "coinText");
+        item.limit = static_cast<int>(lua::numberAt(sp, "limit", lua::numberAt(sp, "box")));
+        item.num = static_cast<int>(lua::numberAt(sp, "number"));
         p.nextTeaserBuy = hitArea(area, kCardLeft + kTeaserBuy.left, top + kTeaserBuy.top, kTeaserBuy.width,
                                   kTeaserBuy.height);
         p.nextTeaserBuy->name = "nextTeaserBuy";
@@ -298,10 +288,10 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
     }
 
     // Held and capacity, side by side on the banner.
-    p.spHeld = numbers.newImage(area, lua::tostring(nlohmann::ordered_json(numberOf(sp, "number"))), digits,
+    p.spHeld = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "number")), digits,
                                 kBannerLeft + kSpHeld.cx(), kSpHeld.cy());
     p.spHeld->group->name = "spHeld";
-    p.spLimit = numbers.newImage(area, lua::tostring(nlohmann::ordered_json(numberOf(sp, "limit", numberOf(sp, "box")))),
+    p.spLimit = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "limit", lua::numberAt(sp, "box"))),
                                  digits, kBannerLeft + kSpLimit.cx(), kSpLimit.cy());
     p.spLimit->group->name = "spLimit";
 
@@ -313,20 +303,20 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
         const double top = kFirstCaseTop + (k - 1) * casePitch;
         if (auto bg = app_.require<Module::display>().newImage(area, app_.g.ImgDir + "store/spItemBg.png", kCardLeft, top))
             bg->name = "case" + std::to_string(k);
-        if (auto pic = picture(area, textOf(b, "image"), kCardLeft + kCaseImage.cx(), top + kCaseImage.cy(), 100))
+        if (auto pic = picture(area, lua::textAt(b, "image"), kCardLeft + kCaseImage.cx(), top + kCaseImage.cy(), 100))
             pic->name = "caseImage" + std::to_string(k);
-        text(area, textOf(b, "name"), 26, kCardLeft + kCaseName.cx(), top + kCaseName.cy())->name =
+        text(area, lua::textAt(b, "name"), 26, kCardLeft + kCaseName.cx(), top + kCaseName.cy())->name =
             "caseName" + std::to_string(k);
-        text(area, textOf(b, "coinText"), 28, kCardLeft + kCasePrice.cx(), top + kCasePrice.cy())->name =
+        text(area, lua::textAt(b, "coinText"), 28, kCardLeft + kCasePrice.cx(), top + kCasePrice.cy())->name =
             "casePrice" + std::to_string(k);
         storeItem item;
         item.type = "spbox";
         item.id = k;
-        item.name = textOf(b, "name");
-        item.detail = textOf(b, "detail");
-        item.image = textOf(b, "image");
-        item.cost = numberOf(b, "coin");
-        item.costText = textOf(b, "coinText");
+        item.name = lua::textAt(b, "name");
+        item.detail = lua::textAt(b, "detail");
+        item.image = lua::textAt(b, "image");
+        item.cost = lua::numberAt(b, "coin");
+        item.costText = lua::textAt(b, "coinText");
         auto buy = hitArea(area, kCardLeft + kCaseBuy.left, top + kCaseBuy.top, kCaseBuy.width, kCaseBuy.height);
         buy->name = "caseBuy" + std::to_string(k);
         page* self = &p;
@@ -343,7 +333,7 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     if (!stages.is_array()) return;
     const nlohmann::ordered_json* offer = nullptr;
     for (const auto& s : stages) {
-        if (numberOf(s, "id") == 1) continue;
+        if (lua::numberAt(s, "id") == 1) continue;
         if (!lua::truthy(s.is_object() && s.contains("opened") ? s["opened"] : nlohmann::ordered_json())) {
             offer = &s;
             break;
@@ -356,30 +346,30 @@ void storeView::drawStage(page& p, const nlohmann::ordered_json& stages) {
     p.stageCard->name = "stageCard";
     engine::Group& card = *p.stageCard;
     const double l = kBannerLeft;
-    if (auto icon = picture(card, textOf(*offer, "icon"), l + kStageIcon.cx(), kStageIcon.cy(), kStageIcon.width))
+    if (auto icon = picture(card, lua::textAt(*offer, "icon"), l + kStageIcon.cx(), kStageIcon.cy(), kStageIcon.width))
         icon->name = "stageIcon";
-    auto name = text(card, textOf(*offer, "name"), 30, 0, kStageName.cy());
+    auto name = text(card, lua::textAt(*offer, "name"), 30, 0, kStageName.cy());
     name->name = "stageName";
     name->setAnchor(0, 0.5); // a long name grows to the right
     name->x = l + kStageName.left + 10;
     Module::fitText(*name, kStageName.width - 10, kStageName.height);
-    const std::string detail = textOf(*offer, "detail");
+    const std::string detail = lua::textAt(*offer, "detail");
     auto d = text(card, detail.empty() ? "-" : detail, 22, 0, 0, kStageDetailWrap);
     d->name = "stageDetail";
     d->setAnchor(0, 0);
     d->x = l + kStageDetail.left + (kStageDetail.width - kStageDetailWrap) / 2;
     d->y = kStageDetail.top + 12;
     Module::fitText(*d, kStageDetailWrap, kStageDetail.height - 24);
-    const std::string coinText = textOf(*offer, "coinText");
+    const std::string coinText = lua::textAt(*offer, "coinText");
     text(card, coinText.empty() ? "-" : coinText, 30, l + kStagePrice.cx(), kStagePrice.cy())->name = "stagePrice";
 
     storeItem item;
     item.type = "stage";
-    item.id = static_cast<int>(numberOf(*offer, "id"));
-    item.name = textOf(*offer, "name");
+    item.id = static_cast<int>(lua::numberAt(*offer, "id"));
+    item.name = lua::textAt(*offer, "name");
     item.detail = detail;
-    item.image = textOf(*offer, "icon");
-    item.cost = numberOf(*offer, "coin");
+    item.image = lua::textAt(*offer, "icon");
+    item.cost = lua::numberAt(*offer, "coin");
     item.costText = coinText;
     p.offeredStage = item.id;
     p.stageBuy = hitArea(card, l + kStageBuy.left, kStageBuy.top, kStageBuy.width, kStageBuy.height);

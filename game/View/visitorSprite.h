@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,34 @@ protected:
     // The exit: grows to scale times its size while fading out over ms, then done.
     static void growAndFade(engine::Transitions& transitions, const std::shared_ptr<engine::Group>& g, double ms,
                             double scale, std::function<void()> done);
+
+    // Off the screen for good, its timers and transitions dropped, out of its view's lists; once.
+    virtual void finish() = 0;
+
+    // A new sprite of record (a visitor with two walking frames, image and image2) for owner, its
+    // group named name on top of parent. The sprite lets visitorSprite set its owner_.
+    template <class Sprite, class Owner, class Record>
+    static std::shared_ptr<Sprite> spawn(Owner* owner, Module::display& display, engine::Group& parent,
+                                         const char* name, const Record& record) {
+        auto s = std::make_shared<Sprite>();
+        s->owner_ = owner;
+        s->record = record;
+        static_cast<visitorSprite&>(*s).place(display, parent, name, record.image, record.image2);
+        return s;
+    }
+    // A view's create from an event's record: its sprite, or null when the record names no
+    // visitor (record is the model's reading of it).
+    template <class View, class Record>
+    static auto createFrom(View& view, const std::optional<Record>& record, engine::Group& parent)
+        -> decltype(view.create(*record, parent)) {
+        return record ? view.create(*record, parent) : nullptr;
+    }
+    // A view's destructor: every sprite not yet gone goes now.
+    template <class Ref>
+    static void finishAll(const std::vector<Ref>& live) {
+        const auto sprites = live; // each one leaves the list as it finishes
+        for (const auto& s : sprites) static_cast<visitorSprite&>(*s).finish();
+    }
 
     // A view's bookkeeping. s joins the live sprites and becomes the one placed last; the ones
     // placed before it are sent off (sendOff) while `limit` or more are placed.

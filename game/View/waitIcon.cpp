@@ -53,7 +53,7 @@ waitIcon::~waitIcon() { model_.removeEventListener(listener_); }
 
 void waitIcon::onModel(Event& e) {
     if (e.name != eventName_) return;
-    const std::string phase = e.has("phase") ? lua::tostring(e.at("phase")) : "";
+    const std::string phase = e.text("phase");
     if (phase == "wait") {
         if (e.has("time")) text_->setText(lua::tostring(e.at("time")));
         text_->isVisible = true;

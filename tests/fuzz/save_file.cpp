@@ -3,7 +3,7 @@
 // under its name), one that decodes is a value the depth bound allows.
 #include "App.h"
 #include "Model/saveFile.h"
-#include "support/TempDir.h"
+#include "game/Module/module_app.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,19 +12,6 @@
 #include <string>
 
 namespace {
-
-struct Harness {
-    testsupport::TempDir dir{"fuzz-save"};
-    std::unique_ptr<App> app;
-    Harness() {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.settings = Settings(nlohmann::json{{"debug", false}, {"device_id", "fuzz"}});
-        app = std::make_unique<App>(std::move(config));
-    }
-};
 
 int depthOf(const nlohmann::ordered_json& v) {
     int deepest = 0;
@@ -36,7 +23,8 @@ int depthOf(const nlohmann::ordered_json& v) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness h; // one game for the whole run; each input is one more save file
+    // One game for the whole run; each input is one more save file.
+    static ModuleApp h({{"debug", false}, {"device_id", "fuzz"}});
     const auto documents = h.dir / "documents";
     std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);

@@ -5,7 +5,7 @@
 #include "Model/userModel.h"
 #include "Module/library.h"
 #include "Module/network.h"
-#include "support/TempDir.h"
+#include "game/Module/module_app.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,16 +14,9 @@
 
 namespace {
 
-struct Harness {
-    testsupport::TempDir dir{"fuzz-reply"};
-    std::unique_ptr<App> app;
-    Harness() {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.settings = Settings(nlohmann::json{{"debug", false}, {"device_id", "fuzz"}});
-        app = std::make_unique<App>(std::move(config));
+// One game for the whole run (its remote popups not shown); each input is one more reply to it.
+struct Harness : ModuleApp {
+    Harness() : ModuleApp({{"debug", false}, {"device_id", "fuzz"}}) {
         app->require<Module::network>().showRemotePopup = [](const std::string&) {};
     }
 };
@@ -31,7 +24,7 @@ struct Harness {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness h; // one game for the whole run; each input is one more reply to it
+    static Harness h;
     std::string reply(reinterpret_cast<const char*>(data), size);
     h.app->require<Module::network>().applyReplyKeys(reply);
     h.app->require<Model::userModel>().initListener(reply);

@@ -1,4 +1,5 @@
 #include "tools/game-server/Certificate.h"
+#include "tools/game-server/Digest.h"
 #include "tools/game-server/FormData.h"
 #include "tools/game-server/GameServer.h"
 #include "tools/game-server/Players.h"

@@ -1,5 +1,6 @@
 #include "support/TestApp.h"
 
+#include "support/AppOnFolders.h"
 #include "tools/game-server/Certificate.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 namespace testsupport {
 
 TestApp::TestApp(TestAppOptions options) : options_(std::move(options)) {
-    for (const char* sub : {"documents", "resource", "temporary", "server"}) std::filesystem::create_directories(dir_ / sub);
+    std::filesystem::create_directories(dir_ / "server");
     gameserver::GameServerConfig c;
     c.dataDir = dir_ / "server";
     if (options_.https) {
@@ -39,13 +40,7 @@ void TestApp::build() {
     }
     for (auto& [k, v] : options_.settings.items()) settings.set(k, v);
 
-    AppConfig config;
-    config.engine.headless = true;
-    config.engine.folders = {dir_ / "documents",
-                             options_.builtAssets ? std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets"
-                                                  : dir_ / "resource",
-                             dir_ / "temporary"};
-    config.engine.wallStart = options_.wallStart;
+    AppConfig config = appOnFolders(dir_.path(), {options_.builtAssets, options_.wallStart});
     config.settings = std::move(settings);
     app_ = std::make_unique<App>(std::move(config));
     log.clear();

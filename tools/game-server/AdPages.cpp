@@ -1,6 +1,7 @@
 #include "tools/game-server/AdPages.h"
 
-#include <openssl/evp.h>
+#include "tools/game-server/Digest.h"
+
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -15,23 +16,6 @@ namespace {
 bool plainWord(const std::string& s, size_t max) {
     return !s.empty() && s.size() <= max &&
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-}
-
-std::string hex(const unsigned char* p, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
-
-std::string sha256Hex(const std::string& text) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), d, &n, EVP_sha256(), nullptr);
-    return hex(d, n);
 }
 
 std::string link(const std::string& href, const std::string& text) {

@@ -1,9 +1,9 @@
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Store.h"
 
+#include "tools/game-server/Digest.h"
+
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
 
 const char* kTempMark = ".tmp-";
 
@@ -41,19 +31,6 @@ int64_t epochSeconds() {
 }
 
 } // namespace
-
-std::string randomHex(size_t bytes) {
-    std::string buf(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
-        throw std::runtime_error("no randomness available");
-    return hex(reinterpret_cast<const unsigned char*>(buf.data()), bytes);
-}
-
-std::string sha256Hex(const std::string& text) {
-    unsigned char d[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), d);
-    return hex(d, sizeof d);
-}
 
 Players::Players(Store& store, const fs::path& dataDir) : store_(store) {
     if (dataDir.empty()) return;

@@ -52,9 +52,5 @@ private:
     std::string keptAside_;
 };
 
-// Random bytes from OpenSSL as lowercase hex (2 digits per byte).
-std::string randomHex(size_t bytes);
-// SHA-256 of text as lowercase hex.
-std::string sha256Hex(const std::string& text);
 
 } // namespace gameserver

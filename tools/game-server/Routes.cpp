@@ -7,6 +7,7 @@
 
 #include "tools/game-server/AdPages.h"
 #include "tools/game-server/AdsConfig.h"
+#include "tools/game-server/Digest.h"
 #include "tools/game-server/Pages.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Reward.h"

@@ -1,5 +1,6 @@
 #include "tools/game-server/Social.h"
 
+#include "tools/game-server/Digest.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Store.h"
 #include "tools/game-server/Wav.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "App.h"
+#include "support/AppOnFolders.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -16,7 +17,6 @@ struct ModuleApp {
 
     explicit ModuleApp(nlohmann::json settings = {{"debug", true}}, double wall = 1700000000)
         : settings_(std::move(settings)), wall_(wall) {
-        for (const char* sub : {"documents", "resource", "temporary"}) std::filesystem::create_directories(dir / sub);
         launch();
     }
     // A new App on the same folders: the next start of the game.
@@ -29,10 +29,7 @@ struct ModuleApp {
 
 private:
     void launch() {
-        AppConfig config;
-        config.engine.headless = true;
-        config.engine.folders = {dir / "documents", dir / "resource", dir / "temporary"};
-        config.engine.wallStart = wall_;
+        AppConfig config = testsupport::appOnFolders(dir.path(), {.wallStart = wall_});
         config.settings = Settings(settings_);
         app = std::make_unique<App>(std::move(config));
         app->require<Module::print>().out = [this](const std::string& line) { lines.push_back(line); };

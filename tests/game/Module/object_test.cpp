@@ -101,4 +101,44 @@ TEST(Dispatcher, NestedDispatchWalksTheWholeListFirstAndEventsAreShared) {
     EXPECT_EQ(o.listnersTable.size(), 1u);
 }
 
+// Every listener reads fields by one rule: numbers and numeric texts are numbers, everything else
+// the fallback; texts bare, numbers as the game prints them, absent or null "".
+TEST(EventFields, OneRuleForNumbersAndTexts) {
+    struct Row {
+        const char* value; // the field as JSON; nullptr: no field at all
+        double number;     // number("k", -1)
+        const char* text;  // text("k")
+    };
+    const Row rows[] = {
+        {nullptr, -1, ""},
+        {"null", -1, ""},
+        {"3", 3, "3"},
+        {"2.5", 2.5, "2.5"},
+        {"-0.1", -0.1, "-0.1"},
+        {"1e20", 1e20, "1e+20"},
+        {"\"42\"", 42, "42"},
+        {"\" 7 \"", 7, " 7 "},
+        {"\"0x10\"", 16, "0x10"},
+        {"\"success\"", -1, "success"},
+        {"\"\"", -1, ""},
+        {"\"12abc\"", -1, "12abc"},
+        {"true", -1, "true"},
+        {"false", -1, "false"},
+        {"[1]", -1, "[1]"},
+        {"{\"a\":1}", -1, "{\"a\":1}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "(absent)");
+        Event e("x");
+        if (row.value) e["k"] = nlohmann::ordered_json::parse(row.value);
+        EXPECT_EQ(e.number("k", -1), row.number);
+        EXPECT_EQ(e.text("k"), row.text);
+        EXPECT_EQ(lua::numberAt(e.fields, "k", -1), row.number); // the same rule for nested records
+        EXPECT_EQ(lua::textAt(e.fields, "k"), row.text);
+    }
+    EXPECT_EQ(Event("x").number("k"), 0); // the usual fallback
+    EXPECT_EQ(lua::numberAt(nlohmann::ordered_json::array({1}), "k", 5), 5); // not a record
+    EXPECT_EQ(lua::textAt(nlohmann::ordered_json("k"), "k"), "");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "Module/sound.h"
 
 #include "App.h"
+#include "support/AppOnFolders.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -253,10 +254,7 @@ TEST_F(SoundBank, TheSeedSettingReplaysTheSameVoices) {
 // The generated assets of the build tree: every sound the bank names exists and decodes.
 TEST(SoundAssets, TheBuildsOwnSoundsFillEveryHandle) {
     testsupport::TempDir dir("sound-assets");
-    AppConfig cfg;
-    cfg.engine.headless = true;
-    cfg.engine.folders = {dir.path(), fs::path(MIKEDAMA_BUILD_DIR) / "assets", dir.path()};
-    App app(std::move(cfg));
+    App app(testsupport::appOnFolders(dir.path(), {.builtAssets = true}));
     ASSERT_TRUE(app.engine().audio.hasDevice());
     Module::sound& s = app.require<Module::sound>();
     const engine::Sound handles[] = {s.home, s.bonus, s.friend_, s.enemy, s.money, s.btn,

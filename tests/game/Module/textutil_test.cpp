@@ -16,6 +16,13 @@ TEST(UrlEncode, EncodesEverythingButLettersDigitsAndSpaces) {
     EXPECT_EQ(Module::url_encode(std::optional<std::string>("a b")), "a+b");
 }
 
+TEST(Hex, TwoDigitsAByteInEitherCase) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
+    EXPECT_EQ(Module::toHex(bytes, sizeof bytes), "000fa5ff10");
+    EXPECT_EQ(Module::toHex(bytes, sizeof bytes, true), "000FA5FF10");
+    EXPECT_EQ(Module::toHex(bytes, 0), "");
+}
+
 TEST(UrlEncode, DecodeUndoesEncodeLineBreaksIncluded) {
     for (std::string text : {"みけだま 100匹\nGET!", "a\r\nb\n\nc", "+%-_.~", "", "100%"}) {
         SCOPED_TRACE(text);

@@ -12,6 +12,7 @@
 #include "Model/enemyModel.h"
 #include "Model/spModel.h"
 #include "Startup.h"
+#include "support/AppOnFolders.h"
 #include "support/TempDir.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"
@@ -166,13 +167,10 @@ TEST(TabBarPlace, SitsAtTheBottomOnEveryScreenHeight) {
     for (int height : {1136, 1280}) {
         SCOPED_TRACE(height);
         testsupport::TempDir dir("tabbar");
-        for (const char* sub : {"documents", "temporary"}) std::filesystem::create_directories(dir / sub);
+        AppConfig config = testsupport::appOnFolders(dir.path(), {.builtAssets = true});
         std::ofstream(dir / "documents" / "tutorial.json") << "4";
-        AppConfig config;
-        config.engine.headless = true;
         config.engine.windowWidth = 640;
         config.engine.windowHeight = height;
-        config.engine.folders = {dir / "documents", std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets", dir / "temporary"};
         config.settings.mergeFile(std::filesystem::path(MIKEDAMA_SOURCE_DIR) / "config" / "settings.json");
         App app(std::move(config));
         ASSERT_EQ(app.g.H, height);

@@ -10,8 +10,9 @@
 //   by a replay of the SDL calls that frame made (its draw list and present) and nothing else;
 //   the median and 90th percentile of game / replay over the pairs.
 // Allocations (operator new) on the main thread per frame of each measured loop are counted too:
-// a steady frame should make none. The renderer each run used is printed. Prints figures;
-// asserts nothing.
+// a steady frame should make none (WINDOW_BENCH_TRACE=N prints where the first N come from).
+// WINDOW_BENCH_WHOLE=1 runs the game redrawing the whole screen every frame it draws.
+// The renderer each run used is printed. Prints figures; asserts nothing.
 //     bench_window_bench [seconds a scene, default 10] [only: home, still, tapping, cats]
 #include "App.h"
 #include "BenchGame.h"
@@ -25,6 +26,7 @@
 
 #include <SDL.h>
 
+#include <execinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,12 +48,26 @@ namespace {
 // operator new on the thread that counts, while it counts.
 thread_local bool counting = false;
 std::atomic<unsigned long long> news{0};
+// WINDOW_BENCH_TRACE=N prints where the first N counted allocations come from (on stderr).
+long traces = 0;
+
+void trace() {
+    counting = false; // what printing allocates is not counted
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    std::fputs("-- operator new\n", stderr);
+    backtrace_symbols_fd(frames, n, 2);
+    counting = true;
+}
 
 } // namespace
 
 // Out of line, so the compiler pairs what it returns with operator delete, not with malloc.
 __attribute__((noinline)) void* operator new(std::size_t size) {
-    if (counting) news.fetch_add(1, std::memory_order_relaxed);
+    if (counting) {
+        news.fetch_add(1, std::memory_order_relaxed);
+        if (traces > 0 && traces--) trace();
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -88,6 +104,9 @@ AppConfig windowConfig(const fs::path& dir, int tutorialStep, bool dummy) {
     config.engine.windowOnDummyVideo = dummy;
     config.engine.windowWidth = 450; // the game's own window
     config.engine.windowHeight = 800;
+    // WINDOW_BENCH_WHOLE=1: every frame redrawn and shown whole, to compare with the changed regions.
+    const char* whole = std::getenv("WINDOW_BENCH_WHOLE");
+    config.engine.drawChangedOnly = !(whole && std::strcmp(whole, "1") == 0);
     return config;
 }
 
@@ -116,6 +135,7 @@ void loopScene(const std::string& scene, bool dummy, double seconds) {
             frames0 = e.frames();
             draws0 = e.display.renders();
             news = 0;
+            if (const char* t = std::getenv("WINDOW_BENCH_TRACE")) traces = std::atol(t);
             counting = true;
             wall0 = steady::now();
             e.timers.after(seconds * 1000, [&](engine::TimerEvent&) {
@@ -184,9 +204,14 @@ void pacedCats(int cats, bool dummy, double seconds) {
             if (e.display.renders() == renders) continue; // not drawn: nothing to replay
             pace.wait();
             const auto t0 = steady::now();
-            e.display.drawn().replay(sdl);
+            // The same calls: the rectangles the frame drew, or all of it.
+            const std::vector<SDL_Rect>* changed = e.display.changedRects();
+            if (changed)
+                for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r);
+            else
+                e.display.drawn().replay(sdl);
             if (content)
-                engine::presentContent(window, content);
+                engine::presentContent(window, content, changed);
             else
                 SDL_RenderPresent(sdl);
             const double bare = ms(t0, steady::now());

@@ -51,6 +51,7 @@ Engine::Engine(EngineConfig config)
       backend_(config_.headless ? makeHeadlessBackend(config_) : makeWindowBackend(config_)),
       folders(config_.folders), display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
     clock.setWall(config_.wallStart);
+    display.setDrawChangedOnly(config_.drawChangedOnly);
     if (config_.handleSignals || !config_.headless) signals_ = std::make_unique<SignalWatch>();
 }
 
@@ -95,7 +96,7 @@ void Engine::frame(double dtMs) {
     physicsMoved_ = physics.step(dtMs);
     for (size_t i = 0; i < physicsSteps.size(); ++i) physicsSteps[i](dtMs);
     scenes.update();
-    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present(display.changedRects());
 }
 
 void Engine::advance(double ms, const std::function<void()>& beforeFrame) {
@@ -273,7 +274,7 @@ void Engine::pageFrame() {
     }
     pageHttp.pump();
     native.pump();
-    if (!backend_->headless() && display.drawIfChanged()) backend_->present();
+    if (!backend_->headless() && display.drawIfChanged()) backend_->present(display.changedRects());
 }
 
 void Engine::comeBack() {

@@ -75,6 +75,9 @@ struct EngineConfig {
     // The window's renderer: "auto" (SDL's accelerated one, unless its OpenGL draws on the CPU:
     // then SDL's software renderer on the window surface), "software" or "accelerated".
     std::string renderer = "auto";
+    // Where the screen keeps its pixels (the software renderer's), a frame redraws and shows only
+    // the rectangles where it differs from the last; false redraws the whole screen each time.
+    bool drawChangedOnly = true;
 };
 
 class Engine {

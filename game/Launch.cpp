@@ -142,6 +142,7 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
         e.windowHeight = static_cast<int>(cfg.settings.number("window_height", 800));
         e.renderer = cfg.settings.text("renderer", "auto");
     }
+    e.drawChangedOnly = cfg.settings.flag("draw_changed_only", true);
     e.device.platformName = cfg.settings.text("platform", "Android");
     e.device.model = cfg.settings.text("model", "Linux desktop");
     e.device.version = cfg.settings.text("platform_ver", "1.0");

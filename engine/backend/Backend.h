@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Window;
@@ -20,8 +22,9 @@ public:
     virtual ~Backend() = default;
     virtual SDL_Renderer* renderer() const = 0;
     virtual bool headless() const = 0;
-    // Shows the frame just drawn (window) or nothing (headless).
-    virtual void present() = 0;
+    // Shows the frame just drawn (window) or nothing (headless): only the rectangles changed
+    // (content units) where the window can, all of it for nullptr.
+    virtual void present(const std::vector<SDL_Rect>* changed = nullptr) = 0;
     // Reads the frame just drawn (before present) into a PNG file.
     virtual bool screenshot(const std::string& path) = 0;
     // Reads pending input and system events into the engine (window only).
@@ -44,10 +47,11 @@ std::unique_ptr<Backend> makeWindowBackend(const EngineConfig& config);
 bool glDrawsOnCpu(const std::string& glRenderer);
 
 // The software window's present: the frame, drawn at content size into content, scaled onto
-// the window surface (letterboxed: as large as fits, centred, black bands around) and shown.
+// the window surface (letterboxed: as large as fits, centred, black bands around) and shown;
+// with changed (content units), only those rectangles, while the window keeps its size.
 // The window keeps content as its window data named kContentSurface (for benchmarks that
 // replay a frame's SDL calls).
-bool presentContent(SDL_Window* window, SDL_Surface* content);
+bool presentContent(SDL_Window* window, SDL_Surface* content, const std::vector<SDL_Rect>* changed = nullptr);
 inline constexpr const char* kContentSurface = "engine.content";
 
 // Saves a surface as a PNG file; false also when the last bytes could not be written (a full

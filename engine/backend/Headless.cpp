@@ -35,7 +35,7 @@ public:
     }
     SDL_Renderer* renderer() const override { return renderer_; }
     bool headless() const override { return true; }
-    void present() override { SDL_RenderFlush(renderer_); }
+    void present(const std::vector<SDL_Rect>*) override { SDL_RenderFlush(renderer_); }
     // Only a real-time run (run()) waits; advance() never does.
     void wait(int maxMs) override { SDL_Delay(static_cast<Uint32>(std::max(0, maxMs))); }
     bool screenshot(const std::string& path) override {

@@ -169,10 +169,77 @@ SDL_Rect letterbox(int w, int h, int contentW, int contentH) {
 
 } // namespace
 
-bool presentContent(SDL_Window* window, SDL_Surface* content) {
+namespace {
+
+// Nearest-neighbour scaling by tables made once a size: a pixel of the window always samples the
+// same pixel of the content, so a rectangle scaled alone matches the whole picture scaled.
+struct Scale {
+    int contentW = 0, contentH = 0;
+    SDL_Rect at{};
+    std::vector<int> cols, rows; // for each column / row of at: the content's
+
+    void fit(int cw, int ch, const SDL_Rect& to) {
+        if (cw == contentW && ch == contentH && SDL_RectEquals(&to, &at)) return;
+        contentW = cw;
+        contentH = ch;
+        at = to;
+        cols.resize(static_cast<size_t>(at.w));
+        rows.resize(static_cast<size_t>(at.h));
+        for (int i = 0; i < at.w; ++i)
+            cols[static_cast<size_t>(i)] = std::min(cw - 1, static_cast<int>((2L * i + 1) * cw / (2L * at.w)));
+        for (int i = 0; i < at.h; ++i)
+            rows[static_cast<size_t>(i)] = std::min(ch - 1, static_cast<int>((2L * i + 1) * ch / (2L * at.h)));
+    }
+    // The window's pixels (a part of at) showing the content rectangle r, a pixel of margin around.
+    SDL_Rect shown(const SDL_Rect& r) const {
+        SDL_Rect o{at.x + static_cast<int>(static_cast<long>(r.x) * at.w / contentW) - 1,
+                   at.y + static_cast<int>(static_cast<long>(r.y) * at.h / contentH) - 1, 0, 0};
+        o.w = at.x + static_cast<int>((static_cast<long>(r.x + r.w) * at.w + contentW - 1) / contentW) + 1 - o.x;
+        o.h = at.y + static_cast<int>((static_cast<long>(r.y + r.h) * at.h + contentH - 1) / contentH) + 1 - o.y;
+        SDL_Rect cut{};
+        SDL_IntersectRect(&o, &at, &cut);
+        return cut;
+    }
+    // Copies the window pixels part (inside at) from the content; both surfaces 32-bit, same order.
+    void copy(const SDL_Surface* content, SDL_Surface* shown, const SDL_Rect& part) const {
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(content->pixels) +
+                                                              static_cast<long>(rows[static_cast<size_t>(y - at.y)]) * content->pitch);
+            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<long>(y) * shown->pitch);
+            const int* col = cols.data() + (part.x - at.x);
+            for (int x = part.x; x < part.x + part.w; ++x) dst[x] = src[*col++];
+        }
+    }
+};
+
+Scale windowScale;      // the process's one window
+SDL_Surface* scaledFor = nullptr; // the window surface the last present drew all of, and its size
+int scaledW = 0, scaledH = 0;
+std::vector<SDL_Rect> windowRects;
+
+} // namespace
+
+bool presentContent(SDL_Window* window, SDL_Surface* content, const std::vector<SDL_Rect>* changed) {
     SDL_Surface* shown = SDL_GetWindowSurface(window); // made again by SDL after a resize
     if (!shown) return false;
     const SDL_Rect at = letterbox(shown->w, shown->h, content->w, content->h);
+    // The content is ARGB8888; a window surface of the same 32-bit order takes it pixel for pixel.
+    const Uint32 f = shown->format->format;
+    const bool direct = f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
+    if (direct) windowScale.fit(content->w, content->h, at);
+    const bool lock = SDL_MUSTLOCK(shown);
+    if (direct && changed && scaledFor == shown && scaledW == shown->w && scaledH == shown->h && (!lock || SDL_LockSurface(shown) == 0)) {
+        windowRects.clear();
+        for (const SDL_Rect& r : *changed) {
+            const SDL_Rect part = windowScale.shown(r);
+            if (part.w <= 0 || part.h <= 0) continue;
+            windowScale.copy(content, shown, part);
+            windowRects.push_back(part);
+        }
+        if (lock) SDL_UnlockSurface(shown);
+        if (windowRects.empty()) return true;
+        return SDL_UpdateWindowSurfaceRects(window, windowRects.data(), static_cast<int>(windowRects.size())) == 0;
+    }
     const Uint32 black = SDL_MapRGB(shown->format, 0, 0, 0);
     const SDL_Rect bands[4] = {{0, 0, shown->w, at.y},
                                {0, at.y + at.h, shown->w, shown->h - at.y - at.h},
@@ -180,9 +247,19 @@ bool presentContent(SDL_Window* window, SDL_Surface* content) {
                                {at.x + at.w, at.y, shown->w - at.x - at.w, at.h}};
     for (const SDL_Rect& band : bands)
         if (band.w > 0 && band.h > 0) SDL_FillRect(shown, &band, black);
-    SDL_Rect to = at;
-    const bool drawn = (at.w == content->w && at.h == content->h ? SDL_BlitSurface(content, nullptr, shown, &to)
-                                                                 : SDL_BlitScaled(content, nullptr, shown, &to)) == 0;
+    bool drawn = true;
+    if (direct && (!lock || SDL_LockSurface(shown) == 0)) {
+        windowScale.copy(content, shown, at);
+        if (lock) SDL_UnlockSurface(shown);
+        scaledFor = shown;
+        scaledW = shown->w;
+        scaledH = shown->h;
+    } else {
+        SDL_Rect to = at;
+        drawn = (at.w == content->w && at.h == content->h ? SDL_BlitSurface(content, nullptr, shown, &to)
+                                                          : SDL_BlitScaled(content, nullptr, shown, &to)) == 0;
+        scaledFor = nullptr;
+    }
     return SDL_UpdateWindowSurface(window) == 0 && drawn;
 }
 
@@ -244,10 +321,10 @@ public:
     }
     SDL_Renderer* renderer() const override { return renderer_; }
     bool headless() const override { return false; }
-    void present() override {
+    void present(const std::vector<SDL_Rect>* changed) override {
         if (!content_) return SDL_RenderPresent(renderer_);
         SDL_RenderFlush(renderer_);
-        presentContent(window_, content_);
+        presentContent(window_, content_, changed);
     }
     bool screenshot(const std::string& path) override {
         int w = 0, h = 0;

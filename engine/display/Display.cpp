@@ -111,12 +111,30 @@ bool Display::differs() {
     return !(next_ == drawn_);
 }
 
-void Display::commit() {
+void Display::commit(bool whole) {
+    SDL_Renderer* sdl = renderer_.sdl();
+    int w = 0, h = 0;
+    // Only a target that keeps its pixels, one pixel a content unit, is drawn in part.
+    const bool inPart = !whole && changedOnly_ && !forced_ && res_->textures.software() && SDL_GetRenderTarget(sdl) == nullptr &&
+                        SDL_GetRendererOutputSize(sdl, &w, &h) == 0 && w == static_cast<int>(width_) &&
+                        h == static_cast<int>(height_) && drawn_.size() > 0;
     forced_ = stale_ = pending_ = false;
     ++renders_;
     if (next_ == drawn_) ++identical_;
     std::swap(drawn_, next_);
-    drawn_.replay(renderer_.sdl());
+    whole_ = true;
+    if (inPart) {
+        DrawList::changes(next_, drawn_, SDL_Rect{0, 0, w, h}, changed_);
+        long area = 0;
+        for (const SDL_Rect& r : changed_) area += static_cast<long>(r.w) * r.h;
+        // Past most of the screen, one whole draw costs less than the parts.
+        whole_ = area > static_cast<long>(w) * h * 3 / 4;
+    }
+    if (whole_) {
+        drawn_.replay(sdl);
+        return;
+    }
+    for (const SDL_Rect& r : changed_) drawn_.replay(sdl, r);
 }
 
 bool Display::needsRedraw() {
@@ -127,7 +145,7 @@ bool Display::needsRedraw() {
 
 void Display::render() {
     record();
-    commit();
+    commit(true);
 }
 
 // The walk costs less than the marks' scan followed by a walk when anything moves, and an idle

@@ -42,7 +42,8 @@ public:
     // whose own fields say nothing changed cost one walk; otherwise the frame is made into a
     // draw list and compared with the one drawn last: the same list paints the same pixels.
     bool needsRedraw();
-    // Clears to black and draws the three layers, from the topmost cover up (the caller presents).
+    // Clears to black and draws the three layers, from the topmost cover up, the whole screen
+    // (the caller presents).
     void render();
     // What a frame does: one walk into a draw list, drawn only when it differs from the list
     // drawn last or the picture was lost. Returns whether it drew (the caller presents).
@@ -59,6 +60,13 @@ public:
     uint64_t identicalRenders() const { return identical_; }
     // The SDL calls of the last render.
     const DrawList& drawn() const { return drawn_; }
+    // Where the last render drew, in content units: nullptr for the whole screen. Where the
+    // target keeps its pixels between frames (the software renderer's surface, at content size)
+    // a frame redraws only the rectangles where its draw list paints differently from the one
+    // drawn before; elsewhere, or after requestRedraw(), it draws everything.
+    const std::vector<SDL_Rect>* changedRects() const { return whole_ ? nullptr : &changed_; }
+    // Off: every frame that draws, draws the whole screen (to compare with the changed-region path).
+    void setDrawChangedOnly(bool on) { changedOnly_ = on; }
     Resources& resources() { return *res_; }
     // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
     Renderer& renderer() { return renderer_; }
@@ -83,8 +91,9 @@ private:
     void walk(const DisplayObject* cover);
     // Whether the frame differs from the one drawn last; walks into next_ when the marks say so.
     bool differs();
-    // Draws next_ and keeps it as what the screen shows.
-    void commit();
+    // Draws next_ (whole: all of the screen, else only where it changed) and keeps it as what
+    // the screen shows.
+    void commit(bool whole = false);
 
     double width_, height_;
     std::shared_ptr<Resources> res_;
@@ -97,6 +106,9 @@ private:
     bool drewCover_ = false;
     uint64_t renders_ = 0, identical_ = 0;
     DrawList drawn_, next_; // the last render's list; the one being made
+    bool changedOnly_ = true;
+    bool whole_ = true;              // the last render drew the whole screen
+    std::vector<SDL_Rect> changed_;  // else where it drew
     TextLayout measureLayout_;
 };
 

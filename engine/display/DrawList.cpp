@@ -1,6 +1,7 @@
 #include "engine/display/DrawList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -102,7 +103,14 @@ void DrawList::geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int ve
     ops_.push_back(op);
 }
 
-void DrawList::replay(SDL_Renderer* r) const {
+void DrawList::replay(SDL_Renderer* r) const { issue(r, nullptr); }
+
+void DrawList::replay(SDL_Renderer* r, const SDL_Rect& area) const {
+    issue(r, &area);
+    SDL_RenderSetClipRect(r, nullptr);
+}
+
+void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area) const {
     // What this replay last set: a copy of the same texture in the same state sets nothing.
     SDL_Texture* lastTexture = nullptr;
     SDL_Color lastColor{};
@@ -117,13 +125,35 @@ void DrawList::replay(SDL_Renderer* r) const {
         lastColor = op.color;
         lastBlend = op.blend;
     };
+    const SDL_Rect screen = area ? *area : SDL_Rect{};
+    if (area) SDL_RenderSetClipRect(r, area);
     for (const Op& op : ops_) {
+        if (area && op.kind != Op::Kind::Clip) {
+            const SDL_Rect b = bounds(op, screen);
+            if (!SDL_HasIntersection(&b, area)) continue;
+        }
         switch (op.kind) {
         case Op::Kind::Clear:
             SDL_SetRenderDrawColor(r, op.color.r, op.color.g, op.color.b, op.color.a);
-            SDL_RenderClear(r);
+            if (area) {
+                // A clear ignores the clip: only the area is cleared.
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                drawBlend = 0;
+                SDL_RenderFillRect(r, area);
+            } else {
+                SDL_RenderClear(r);
+            }
             break;
-        case Op::Kind::Clip: SDL_RenderSetClipRect(r, op.clipOn ? &op.rect : nullptr); break;
+        case Op::Kind::Clip:
+            if (area) {
+                SDL_Rect cut;
+                if (!op.clipOn) cut = *area;
+                else if (!SDL_IntersectRect(&op.rect, area, &cut)) cut = SDL_Rect{-10, -10, 1, 1}; // nothing shows
+                SDL_RenderSetClipRect(r, &cut);
+            } else {
+                SDL_RenderSetClipRect(r, op.clipOn ? &op.rect : nullptr);
+            }
+            break;
         case Op::Kind::Copy:
             textureState(op);
             if (op.flip == SDL_FLIP_NONE)
@@ -141,6 +171,166 @@ void DrawList::replay(SDL_Renderer* r) const {
             SDL_RenderGeometry(r, op.texture, vertices_.data() + op.vertex, op.vertices, indices_.data() + op.index,
                                op.indices);
             break;
+        }
+    }
+}
+
+SDL_Rect DrawList::bounds(const Op& op, const SDL_Rect& screen) const {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    switch (op.kind) {
+    case Op::Kind::Clear: return screen;
+    case Op::Kind::Clip: return SDL_Rect{};
+    case Op::Kind::Copy:
+        x0 = op.dst.x;
+        y0 = op.dst.y;
+        x1 = op.dst.x + op.dst.w;
+        y1 = op.dst.y + op.dst.h;
+        break;
+    case Op::Kind::Geometry: {
+        if (op.vertices <= 0) return SDL_Rect{};
+        const SDL_Vertex* v = vertices_.data() + op.vertex;
+        x0 = x1 = v[0].position.x;
+        y0 = y1 = v[0].position.y;
+        for (int i = 1; i < op.vertices; ++i) {
+            x0 = std::min(x0, v[i].position.x);
+            x1 = std::max(x1, v[i].position.x);
+            y0 = std::min(y0, v[i].position.y);
+            y1 = std::max(y1, v[i].position.y);
+        }
+        break;
+    }
+    }
+    // Far off screen (or not a number): the screen's own bounds hold it.
+    auto at = [](float v, int lo, int hi) { return static_cast<int>(std::clamp(v, float(lo), float(hi))); };
+    const int lo = -(1 << 20), hi = 1 << 20;
+    const int ix0 = at(std::floor(x0), lo, hi) - 1, iy0 = at(std::floor(y0), lo, hi) - 1;
+    const int ix1 = at(std::ceil(x1), lo, hi) + 1, iy1 = at(std::ceil(y1), lo, hi) + 1;
+    return SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+bool DrawList::sameDrawing(const Op& a, const DrawList& other, const Op& b) const {
+    if (a.kind != b.kind || a.blend != b.blend || a.flip != b.flip || !sameColor(a.color, b.color) ||
+        a.texture != b.texture || a.stamp != b.stamp)
+        return false;
+    switch (a.kind) {
+    case Op::Kind::Clear: return true;
+    case Op::Kind::Clip: return a.clipOn == b.clipOn && (!a.clipOn || sameRect(a.rect, b.rect));
+    case Op::Kind::Copy: return sameRect(a.rect, b.rect) && sameRect(a.dst, b.dst);
+    case Op::Kind::Geometry:
+        return a.vertices == b.vertices && a.indices == b.indices &&
+               std::memcmp(vertices_.data() + a.vertex, other.vertices_.data() + b.vertex,
+                           static_cast<size_t>(a.vertices) * sizeof(SDL_Vertex)) == 0 &&
+               std::memcmp(indices_.data() + a.index, other.indices_.data() + b.index,
+                           static_cast<size_t>(a.indices) * sizeof(int)) == 0;
+    }
+    return false;
+}
+
+namespace {
+
+bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+
+bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+constexpr size_t kMaxRects = 8;
+
+// Adds r to a few rectangles: merged with one it overlaps or nearly touches (the union costs
+// little more than both), else kept apart; past the limit, merged where the union grows least.
+void add(std::vector<SDL_Rect>& rects, SDL_Rect r) {
+    for (;;) {
+        size_t best = rects.size();
+        long bestGrowth = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const long growth = area(unite(rects[i], r)) - area(rects[i]) - area(r);
+            if (growth <= 32 * 32 && (best == rects.size() || growth < bestGrowth)) {
+                best = i;
+                bestGrowth = growth;
+            }
+        }
+        if (best == rects.size() && rects.size() >= kMaxRects) {
+            bestGrowth = 0;
+            for (size_t i = 0; i < rects.size(); ++i) {
+                const long growth = area(unite(rects[i], r)) - area(rects[i]);
+                if (best == rects.size() || growth < bestGrowth) {
+                    best = i;
+                    bestGrowth = growth;
+                }
+            }
+        }
+        if (best == rects.size()) {
+            rects.push_back(r);
+            return;
+        }
+        // The union may now reach others: add it again.
+        r = unite(rects[best], r);
+        rects.erase(rects.begin() + static_cast<long>(best));
+    }
+}
+
+} // namespace
+
+void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_Rect& screen,
+                       std::vector<SDL_Rect>& out) {
+    out.clear();
+    SDL_Rect clipBefore = screen, clipAfter = screen; // the clip in force in each list
+    auto visible = [&](const DrawList& list, const Op& op, const SDL_Rect& clip) {
+        const SDL_Rect b = list.bounds(op, screen);
+        SDL_Rect v;
+        return SDL_IntersectRect(&b, &clip, &v) ? v : SDL_Rect{};
+    };
+    auto setClip = [&](const Op& op, SDL_Rect& clip) {
+        if (!op.clipOn) clip = screen;
+        else if (!SDL_IntersectRect(&op.rect, &screen, &clip)) clip = SDL_Rect{};
+    };
+    const size_t n = std::max(before.ops_.size(), after.ops_.size());
+    for (size_t i = 0; i < n; ++i) {
+        const Op* a = i < before.ops_.size() ? &before.ops_[i] : nullptr;
+        const Op* b = i < after.ops_.size() ? &after.ops_[i] : nullptr;
+        const bool same = a && b && sameRect(clipBefore, clipAfter) && before.sameDrawing(*a, after, *b);
+        if (a) {
+            if (a->kind == Op::Kind::Clip) setClip(*a, clipBefore);
+            else if (!same) if (SDL_Rect v = visible(before, *a, clipBefore); !empty(v)) add(out, v);
+        }
+        if (b) {
+            if (b->kind == Op::Kind::Clip) setClip(*b, clipAfter);
+            else if (!same) if (SDL_Rect v = visible(after, *b, clipAfter); !empty(v)) add(out, v);
+        }
+    }
+    if (out.empty()) return;
+    // Grow every rectangle over the sampled ops it cuts, until none is cut.
+    for (bool grown = true; grown;) {
+        grown = false;
+        SDL_Rect clip = screen;
+        for (const Op& op : after.ops_) {
+            if (op.kind == Op::Kind::Clip) {
+                setClip(op, clip);
+                continue;
+            }
+            const bool sampled = (op.kind == Op::Kind::Copy && (op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) ||
+                                                                op.dst.h != float(op.rect.h))) ||
+                                 (op.kind == Op::Kind::Geometry && op.texture);
+            if (!sampled) continue;
+            const SDL_Rect v = visible(after, op, clip);
+            if (empty(v)) continue;
+            for (size_t k = 0; k < out.size(); ++k)
+                if (SDL_HasIntersection(&out[k], &v) && !contains(out[k], v)) {
+                    const SDL_Rect r = unite(out[k], v);
+                    out.erase(out.begin() + static_cast<long>(k));
+                    add(out, r);
+                    grown = true;
+                    break;
+                }
         }
     }
 }

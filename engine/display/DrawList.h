@@ -53,12 +53,30 @@ public:
 
     // Issues the list to the renderer: state set only where it differs from the call before.
     void replay(SDL_Renderer* renderer) const;
+    // Issues only what falls in area (pixels of the target, its logical size at scale 1), clipped
+    // to it: the clear becomes a fill of the area, every clip is cut to it, ops wholly outside
+    // are skipped. Ends with no clip.
+    void replay(SDL_Renderer* renderer, const SDL_Rect& area) const;
+
+    // Where the pixels painted by after may differ from those painted by before, on a target of
+    // screen: a few rectangles into out (cleared first). Ops are compared place by place; one
+    // that differs (in what it draws, where, how, or under which clip) counts with its bounds in
+    // both lists. A copy that scales or mirrors, or textured geometry, is sampled from where its
+    // clipped rectangle starts, so a rectangle that cuts one is grown to hold it whole: a
+    // replay clipped to the rectangles then paints exactly what the whole list paints there.
+    static void changes(const DrawList& before, const DrawList& after, const SDL_Rect& screen,
+                        std::vector<SDL_Rect>& out);
 
     bool operator==(const DrawList& other) const;
     const std::vector<Op>& ops() const { return ops_; }
     size_t size() const { return ops_.size(); }
 
 private:
+    // Pixels an op may touch, unclipped (a pixel of margin for rounding); the whole screen for a clear.
+    SDL_Rect bounds(const Op& op, const SDL_Rect& screen) const;
+    bool sameDrawing(const Op& a, const DrawList& other, const Op& b) const;
+    void issue(SDL_Renderer* r, const SDL_Rect* area) const;
+
     std::vector<Op> ops_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

@@ -18,19 +18,27 @@ void charaView::sprite::set(int p) {
     auto g = group.lock();
     if (removed_ || !g || g->removed()) return;
     if (p != normal && p != hit && p != surprised) p = move;
-    if (auto old = image_.lock()) old->removeSelf();
+    if (auto old = image_.lock()) old->isVisible = false;
     image_.reset();
     picture_.clear();
     pose_ = p;
     const std::string& path = p == normal ? poses_.image2 : p == hit ? poses_.image3 : p == surprised ? poses_.image4 : poses_.image;
     if (path.empty()) return;
-    if (auto img = owner_->pictures_.newImage(*g, path)) {
+    // A pose shown before is shown again: a walking cat changes pose often, and a frame that
+    // only changes poses makes nothing.
+    auto img = poseImages_[static_cast<size_t>(p)].lock();
+    if (img && !img->removed()) {
+        img->isVisible = true;
+    } else if ((img = owner_->pictures_.newImage(*g, path))) {
         // Centred on the frame.
         img->x = frameSize / 2;
         img->y = frameSize / 2;
-        image_ = img;
-        picture_ = path;
+        poseImages_[static_cast<size_t>(p)] = img;
+    } else {
+        return;
     }
+    image_ = img;
+    picture_ = path;
 }
 
 charaView::charaView(App& app)

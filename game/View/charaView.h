@@ -8,6 +8,7 @@
 
 #include "engine/display/Display.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,7 +56,8 @@ public:
         charaView* owner_ = nullptr;
         Model::poseSet poses_;
         int pose_ = 0;
-        engine::Handle<engine::DisplayObject> image_;
+        engine::Handle<engine::DisplayObject> image_;              // the pose shown
+        std::array<engine::Handle<engine::DisplayObject>, 5> poseImages_; // by pose: made at its first showing
         std::string picture_;
         bool removed_ = false;
     };

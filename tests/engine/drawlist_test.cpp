@@ -5,6 +5,7 @@
 #include "engine/display/Capture.h"
 #include "engine/backend/Backend.h"
 #include "engine/display/Mask.h"
+#include "support/Png.h"
 
 #include <algorithm>
 
@@ -54,15 +55,7 @@ struct Frames : EngineTest {
     }
 
     // What the headless surface holds now.
-    std::vector<uint32_t> screen() {
-        SDL_Renderer* r = e.display.resources().renderer;
-        SDL_RenderFlush(r);
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(r, &w, &h);
-        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
-        return px;
-    }
+    std::vector<uint32_t> screen() { return testsupport::screenPixels(e.display.resources().renderer); }
 
     // drawIfChanged's answer, checking the screen then holds what a full draw gives.
     bool frame() {

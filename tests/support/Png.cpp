@@ -13,4 +13,13 @@ void writePng(const std::filesystem::path& path, int w, int h, Rgba colour) {
     SDL_FreeSurface(s);
 }
 
+std::vector<uint32_t> screenPixels(SDL_Renderer* r) {
+    SDL_RenderFlush(r);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    return px;
+}
+
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "Controller/sound.h"
 #include "View/charaView.h"
 #include "View/headerView.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include "View/headerView.h"
 
 #include "Controller/chara.h"
+#include "engine/Engine.h"
 
 #include <SDL.h>
 

@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Startup.h"
 #include "View/menuView.h"
+#include "engine/Engine.h"
 
 #include <SDL.h>
 

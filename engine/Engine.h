@@ -20,6 +20,7 @@
 #pragma once
 
 #include "engine/Clock.h"
+#include "engine/EngineConfig.h"
 #include "engine/Folders.h"
 #include "engine/Runtime.h"
 #include "engine/Timers.h"
@@ -44,34 +45,6 @@ namespace engine {
 
 class Backend;
 class SignalWatch;
-
-// What the game may ask of the device; filled from the game's settings.
-struct DeviceInfo {
-    std::string platformName = "Android"; // or "iPhone OS"
-    std::string model;
-    std::string version;                  // operating-system version
-    std::string language = "ja";
-};
-
-struct EngineConfig {
-    bool headless = true;
-    int contentWidth = 640;   // content units
-    // The designed height going in; after the Engine is made, the actual content height:
-    // at least 1136, taller when the window is taller than 1136/640 of its width (wider
-    // windows get black bands left and right instead).
-    int contentHeight = 1136;
-    int windowWidth = 640;    // pixels (window backend) or surface size (headless)
-    int windowHeight = 1136;
-    std::string title = "mikedama";
-    Folders folders;
-    double wallStart = 0;     // epoch seconds the wall clock starts at (headless)
-    DeviceInfo device;
-    std::string openUrl;      // delivered as "applicationOpen" after "applicationStart"
-    bool handleSignals = false; // SIGINT/SIGTERM become "applicationExit" (always on in a window)
-    // The window backend on SDL's dummy video driver instead of refusing it: the real loop with
-    // its waits and presents, for benchmarks on a machine without a display.
-    bool windowOnDummyVideo = false;
-};
 
 class Engine {
     EngineConfig config_; // first: every member below reads it

@@ -1,5 +1,8 @@
 #include "App.h"
 
+#include "Module/main_config.h"
+#include "engine/Engine.h"
+
 App::App(AppConfig config)
     : settings_(std::move(config.settings)),
       engine_(std::make_unique<engine::Engine>(std::move(config.engine))) {

@@ -4,10 +4,11 @@
 // a test builds a fresh App in a temporary folder and throws it away.
 #pragma once
 
-#include "Module/main_config.h"
+#include "Module/globals.h"
 #include "Module/print.h"
 #include "Settings.h"
 #include "engine/Engine.h"
+#include "engine/EngineConfig.h"
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +16,10 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+namespace engine {
+class Engine; // engine/Engine.h, included where the engine is used
+}
 
 struct AppConfig {
     engine::EngineConfig engine;
@@ -44,9 +49,11 @@ public:
         index_[key] = raw;
         return *raw;
     }
-    template <class T> bool loaded() const {
+    template <class T> bool loaded() const { return find<T>() != nullptr; }
+    // The module when it is loaded (and not being built), else nullptr; loads nothing.
+    template <class T> const T* find() const {
         auto it = index_.find(std::type_index(typeid(T)));
-        return it != index_.end() && it->second;
+        return it == index_.end() ? nullptr : static_cast<const T*>(it->second);
     }
 
     engine::Engine& engine() { return *engine_; }

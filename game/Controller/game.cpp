@@ -25,6 +25,7 @@
 #include "View/gameView.h"
 #include "View/menuView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 

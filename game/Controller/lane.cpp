@@ -1,6 +1,7 @@
 #include "Controller/lane.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 namespace Controller {
 

@@ -9,6 +9,7 @@
 #include "Module/lua.h"
 #include "Plugin/share.h"
 #include "View/charaPopupView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 

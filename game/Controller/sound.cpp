@@ -1,6 +1,7 @@
 #include "Controller/sound.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 #include <stdexcept>
 

@@ -10,6 +10,7 @@
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
 
+#include "engine/Engine.h"
 #include "engine/Files.h"
 
 namespace Controller {

@@ -9,6 +9,7 @@
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
 #include "Plugin/analytics.h"
+#include "engine/Engine.h"
 
 namespace Controller {
 

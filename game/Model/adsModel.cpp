@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/seeded.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 
 namespace Model {
 

@@ -4,6 +4,7 @@
 #include "Model/saveFile.h"
 #include "Model/scoreModel.h"
 #include "Module/seeded.h"
+#include "engine/Engine.h"
 
 namespace Model {
 

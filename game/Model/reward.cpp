@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Model/saveFile.h"
 #include "Module/lua.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

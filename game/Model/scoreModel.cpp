@@ -7,6 +7,7 @@
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 #include <ctime>
@@ -95,8 +96,12 @@ void scoreModel::load() {
 
 double scoreModel::get() {
     load();
-    app_.g.score = score_;
     return score_;
+}
+
+double scoreModel::current(const App& app) {
+    const scoreModel* model = app.find<scoreModel>();
+    return model ? model->score_ : 0;
 }
 
 void scoreModel::add(double amount) {
@@ -135,7 +140,6 @@ void scoreModel::set(double value) {
         // Once: the best score never falls, so it passes the threshold only one time.
         if (stats_.maxScore > reviewThreshold && before <= reviewThreshold && reviewShow) reviewShow();
     }
-    app_.g.score = score_;
     send(setScoreEvent_, "setScore", {{"score", score_}, {"maxScore", stats_.maxScore}});
 }
 

@@ -6,6 +6,7 @@
 #include "Module/library.h"
 #include "Module/lua.h"
 #include "Plugin/murmura/class_MultipartFormDataBinary.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "Module/network.h"
 #include "Plugin/ads.h"
 #include "Plugin/webViews.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 
 #include <openssl/evp.h>

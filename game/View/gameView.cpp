@@ -20,6 +20,7 @@
 #include "Plugin/ads.h"
 #include "View/adsView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Controller/sound.h"
 #include "Model/shareModel.h"
+#include "engine/Engine.h"
 
 namespace View {
 

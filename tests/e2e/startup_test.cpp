@@ -1,6 +1,7 @@
 // The whole game from its command line and from a fresh App: start-up reaches the game scene,
 // the headless script drives it, and a bad script line stops the run with its number.
 #include "Startup.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 #include "support/TempDir.h"
 #include "tools/game-server/GameServer.h"

@@ -1,5 +1,6 @@
 #include "support/TestApp.h"
 
+#include "engine/Engine.h"
 #include "tools/game-server/Certificate.h"
 
 #include <cmath>

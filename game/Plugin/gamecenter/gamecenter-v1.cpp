@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 
 namespace Plugin {
 

@@ -7,6 +7,7 @@
 #include "Module/network.h"
 #include "Module/textutil.h"
 #include "Plugin/murmura/class_MultipartFormDataBinary.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "engine/net/Url.h"
 

@@ -8,6 +8,7 @@
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Module/display.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

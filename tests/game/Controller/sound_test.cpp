@@ -4,6 +4,7 @@
 #include "Controller/sound.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/storeView.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"
 #include "tools/assetgen/manifest.h"

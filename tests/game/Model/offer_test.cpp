@@ -5,6 +5,7 @@
 #include "Model/store_model.h"
 
 #include "Module/object.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 #include "support/TestApp.h"
 

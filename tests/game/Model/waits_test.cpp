@@ -5,6 +5,7 @@
 #include "Model/shareModel.h"
 
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 
 #include <gtest/gtest.h>

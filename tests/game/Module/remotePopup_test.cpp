@@ -4,6 +4,7 @@
 #include "Module/network.h"
 #include "Module/remotePopup.h"
 #include "Plugin/notification/notification.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

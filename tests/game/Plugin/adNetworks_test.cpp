@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "Plugin/sample.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

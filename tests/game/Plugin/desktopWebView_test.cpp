@@ -3,6 +3,7 @@
 #include "platform/WebView.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

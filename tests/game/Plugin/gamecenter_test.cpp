@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Plugin/adService.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

@@ -5,8 +5,10 @@
 #include "Plugin/share.h"
 
 #include "App.h"
+#include "Model/scoreModel.h"
 #include "Module/textutil.h"
 #include "Plugin/analytics.h"
+#include "engine/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/ShareSheet.h"
 #include "support/TestApp.h"
@@ -72,7 +74,7 @@ struct Share : ::testing::Test {
 };
 
 TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
-    app->g.score = 345.6;
+    app->require<Model::scoreModel>().set(345.6);
     struct Case { const char* what; nlohmann::json tmpl; share_option extra; std::string message, url; };
     share_option named = option();
     named.name = "みけ";

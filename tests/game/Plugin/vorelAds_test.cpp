@@ -9,6 +9,7 @@
 #include "Plugin/chartboost.h"
 #include "Plugin/webViews.h"
 #include "Plugin/webviewAds.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

@@ -9,6 +9,7 @@
 #include "Plugin/ads.h"
 #include "Plugin/chartboost.h"
 #include "Plugin/webViews.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 #include "tools/game-server/AdPages.h"

@@ -12,6 +12,7 @@
 #include "Model/enemyModel.h"
 #include "Model/spModel.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 #include "support/TempDir.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"

@@ -9,6 +9,7 @@
 #include "Model/shareModel.h"
 #include "Model/ticketModel.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

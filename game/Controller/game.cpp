@@ -49,7 +49,6 @@ game::game(App& app)
 }
 
 game::~game() {
-    // Only engine parts here: when the engine drops its scenes, the game's modules are gone.
     timers_.cancel(visitorTimer_);
     timers_.cancel(fallTimer_);
 }

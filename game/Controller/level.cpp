@@ -29,7 +29,6 @@ double numberField(const nlohmann::ordered_json& j, const char* key) {
 } // namespace
 
 level::level(App& app) : app_(app) {
-    // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::charaModel>();
     app_.require<Model::scoreModel>();
     app_.require<Controller::sound>();

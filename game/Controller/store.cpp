@@ -25,7 +25,6 @@ bool isSuccess(const Event& e) { return e.fields.contains("result") && e.fields[
 } // namespace
 
 store::store(App& app) : app_(app) {
-    // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::scoreModel>();
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();

@@ -76,7 +76,6 @@ gameView::gameView(App& app)
 }
 
 gameView::~gameView() {
-    // The models were loaded before this page, so they are still there.
     app_.require<Model::enemyModel>().removeEventListener(modelListener_);
     app_.require<Model::friendModel>().removeEventListener(modelListener_);
     app_.require<Model::charaModel>().removeEventListener(modelListener_);

@@ -16,7 +16,6 @@
 #include "Module/globals.h"
 #include "Module/print.h"
 #include "Settings.h"
-#include "engine/Engine.h"
 #include "engine/EngineConfig.h"
 
 #include <memory>

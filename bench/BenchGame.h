@@ -3,6 +3,7 @@
 #pragma once
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Controller/game.h"
 #include "Module/sound.h"
 #include "View/charaView.h"

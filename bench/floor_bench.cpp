@@ -20,6 +20,7 @@
 #include "Startup.h"
 #include "View/charaView.h"
 #include "View/headerView.h"
+#include "engine/Engine.h"
 
 #include <SDL.h>
 

@@ -3,6 +3,7 @@
 // Reports the mean and 99th percentile of a whole frame (update with its physics step, then a
 // render to the software renderer) and of the update alone. Prints figures; asserts nothing.
 #include "App.h"
+#include "engine/Engine.h"
 #include "BenchGame.h"
 #include "Controller/game.h"
 #include "Module/sound.h"

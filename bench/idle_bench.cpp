@@ -8,6 +8,7 @@
 #include "Startup.h"
 #include "BenchGame.h"
 #include "View/menuView.h"
+#include "engine/Engine.h"
 
 #include <SDL.h>
 

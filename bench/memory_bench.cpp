@@ -9,6 +9,7 @@
 #include "Launch.h"
 #include "Model/charaModel.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 
 #include <SDL.h>
 #include <malloc.h>

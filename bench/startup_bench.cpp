@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "Launch.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 #include "startup/Moment.h"
 
 #include <poll.h>

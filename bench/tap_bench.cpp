@@ -11,6 +11,7 @@
 #include "Module/library.h"
 #include "Startup.h"
 #include "View/charaView.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <chrono>

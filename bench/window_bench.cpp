@@ -15,6 +15,7 @@
 // The renderer each run used is printed. Prints figures; asserts nothing.
 //     bench_window_bench [seconds a scene, default 10] [only: home, still, tapping, cats]
 #include "App.h"
+#include "engine/Engine.h"
 #include "BenchGame.h"
 #include "View/chara.h"
 #include "Model/charaModel.h"

@@ -1,5 +1,8 @@
 #include "App.h"
 
+#include "Module/main_config.h"
+#include "engine/Engine.h"
+
 App::App(AppConfig config)
     : settings_(std::move(config.settings)),
       engine_(std::make_unique<engine::Engine>(std::move(config.engine))) {
@@ -7,9 +10,15 @@ App::App(AppConfig config)
 }
 
 App::~App() {
-    // Modules go in reverse load order: later modules may still talk to earlier ones.
+    // In reverse of the start (the contract in App.h).
+    tearingDown_ = true;
+    engine_->scenes.clear();
     kept_.clear();
-    while (!modules_.empty()) modules_.pop_back();
+    while (!modules_.empty()) {
+        const std::type_index key = modules_.back()->key;
+        modules_.pop_back(); // while it goes, it still finds itself and what was loaded before it
+        index_.erase(key);
+    }
 }
 
 void App::print(std::initializer_list<Module::PrintValue> values, std::source_location where) {

@@ -2,12 +2,21 @@
 // every module, each loaded once on first use (a later load returns the same module), in the
 // order the game first asks for them, and torn down in reverse. No other global state exists:
 // a test builds a fresh App in a temporary folder and throws it away.
+//
+// The teardown contract, for every module (and what it owns):
+// - A module requires, in its constructor, every module it touches in its destructor. Those are
+//   then loaded before it, so they are torn down after it: no module outlives what it uses.
+// - The end of the run goes in reverse of its start: first the engine's scenes (the game's
+//   scene objects are made after the modules they use), then what keepAlive holds, then the
+//   modules from the last loaded to the first, and the engine last (every module may use it).
+// - A destructor that requires a module already torn down, or not loaded, is a programming error
+//   and ends the program (it would otherwise read a dead module or load one while tearing down).
 #pragma once
 
-#include "Module/main_config.h"
+#include "Module/globals.h"
 #include "Module/print.h"
 #include "Settings.h"
-#include "engine/Engine.h"
+#include "engine/EngineConfig.h"
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +24,10 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+namespace engine {
+class Engine; // engine/Engine.h, included where the engine is used
+}
 
 struct AppConfig {
     engine::EngineConfig engine;
@@ -29,7 +42,7 @@ public:
     App& operator=(const App&) = delete;
 
     // Loads a module once: T is built as T(App&) on first use. A module that, while being
-    // built, asks for itself again is a programming error.
+    // built, asks for itself again is a programming error, as is a load during the teardown.
     template <class T> T& require() {
         const std::type_index key(typeid(T));
         auto it = index_.find(key);
@@ -37,16 +50,27 @@ public:
             if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + typeid(T).name());
             return *static_cast<T*>(it->second);
         }
+        if (tearingDown_)
+            throw std::logic_error(std::string("ERROR : module required during teardown, not loaded before: ") +
+                                   typeid(T).name());
         index_[key] = nullptr; // loading
-        auto holder = std::make_unique<Holder<T>>(*this);
+        std::unique_ptr<Holder<T>> holder;
+        try {
+            holder = std::make_unique<Holder<T>>(*this);
+        } catch (...) {
+            index_.erase(key); // not loaded: a later require tries again
+            throw;
+        }
         T* raw = &holder->value;
         modules_.push_back(std::move(holder));
         index_[key] = raw;
         return *raw;
     }
-    template <class T> bool loaded() const {
+    template <class T> bool loaded() const { return find<T>() != nullptr; }
+    // The module when it is loaded (and not being built), else nullptr; loads nothing.
+    template <class T> const T* find() const {
         auto it = index_.find(std::type_index(typeid(T)));
-        return it != index_.end() && it->second;
+        return it == index_.end() ? nullptr : static_cast<const T*>(it->second);
     }
 
     engine::Engine& engine() { return *engine_; }
@@ -64,10 +88,12 @@ public:
 
 private:
     struct HolderBase {
+        explicit HolderBase(std::type_index k) : key(k) {}
         virtual ~HolderBase() = default;
+        std::type_index key;
     };
     template <class T> struct Holder : HolderBase {
-        explicit Holder(App& app) : value(app) {}
+        explicit Holder(App& app) : HolderBase(typeid(T)), value(app) {}
         T value;
     };
 
@@ -76,4 +102,5 @@ private:
     std::vector<std::unique_ptr<HolderBase>> modules_; // in load order
     std::vector<std::shared_ptr<void>> kept_;
     std::unordered_map<std::type_index, void*> index_;
+    bool tearingDown_ = false;
 };

@@ -40,7 +40,7 @@ std::string platformPanel(App& app) {
 nlohmann::ordered_json gameState(App& app) {
     auto& e = app.engine();
     nlohmann::ordered_json s;
-    s["score"] = app.g.score;
+    s["score"] = Model::scoreModel::current(app);
     s["rate"] = app.loaded<Model::scoreModel>() ? app.require<Model::scoreModel>().autoRate() : 0.0;
     s["tutorial"] = app.loaded<Model::tutorialModel>() ? app.require<Model::tutorialModel>().get() : 0;
     s["bells"] = app.loaded<Model::ticketModel>() ? app.require<Model::ticketModel>().getNumber() : 0;

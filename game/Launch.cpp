@@ -5,6 +5,7 @@
 #include "HeadlessScript.h"
 #include "SecondStart.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 
 #include "engine/Files.h"
 

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Plugin/notification/notification.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "platform/Push.h"
 

@@ -29,6 +29,7 @@
 #include "View/menuView.h"
 #include "View/notificationBanner.h"
 #include "View/tutorialView.h"
+#include "engine/Engine.h"
 
 namespace Startup {
 

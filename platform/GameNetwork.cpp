@@ -245,10 +245,10 @@ void DesktopGameNetwork::show(const std::string& name, const nlohmann::ordered_j
         answer(std::move(listener), refused(name, 5, "不明な画面です"));
         return;
     }
-    openOverlay(name, std::move(listener));
+    openOverlay(name, listener);
 }
 
-void DesktopGameNetwork::openOverlay(const std::string& name, GameNetworkListener listener) {
+void DesktopGameNetwork::openOverlay(const std::string& name, const GameNetworkListener& listener) {
     if (auto old = overlay()) old->removeSelf(); // one screen of the network at a time
     auto g = engine_.stage().newGroup();
     g->name = "gameNetwork";

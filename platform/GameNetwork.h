@@ -73,7 +73,7 @@ private:
     GameNetworkAnswer failure(const std::string& type) const;
     GameNetworkAnswer setHighScore(const nlohmann::ordered_json& params);
     GameNetworkAnswer unlock(const nlohmann::ordered_json& params);
-    void openOverlay(const std::string& name, GameNetworkListener listener);
+    void openOverlay(const std::string& name, const GameNetworkListener& listener);
     void say(const std::string& line) const;
 
     engine::Engine& engine_;
@@ -106,7 +106,7 @@ public:
     }
     // Sends a to the listener of the last call named name (an init by its provider); false
     // when no such call was made.
-    bool answer(const std::string& name, GameNetworkAnswer a) {
+    bool answer(const std::string& name, const GameNetworkAnswer& a) {
         for (auto it = calls.rbegin(); it != calls.rend(); ++it)
             if (it->name == name) {
                 if (it->listener) it->listener(a);

@@ -16,7 +16,8 @@ bool appendJsonLine(const JsonLinesFile& file, const nlohmann::json& line) {
     if (!parent.empty()) {
         std::string built;
         for (const auto& part : parent) {
-            built = built.empty() ? part.string() : built + "/" + part.string();
+            if (!built.empty()) built += '/';
+            built += part.string();
             if (!engine::files::makeFolder(file.within, built)) return false;
         }
     }

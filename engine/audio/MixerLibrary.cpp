@@ -24,7 +24,7 @@ constexpr const char* kWithout = "the game runs silent";
     X(Mix_HaltChannel) X(Mix_HaltMusic) X(Mix_Pause) X(Mix_Resume) X(Mix_PauseMusic) X(Mix_ResumeMusic)
 
 struct Mixer {
-#define MIXER_SLOT(name) decltype(&::name) name = nullptr;
+#define MIXER_SLOT(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses): a name
     MIXER_FUNCTIONS(MIXER_SLOT)
 #undef MIXER_SLOT
 };

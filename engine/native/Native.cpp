@@ -10,6 +10,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <utility>
 
 extern char** environ;
 
@@ -48,7 +49,7 @@ bool Native::isOpenable(const std::string& url) {
     return true;
 }
 
-Native::Native(NativeConfig config) : config_(config) {}
+Native::Native(NativeConfig config) : config_(std::move(config)) {}
 
 Native::~Native() {
     // Launchers still running are left to init; collect the ones already done.

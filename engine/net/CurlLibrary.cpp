@@ -24,7 +24,7 @@ constexpr const char* kWithout = "no request will be sent";
     X(curl_multi_perform) X(curl_multi_info_read) X(curl_multi_poll)
 
 struct Curl {
-#define CURL_SLOT(name) decltype(&::name) name = nullptr;
+#define CURL_SLOT(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses): a name
     CURL_FUNCTIONS(CURL_SLOT)
 #undef CURL_SLOT
 };
@@ -74,6 +74,8 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     va_list args;
     va_start(args, option);
     CURLcode result;
+    // The branches differ in the type va_arg reads, which the clone check does not see.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if (option < CURLOPTTYPE_OBJECTPOINT) result = f(handle, option, va_arg(args, long));
     else if (option < CURLOPTTYPE_FUNCTIONPOINT) result = f(handle, option, va_arg(args, void*));
     else if (option < CURLOPTTYPE_OFF_T) result = f(handle, option, va_arg(args, void (*)()));

@@ -204,7 +204,9 @@ struct Http::Impl {
             if (!validHeader(name, value)) return failEarly(std::move(t), "invalid header");
             if (iequals(name, "Expect")) expect = true;
             // "Name;" is curl's way to send a header with an empty value.
-            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            std::string line = name;
+            line += value.empty() ? ";" : ": ";
+            line += value;
             t->headers = curl_slist_append(t->headers, line.c_str());
         }
         // No "100-continue" round trip before a body: the server answers at once.
@@ -266,7 +268,7 @@ struct Http::Impl {
 Http::Http() : impl_(std::make_unique<Impl>()) {}
 Http::~Http() = default;
 
-RequestId Http::request(HttpRequest req, HttpCallback done) {
+RequestId Http::request(const HttpRequest& req, HttpCallback done) {
     auto t = std::make_unique<Impl::Transfer>();
     t->id = impl_->next++;
     t->done = std::move(done);

@@ -51,7 +51,7 @@ public:
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
-    RequestId request(HttpRequest req, HttpCallback done);
+    RequestId request(const HttpRequest& req, HttpCallback done);
     // GET url into dest. The body is written to a temporary name beside dest and renamed into
     // place only on a complete 200 answer of at most maxBytes; otherwise nothing is left behind.
     RequestId download(const std::string& url, const std::filesystem::path& dest, HttpCallback done,

@@ -8,9 +8,13 @@
 
 namespace engine {
 
-Scenes::~Scenes() {
+Scenes::~Scenes() { clear(); }
+
+void Scenes::clear() {
     // Scene views go with the display; scenes themselves may hold game objects.
     scenes_.clear();
+    pending_.clear();
+    fades_.clear();
 }
 
 void Scenes::add(const std::string& name, SceneFactory factory) { factories_[name] = std::move(factory); }

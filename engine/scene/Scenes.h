@@ -47,6 +47,9 @@ public:
     void hideOverlay(const std::string& effect = "", double timeMs = 0);
     // Hides the scene if shown, calls destroy and drops its view; the next goto creates it anew.
     void removeScene(const std::string& name);
+    // Drops every scene and pending change at once, without events (the factories stay): for the
+    // end of a game whose scenes use what it tears down next.
+    void clear();
 
     // Names after the requests applied so far ("" when none).
     const std::string& current() const { return current_; }

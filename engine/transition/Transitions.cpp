@@ -78,8 +78,8 @@ TransitionId Transitions::add(const DisplayObjectRef& object, const TransitionDe
     return items_.back().id;
 }
 
-TransitionId Transitions::to(const DisplayObjectRef& object, TransitionDef def) { return add(object, def, false); }
-TransitionId Transitions::from(const DisplayObjectRef& object, TransitionDef def) { return add(object, def, true); }
+TransitionId Transitions::to(const DisplayObjectRef& object, const TransitionDef& def) { return add(object, def, false); }
+TransitionId Transitions::from(const DisplayObjectRef& object, const TransitionDef& def) { return add(object, def, true); }
 
 void Transitions::cancel(TransitionId id) {
     for (auto& it : items_)

@@ -34,11 +34,11 @@ public:
     explicit Transitions(const Clock& clock) : clock_(clock) { items_.reserve(64); }
 
     // From the object's values when the transition starts (after its delay) to def's.
-    TransitionId to(const DisplayObjectRef& object, TransitionDef def);
+    TransitionId to(const DisplayObjectRef& object, const TransitionDef& def);
     // From def's values (set at once) back to the object's values of now.
-    TransitionId from(const DisplayObjectRef& object, TransitionDef def);
-    TransitionId to(DisplayObject& object, TransitionDef def) { return to(object.shared_from_this(), std::move(def)); }
-    TransitionId from(DisplayObject& object, TransitionDef def) { return from(object.shared_from_this(), std::move(def)); }
+    TransitionId from(const DisplayObjectRef& object, const TransitionDef& def);
+    TransitionId to(DisplayObject& object, const TransitionDef& def) { return to(object.shared_from_this(), def); }
+    TransitionId from(DisplayObject& object, const TransitionDef& def) { return from(object.shared_from_this(), def); }
     void cancel(TransitionId id);
     // Every transition of the object.
     void cancel(const DisplayObject* object);

@@ -150,7 +150,7 @@ void TextField::setSecure(bool secure) {
     refresh();
 }
 
-void TextField::send(TextFieldEvent e) {
+void TextField::send(const TextFieldEvent& e) {
     if (onPhase) onPhase(e);
 }
 
@@ -190,7 +190,7 @@ void TextField::insert(const std::string& utf8) {
     text_ += add;
     e.text = text_;
     refresh();
-    send(std::move(e));
+    send(e);
 }
 
 void TextField::backspace() {
@@ -201,7 +201,7 @@ void TextField::backspace() {
     text_.erase(at);
     e.text = text_;
     refresh();
-    send(std::move(e));
+    send(e);
 }
 
 void TextField::compose(const std::string& utf8) {

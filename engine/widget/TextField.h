@@ -74,7 +74,7 @@ private:
     friend class TextInput;
     TextField(TextInput& input, const TextFieldDef& def) : input_(input), def_(def) {}
     void build(Group& parent);
-    void send(TextFieldEvent e);
+    void send(const TextFieldEvent& e);
     void began();
     void ended();
     void insert(const std::string& utf8);

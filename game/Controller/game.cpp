@@ -26,6 +26,7 @@
 #include "View/gameView.h"
 #include "View/menuView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
@@ -47,7 +48,6 @@ game::game(App& app)
 }
 
 game::~game() {
-    // Only engine parts here: when the engine drops its scenes, the game's modules are gone.
     timers_.cancel(visitorTimer_);
     timers_.cancel(fallTimer_);
 }

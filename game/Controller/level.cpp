@@ -9,13 +9,13 @@
 #include "Module/lua.h"
 #include "Plugin/share.h"
 #include "View/charaPopupView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
 namespace Controller {
 
 level::level(App& app) : app_(app) {
-    // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::charaModel>();
     app_.require<Model::scoreModel>();
     app_.require<Module::sound>();

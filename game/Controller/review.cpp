@@ -8,6 +8,7 @@
 #include "Module/textutil.h"
 #include "Plugin/ads.h"
 
+#include "engine/Engine.h"
 #include "engine/transition/Easing.h"
 
 namespace Controller {

@@ -11,12 +11,12 @@
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
 
+#include "engine/Engine.h"
 #include "engine/Files.h"
 
 namespace Controller {
 
 status::status(App& app) : app_(app) {
-    // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::scoreModel>();
     app_.require<Model::resultModel>();
     app_.require<Model::reviewModel>();

@@ -9,6 +9,7 @@
 #include "Model/ticketModel.h"
 #include "Module/lua.h"
 #include "Plugin/analytics.h"
+#include "engine/Engine.h"
 
 namespace Controller {
 
@@ -19,7 +20,6 @@ bool isSuccess(const Event& e) { return e.text("result") == "success"; }
 } // namespace
 
 store::store(App& app) : app_(app) {
-    // Everything it talks to is loaded first, so it goes before them at the end of the run.
     app_.require<Model::scoreModel>();
     app_.require<Model::ticketModel>();
     app_.require<Model::spModel>();

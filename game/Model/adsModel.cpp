@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/seeded.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 
 namespace Model {
 
@@ -16,7 +17,6 @@ adsModel::adsModel(App& app) : waitModel(app, file, waitSeconds), random_(Module
 }
 
 adsModel::~adsModel() {
-    // The dispatcher was loaded first, so it is still there.
     app_.require<Plugin::ads>().removeEventListener(adsListener_);
 }
 

@@ -4,6 +4,7 @@
 #include "Plugin/browser.h"
 #include "Model/saveFile.h"
 #include "Module/lua.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 #include "Model/spModel.h"
 #include "Model/stageModel.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 #include <ctime>
@@ -92,8 +93,12 @@ void scoreModel::load() {
 
 double scoreModel::get() {
     load();
-    app_.g.score = score_;
     return score_;
+}
+
+double scoreModel::current(const App& app) {
+    const scoreModel* model = app.find<scoreModel>();
+    return model ? model->score_ : 0;
 }
 
 void scoreModel::add(double amount) {
@@ -132,7 +137,6 @@ void scoreModel::set(double value) {
         // Once: the best score never falls, so it passes the threshold only one time.
         if (stats_.maxScore > reviewThreshold && before <= reviewThreshold) dispatchEvent(Event("review-due"));
     }
-    app_.g.score = score_;
     send(setScoreEvent_, "setScore", {{"score", score_}, {"maxScore", stats_.maxScore}});
 }
 

@@ -62,8 +62,11 @@ public:
     explicit scoreModel(App& app);
     ~scoreModel() override;
 
-    // The score; loads scoreData.json on first use and keeps the score mirror in step.
+    // The score; loads scoreData.json on first use.
     double get();
+    // The score as last loaded or stored, for readers that must not load the model: 0 while it is
+    // not loaded (start-up loads it).
+    static double current(const App& app);
     // Adds a signed amount, never below 0; positive amounts count as earned. A deduction is
     // written to the file at once. Amounts that are not finite are ignored.
     void add(double amount);

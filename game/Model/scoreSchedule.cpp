@@ -11,6 +11,7 @@
 #include "Module/library.h"
 #include "Module/lua.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include "App.h"
 #include "Model/saveFile.h"
+#include "Model/scoreModel.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +150,7 @@ void spModel::alert(const std::string& title, const std::string& message) {
 }
 
 void spModel::buy(std::optional<double> score) {
-    const double have = score.value_or(app_.g.score);
+    const double have = score.value_or(scoreModel::current(app_));
     const auto cost = price(state_.number);
     const int n = getNumber();
     const auto nextCost = price(n + 1);
@@ -176,7 +178,7 @@ void spModel::buy(std::optional<double> score) {
 }
 
 void spModel::buyBox(int k, std::optional<double> score) {
-    const double have = score.value_or(app_.g.score);
+    const double have = score.value_or(scoreModel::current(app_));
     const auto& rows = spbox();
     const int count = static_cast<int>(rows.size());
     const sp state = get();

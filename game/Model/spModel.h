@@ -80,7 +80,7 @@ public:
     int addNumber();
     int reductionNumber();
 
-    // One teaser for score (the score mirror when none is given): its alert, then "sp-buy"
+    // One teaser for score (the score model's when none is given): its alert, then "sp-buy"
     // {cost, nextNum, nextCost, result "success"|"failure", reason "limited"|"cost"}, then
     // getStoreInfo.
     void buy(std::optional<double> score = std::nullopt);

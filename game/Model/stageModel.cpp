@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Model/saveFile.h"
+#include "Model/scoreModel.h"
 
 namespace Model {
 
@@ -54,7 +55,7 @@ const stage& stageModel::getBackground() {
 }
 
 void stageModel::buy(int id, std::optional<double> score) {
-    const double have = score.value_or(app_.g.score);
+    const double have = score.value_or(scoreModel::current(app_));
     if (list_.empty()) get();
     if (id < 1 || id > static_cast<int>(list_.size())) {
         // No such tier: nothing to sell.

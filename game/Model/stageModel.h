@@ -24,7 +24,7 @@ public:
     std::vector<stage>& get();
     // The current tool; dispatches "stage-getBackground" {stage}.
     const stage& getBackground();
-    // Buys tier id with score (the score mirror when none is given); dispatches "stage-buy"
+    // Buys tier id with score (the score model's when none is given); dispatches "stage-buy"
     // {stage, cost, stages, result "success"|"failure", reason "cost"|"opened"|"locked"}.
     void buy(int id, std::optional<double> score = std::nullopt);
     void save();

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Model/saveFile.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

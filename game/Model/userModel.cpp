@@ -1,4 +1,5 @@
 #include "Model/userModel.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 
 #include "App.h"

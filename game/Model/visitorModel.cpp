@@ -1,6 +1,7 @@
 #include "Model/visitorModel.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Model/saveFile.h"
 #include "Model/scoreModel.h"
 #include "Module/seeded.h"

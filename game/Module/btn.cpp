@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Module/sound.h"
 #include "Module/display.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "Module/library.h"
 #include "Module/mrutil.h"
 #include "Module/network.h"
+#include "engine/Engine.h"
 
 #include <openssl/sha.h>
 

@@ -5,6 +5,7 @@
 #include "engine/data/Json.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Module/btn.h"
 #include "Module/display.h"
 #include "Module/library.h"

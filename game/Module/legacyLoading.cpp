@@ -3,6 +3,7 @@
 #include "Module/legacyState.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "engine/display/Shapes.h"
 #include "engine/display/Text.h"
 

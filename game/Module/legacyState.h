@@ -4,6 +4,7 @@
 #pragma once
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "engine/display/Group.h"
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include "engine/data/Json.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "engine/display/Text.h"
 
 #include <algorithm>

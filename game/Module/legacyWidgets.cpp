@@ -2,6 +2,7 @@
 #include "Module/legacy.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Module/display.h"
 #include "engine/display/Group.h"
 

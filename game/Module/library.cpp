@@ -1,6 +1,7 @@
 #include "Module/library.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cerrno>

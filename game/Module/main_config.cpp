@@ -1,6 +1,7 @@
 #include "Module/main_config.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Module/textutil.h"
 #include "engine/Files.h"
 

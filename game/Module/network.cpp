@@ -1,4 +1,6 @@
 #include "Module/network.h"
+#include "Module/main_config.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 
 #include "App.h"

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/pictures.h"
 #include "Module/lua.h"
+#include "engine/Engine.h"
 #include "engine/data/Digits.h"
 
 #include <algorithm>

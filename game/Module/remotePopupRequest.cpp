@@ -3,6 +3,7 @@
 #include "Module/remotePopup.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,7 @@
 #include "Module/sound.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 #include <stdexcept>
 

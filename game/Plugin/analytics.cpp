@@ -1,6 +1,7 @@
 #include "Plugin/analytics.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 namespace Plugin {
 

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/lua.h"
 #include "Plugin/adNetworkSetup.h"
+#include "engine/Engine.h"
 
 #include <stdexcept>
 

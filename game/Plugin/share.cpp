@@ -1,12 +1,14 @@
 #include "Plugin/share.h"
 
 #include "App.h"
+#include "Model/scoreModel.h"
 #include "Module/lua.h"
 #include "Module/seeded.h"
 #include "Module/textutil.h"
 #include "Plugin/analytics.h"
 #include "Plugin/browser.h"
 
+#include "engine/Engine.h"
 #include "engine/Files.h"
 
 #include <cmath>
@@ -53,7 +55,7 @@ share::~share() {
 }
 
 std::string share::standardMessage(const App& app) {
-    return "【" + lua::tostring(std::floor(app.g.score)) + "匹】匹のねこが生まれました！「" + app.g.appTitle +
+    return "【" + lua::tostring(std::floor(Model::scoreModel::current(app))) + "匹】匹のねこが生まれました！「" + app.g.appTitle +
            "」 #ころりんみけだま";
 }
 
@@ -89,7 +91,7 @@ share_option share::filled(share_option option) {
     if (!option.message.empty()) {
         replaceAll(option.message, "@name", option.name);
         replaceAll(option.message, "@rarity", option.rarity);
-        replaceAll(option.message, "@score", lua::tostring(std::floor(app_.g.score)));
+        replaceAll(option.message, "@score", lua::tostring(std::floor(Model::scoreModel::current(app_))));
     }
     return option;
 }

@@ -7,6 +7,7 @@
 #include "Module/displayutil.h"
 #include "Plugin/ads.h"
 #include "Plugin/webViews.h"
+#include "engine/Engine.h"
 #include "engine/display/Shapes.h"
 
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "platform/WebView.h"
 
 #include <memory>

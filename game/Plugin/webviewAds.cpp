@@ -9,6 +9,7 @@
 #include "Module/textutil.h"
 #include "Plugin/ads.h"
 #include "Plugin/webViews.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "engine/net/Url.h"
 

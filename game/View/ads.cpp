@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Model/tutorialModel.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 
 namespace View {
 

@@ -8,6 +8,7 @@
 #include "Module/displayutil.h"
 #include "Plugin/ads.h"
 #include "Plugin/analytics.h"
+#include "engine/Engine.h"
 
 namespace View {
 

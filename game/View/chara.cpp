@@ -8,6 +8,7 @@
 #include "Model/stageModel.h"
 #include "Module/pictures.h"
 #include "Module/seeded.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

@@ -14,6 +14,7 @@
 #include "Plugin/analytics.h"
 #include "View/gameView.h"
 
+#include "engine/Engine.h"
 #include "engine/transition/Transitions.h"
 
 namespace View {

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/pictures.h"
 #include "Module/seeded.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <utility>

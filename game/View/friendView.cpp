@@ -4,6 +4,7 @@
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/seeded.h"
+#include "engine/Engine.h"
 
 namespace View {
 

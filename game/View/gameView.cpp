@@ -20,6 +20,7 @@
 #include "Plugin/ads.h"
 #include "View/adsView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
@@ -66,7 +67,6 @@ gameView::gameView(App& app)
 }
 
 gameView::~gameView() {
-    // The models were loaded before this page, so they are still there.
     app_.require<Model::enemyModel>().removeEventListener(modelListener_);
     app_.require<Model::friendModel>().removeEventListener(modelListener_);
     app_.require<Model::charaModel>().removeEventListener(modelListener_);

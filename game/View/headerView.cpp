@@ -7,6 +7,7 @@
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 
 namespace View {
 

@@ -1,6 +1,7 @@
 #include "View/lane.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 namespace View {
 

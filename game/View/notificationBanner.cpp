@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Module/textutil.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 
 namespace View {
 

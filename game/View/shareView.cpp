@@ -1,6 +1,7 @@
 #include "View/shareView.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Module/sound.h"
 #include "Model/shareModel.h"
 #include "Module/display.h"

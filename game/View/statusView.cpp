@@ -12,6 +12,7 @@
 #include "Module/lua.h"
 #include "Module/number.h"
 #include "Module/textutil.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 

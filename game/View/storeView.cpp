@@ -14,6 +14,7 @@
 #include "Module/btn.h"
 #include "Module/lua.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

@@ -6,6 +6,7 @@
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "Plugin/chartboost.h"
 #include "View/adsView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 
 #include "App.h"
 #include "Controller/game.h"
+#include "Model/scoreModel.h"
 #include "Model/stageModel.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +40,10 @@ TEST(HostileServer, ADeepReplyToEveryStartRequestIsIgnoredAndTheGamePlaysOn) {
     EXPECT_FALSE(std::filesystem::exists(t.documents() / "userInfo.text"));
 
     // The game goes on: a tap still earns the tool's cats, and a next start registers.
-    const double before = app.g.score;
+    auto& score = app.require<Model::scoreModel>();
+    const double before = score.get();
     t.engine().tap(320, 400);
-    EXPECT_DOUBLE_EQ(app.g.score, before + app.require<Model::stageModel>().getBackground().point);
+    EXPECT_DOUBLE_EQ(score.get(), before + app.require<Model::stageModel>().getBackground().point);
     t.server().clearScripts();
     t.relaunch();
     Startup::main(t.app());

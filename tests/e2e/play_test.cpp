@@ -17,6 +17,7 @@
 #include "Model/tutorialModel.h"
 #include "View/gameView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ struct Play : ::testing::Test {
     Controller::game& scene() { return *Controller::game::find(*app); }
     View::gameView& field() { return *scene().pageView(); }
     template <class T> T& get() { return app->require<T>(); }
-    double gold() { return app->g.score; }
+    double gold() { return get<Model::scoreModel>().get(); }
     double point() { return get<Model::stageModel>().getBackground().point; }
     size_t cats() { return get<View::chara>().live().size(); }
     void play(double ms) { engine->advance(ms); }

@@ -8,6 +8,7 @@
 #include "Model/tutorialModel.h"
 #include "Startup.h"
 #include "View/charaPopupView.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

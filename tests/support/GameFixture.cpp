@@ -2,6 +2,7 @@
 
 #include "Controller/level.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/TempDir.h"
 #include "tools/game-server/GameServer.h"
 

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Module/lua.h"
+#include "engine/Engine.h"
 
 #include <stdexcept>
 

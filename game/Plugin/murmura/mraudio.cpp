@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Module/mrutil.h"
+#include "engine/Engine.h"
 
 #include <cstdio>
 #include <filesystem>

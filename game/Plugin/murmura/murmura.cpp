@@ -2,6 +2,7 @@
 #include "Plugin/murmura/murmura.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "Module/display.h"
 #include "Module/library.h"
 #include "Module/mrutil.h"

@@ -6,6 +6,7 @@
 #include "Module/display.h"
 #include "Module/displayutil.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 #include "engine/display/Image.h"
 #include "engine/display/Mask.h"
 

@@ -4,6 +4,7 @@
 #include "Module/btn.h"
 #include "Module/display.h"
 #include "Module/displayutil.h"
+#include "engine/Engine.h"
 
 namespace Plugin::murmura {
 

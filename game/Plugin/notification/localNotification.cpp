@@ -1,6 +1,7 @@
 #include "Plugin/notification/localNotification.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "Module/lua.h"
 #include "Module/network.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 
 #include <stdexcept>

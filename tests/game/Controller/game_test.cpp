@@ -24,6 +24,7 @@
 #include "View/enemyView.h"
 #include "View/gameView.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

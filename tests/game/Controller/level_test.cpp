@@ -10,6 +10,7 @@
 #include "View/charaPopupView.h"
 #include "View/gameView.h"
 #include "View/levelView.h"
+#include "engine/Engine.h"
 #include "platform/ShareSheet.h"
 #include "support/Away.h"
 #include "support/GameFixture.h"

@@ -15,6 +15,7 @@
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/statusView.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 #include "support/Away.h"
 #include "support/TestApp.h"

@@ -18,6 +18,7 @@
 #include "Startup.h"
 #include "View/menuView.h"
 #include "View/storeView.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 #include "support/Away.h"
 #include "support/TestApp.h"

@@ -5,6 +5,7 @@
 
 #include "App.h"
 #include "Module/object.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "Model/stageModel.h"
 #include "Model/ticketModel.h"
 #include "Model/tutorialModel.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 #include "support/Unreadable.h"
 
@@ -118,7 +119,7 @@ TEST(ScoreFile, StartAndResumeBringBackTheSavedScoreAndStatistics) {
     auto& score = m.get<scoreModel>();
     score.onStart();
     EXPECT_EQ(score.get(), 0.1 + 0.2);
-    EXPECT_EQ(m.app->g.score, 0.1 + 0.2);
+    EXPECT_EQ(scoreModel::current(*m.app), 0.1 + 0.2);
     EXPECT_EQ(score.statistics().totalRejectIdol, 3.75);
     EXPECT_EQ(score.statistics().totalEnemyAtack, 1);
     EXPECT_EQ(score.statistics().startedDate, started); // set once, never again

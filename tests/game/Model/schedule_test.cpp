@@ -6,6 +6,7 @@
 #include "Model/spModel.h"
 #include "Plugin/notification/localNotification.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 
 #include <gtest/gtest.h>

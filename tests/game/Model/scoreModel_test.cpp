@@ -2,6 +2,7 @@
 #include "Model/scoreModel.h"
 #include "Model/stageModel.h"
 #include "Model/ticketModel.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST(ScoreLedger, AddClampsAtZeroAndCountsOnlyEarnings) {
         Recorder rec(score);
         score.add(c.amount);
         EXPECT_EQ(score.get(), c.score);
-        EXPECT_EQ(m.app->g.score, c.score);
+        EXPECT_EQ(scoreModel::current(*m.app), c.score);
         EXPECT_EQ(score.statistics().totalScore, c.total);
         EXPECT_EQ(rec.named("setScore").size(), c.told ? 1u : 0u);
         EXPECT_EQ(rec.named("score-setTotal").size(), c.amount > 0 && std::isfinite(c.amount) ? 1u : 0u);

@@ -1,6 +1,7 @@
 // Cat teasers and teaser cases: prices that follow the teasers held, the capacity, cases bought
 // in order, the model's own alerts before its events, and sp.json.
 #include "Model/spModel.h"
+#include "engine/Engine.h"
 #include "model_app.h"
 
 #include <gtest/gtest.h>

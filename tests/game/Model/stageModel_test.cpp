@@ -1,8 +1,10 @@
+#include "Model/scoreModel.h"
 #include "Model/stageModel.h"
 #include "model_app.h"
 
 #include <gtest/gtest.h>
 
+using Model::scoreModel;
 using Model::stageModel;
 
 namespace {
@@ -69,14 +71,15 @@ TEST(StageModel, PurchasesTestThePriceFirstThenOwnershipThenOrder) {
     }
 }
 
-TEST(StageModel, AScoreNotGivenIsTheScoreMirror) {
+TEST(StageModel, AScoreNotGivenIsTheScoreModels) {
     ModelApp m;
     auto& model = m.get<stageModel>();
     Recorder rec(model);
-    m.app->g.score = 49999;
+    auto& score = m.get<scoreModel>();
+    score.set(49999);
     model.buy(2);
     EXPECT_EQ(rec.events.back().at("reason"), "cost");
-    m.app->g.score = 50000;
+    score.set(50000);
     model.buy(2);
     EXPECT_EQ(rec.events.back().at("result"), "success");
 }

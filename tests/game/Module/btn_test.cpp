@@ -4,6 +4,7 @@
 #include "Module/btn.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Module/displayutil.h"
 
+#include "engine/Engine.h"
 #include "module_app.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The older library functions nothing calls: each one's main path, and the download helpers that
 // refuse on this desktop instead of blocking or reading globals the game never sets.
 #include "Module/legacy.h"
+#include "engine/Engine.h"
 #include "module_app.h"
 
 #include <gtest/gtest.h>

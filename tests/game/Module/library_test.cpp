@@ -1,5 +1,6 @@
 #include "Module/library.h"
 
+#include "engine/Engine.h"
 #include "module_app.h"
 #include "support/Unreadable.h"
 

@@ -2,6 +2,7 @@
 #include "Module/main_config.h"
 #include "Module/network.h"
 
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Module/network.h"
 
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "support/RawServer.h"
 #include "support/TestApp.h"

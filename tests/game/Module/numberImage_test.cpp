@@ -5,6 +5,7 @@
 #include "Module/number.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/Png.h"
 #include "support/TestApp.h"
 

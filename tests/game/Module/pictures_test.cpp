@@ -5,6 +5,7 @@
 
 #include "App.h"
 #include "Module/display.h"
+#include "engine/Engine.h"
 #include "support/Png.h"
 #include "support/TestApp.h"
 

@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Plugin/ads.h"
 #include "Plugin/sample.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

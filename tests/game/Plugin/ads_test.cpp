@@ -7,6 +7,7 @@
 #include "Plugin/adService.h"
 #include "Plugin/admob.h"
 #include "Plugin/chartboost.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

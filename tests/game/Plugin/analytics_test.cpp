@@ -5,6 +5,7 @@
 #include "Plugin/score.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/JsonLines.h"
 #include "support/TestApp.h"

@@ -5,6 +5,7 @@
 #include "Plugin/gamecenter/gamecenter.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "engine/Files.h"
 #include "support/TestApp.h"
 

@@ -2,6 +2,7 @@
 // while the game runs is told to the game once, one due while it is away or closed is not.
 #include "Model/scoreModel.h"
 #include "Plugin/notification/localNotification.h"
+#include "engine/Engine.h"
 #include "platform/LocalNotifications.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"

@@ -5,6 +5,7 @@
 #include "Plugin/notification/localNotification.h"
 #include "Plugin/notification/notification.h"
 #include "View/notificationBanner.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "support/TestApp.h"
 

@@ -2,9 +2,11 @@
 // the link and the picture; "送信" writes the outbox and pays one bell, "キャンセル" pays nothing;
 // a LINE address goes to the outbox.
 #include "Controller/game.h"
+#include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Plugin/share.h"
 #include "View/shareView.h"
+#include "engine/Engine.h"
 #include "platform/JsonLines.h"
 #include "platform/ShareSheet.h"
 #include "support/TestApp.h"
@@ -30,7 +32,7 @@ struct Sheet : ::testing::Test {
         e.scenes.gotoScene(Controller::game::sceneName);
         e.advance(0);
         app.g.isDeveloped = false;
-        app.g.score = 1234.5;
+        app.require<Model::scoreModel>().set(1234.5);
     }
     platform::DesktopShareSheet& sheet() {
         return dynamic_cast<platform::DesktopShareSheet&>(app.require<Plugin::share>().sheet());

@@ -5,10 +5,12 @@
 #include "Plugin/share.h"
 
 #include "App.h"
+#include "Model/scoreModel.h"
 #include "Plugin/browser.h"
 #include "support/Away.h"
 #include "Module/textutil.h"
 #include "Plugin/analytics.h"
+#include "engine/Engine.h"
 #include "platform/Analytics.h"
 #include "platform/ShareSheet.h"
 #include "support/GameFixture.h"
@@ -70,7 +72,7 @@ struct Share : ::testing::Test {
 };
 
 TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
-    app->g.score = 345.6;
+    app->require<Model::scoreModel>().set(345.6);
     struct Case { const char* what; nlohmann::json tmpl; share_option extra; std::string message, url; };
     share_option named = option();
     named.name = "みけ";
@@ -108,7 +110,7 @@ struct ShareWithTheStandIn : testsupport::GameFixture {
 TEST_F(ShareWithTheStandIn, EveryDefaultTemplateReadsWholeWithWhatTheCallersGive) {
     App& app = t.app();
     ASSERT_TRUE(t.pumpUntil([&] { return app.g.share_data.is_object() && app.g.share_data.contains("chara_open"); }, 1200));
-    app.g.score = 1234.5;
+    app.require<Model::scoreModel>().set(1234.5);
     for (const char* type : {"chara_open", "chara", "status"}) {
         SCOPED_TRACE(type);
         share_option given;

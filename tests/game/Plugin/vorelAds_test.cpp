@@ -10,6 +10,7 @@
 #include "Plugin/chartboost.h"
 #include "Plugin/webViews.h"
 #include "Plugin/webviewAds.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/Away.h"
 #include "support/TestApp.h"

@@ -5,6 +5,7 @@
 #include "App.h"
 #include "Model/tutorialModel.h"
 #include "Plugin/ads.h"
+#include "engine/Engine.h"
 #include "support/HttpWait.h"
 #include "support/TestApp.h"
 

@@ -9,6 +9,7 @@
 #include "Model/scoreModel.h"
 #include "Module/displayutil.h"
 #include "View/headerView.h"
+#include "engine/Engine.h"
 #include "tools/assetgen/manifest.h"
 #include "support/GameFixture.h"
 

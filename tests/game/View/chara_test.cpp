@@ -10,6 +10,7 @@
 #include "View/charaView.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

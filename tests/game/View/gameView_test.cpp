@@ -12,6 +12,7 @@
 #include "Model/scoreModel.h"
 #include "Model/ticketModel.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

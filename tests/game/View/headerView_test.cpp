@@ -6,6 +6,7 @@
 #include "App.h"
 #include "Model/scoreModel.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "Model/tutorialModel.h"
 #include "Startup.h"
 #include "View/charaPopupView.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 #include "support/TestApp.h"
 

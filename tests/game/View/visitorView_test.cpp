@@ -8,6 +8,7 @@
 #include "App.h"
 #include "Model/enemyModel.h"
 #include "Model/friendModel.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

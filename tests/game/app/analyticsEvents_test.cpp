@@ -14,6 +14,7 @@
 #include "View/charaPopupView.h"
 #include "View/levelView.h"
 #include "View/tutorialView.h"
+#include "engine/Engine.h"
 #include "platform/JsonLines.h"
 #include "platform/ShareSheet.h"
 #include "support/Away.h"

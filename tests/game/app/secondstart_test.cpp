@@ -4,6 +4,7 @@
 // of the test, the game on the test's own thread, frame by frame.
 #include "Plugin/notification/notification.h"
 #include "SecondStart.h"
+#include "engine/Engine.h"
 #include "platform/InstanceSocket.h"
 #include "support/TempDir.h"
 #include "support/TestApp.h"

@@ -4,6 +4,7 @@
 // are dispatched on the real dispatcher start-up listens to.
 #include "Plugin/ads.h"
 #include "Startup.h"
+#include "engine/Engine.h"
 #include "support/GameFixture.h"
 
 #include <gtest/gtest.h>

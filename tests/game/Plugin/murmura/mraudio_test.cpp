@@ -4,6 +4,7 @@
 #include "Plugin/murmura/mraudio.h"
 
 #include "App.h"
+#include "engine/Engine.h"
 #include "support/RawServer.h"
 #include "support/TestApp.h"
 

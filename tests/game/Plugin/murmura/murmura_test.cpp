@@ -5,6 +5,7 @@
 
 #include "App.h"
 #include "Module/number.h"
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 #include "tools/game-server/Players.h"
 #include "tools/game-server/Social.h"

@@ -2,6 +2,7 @@
 // fade in, the wait and the fade out on the virtual clock, the taps swallowed meanwhile.
 #include "Plugin/murmura/popup_view.h"
 
+#include "engine/Engine.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>

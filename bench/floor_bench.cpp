@@ -43,7 +43,9 @@ using steady = std::chrono::steady_clock;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kCatLifeMs = 400 + 1600 + 5400; // drop-in, fall, walk
 
-double ms(steady::time_point a, steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(steady::time_point a, steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -154,8 +156,8 @@ Figures tapping(int reps, int frames) {
 }
 
 void print(const char* scene, const Figures& f, bool withUpdate) {
-    std::printf("%-14s %9.3f %9.3f ms %9.3f ms %9.3f ms %8.0f %7.1f%%", scene, f.ratio, f.gameMs, f.bareMs,
-                f.updateMs, f.ops, 100 * f.skipped);
+    std::printf("%-14s %9.3f %9.3f ms %9.3f ms %9.3f ms %8.0f %7.1f%%", scene, f.ratio, f.gameMs, f.bareMs, f.updateMs,
+                f.ops, 100 * f.skipped);
     if (withUpdate) std::printf("   update p99 %.3f ms, worst %.3f ms", f.updateP99, f.updateMax);
     std::printf("\n");
     std::fflush(stdout);

@@ -91,8 +91,8 @@ Figures run(int cats, int measuredFrames) {
 
 int main() {
     std::printf("frame of the game scene, headless, %g ms frames, software renderer 640 x 1136\n", kFrameMs);
-    std::printf("%6s %11s %12s %12s %12s %12s %12s %12s\n", "cats", "live", "frame mean", "frame p99",
-                "update mean", "update p99", "render mean", "frame/cat");
+    std::printf("%6s %11s %12s %12s %12s %12s %12s %12s\n", "cats", "live", "frame mean", "frame p99", "update mean",
+                "update p99", "render mean", "frame/cat");
     for (int cats : {50, 200, 1000}) {
         const Figures f = run(cats, 600);
         char live[32];

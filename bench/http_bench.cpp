@@ -76,6 +76,7 @@ int main() {
     std::printf("%10s %14s %12s %7s  %s\n", "cap", "longest pump", "until cut", "pumps", "reason");
     for (size_t cap : {size_t{1} << 20, size_t{32} << 20, size_t{100} << 20}) {
         Figures f = run(cap);
-        std::printf("%7zu MB %11.3f ms %9.1f ms %7d  %s\n", cap >> 20, f.longestMs, f.totalMs, f.pumps, f.error.c_str());
+        std::printf("%7zu MB %11.3f ms %9.1f ms %7d  %s\n", cap >> 20, f.longestMs, f.totalMs, f.pumps,
+                    f.error.c_str());
     }
 }

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(e.display.resources().renderer, &info);
         std::printf("renderer %s\n", info.name ? info.name : "?");
-        const std::vector<Page> pages{{"game", "home"}, {"level", "cat list"}, {"store", "store"}, {"status", "status"}};
+        const std::vector<Page> pages{
+            {"game", "home"}, {"level", "cat list"}, {"store", "store"}, {"status", "status"}};
         size_t next = 0;
         double cpu0 = 0;
         uint64_t draws0 = 0, identical0 = 0;
@@ -91,8 +92,7 @@ int main(int argc, char** argv) {
                 identical0 = e.display.identicalRenders();
                 wall0 = std::chrono::steady_clock::now();
                 e.timers.after(seconds * 1000, [&](engine::TimerEvent&) {
-                    const double real =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+                    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
                     const uint64_t draws = e.display.renders() - draws0;
                     char identical[32];
                     std::snprintf(identical, sizeof identical, "%llu/%llu",

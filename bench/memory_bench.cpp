@@ -67,14 +67,15 @@ void report(const char* when, App& app) {
     auto& tex = app.engine().display.resources().textures;
     const struct mallinfo2 heap = mallinfo2();
     constexpr double MiB = 1024.0 * 1024.0;
-    std::printf("%-14s VmRSS %6.1f MiB  VmHWM %6.1f MiB | pictures %3zu (%3zu decoded, %3zu again) %6.1f MiB | baked %3zu %5.1f MiB | "
+    std::printf("%-14s VmRSS %6.1f MiB  VmHWM %6.1f MiB | pictures %3zu (%3zu decoded, %3zu again) %6.1f MiB | baked "
+                "%3zu %5.1f MiB | "
                 "heap in use %6.1f MiB, free %5.1f MiB, mmapped %5.1f MiB\n",
-                when, statusMiB("VmRSS"), statusMiB("VmHWM"), tex.size(), tex.decodedCount(), tex.decodedAgain(), tex.pictureBytes() / MiB,
-                tex.bakedCount(), tex.bakedBytes() / MiB, heap.uordblks / MiB, heap.fordblks / MiB,
-                heap.hblkhd / MiB);
+                when, statusMiB("VmRSS"), statusMiB("VmHWM"), tex.size(), tex.decodedCount(), tex.decodedAgain(),
+                tex.pictureBytes() / MiB, tex.bakedCount(), tex.bakedBytes() / MiB, heap.uordblks / MiB,
+                heap.fordblks / MiB, heap.hblkhd / MiB);
     const Resident r = resident();
-    std::printf("%-14s resident: heap %6.1f MiB, other anonymous %6.1f MiB, files %6.1f MiB\n", "", r.heap,
-                r.anonymous, r.files);
+    std::printf("%-14s resident: heap %6.1f MiB, other anonymous %6.1f MiB, files %6.1f MiB\n", "", r.heap, r.anonymous,
+                r.files);
 }
 
 void draw(App& app) {

@@ -30,10 +30,12 @@ std::string manyAttributes() {
 }
 
 std::string ordinaryPage() {
-    std::string out = "<!doctype html><html><head><title>おすすめのアプリ</title><style>a{color:#28a}</style></head><body>";
+    std::string out =
+        "<!doctype html><html><head><title>おすすめのアプリ</title><style>a{color:#28a}</style></head><body>";
     for (int i = 0; i < 12; ++i)
-        out += "<div class=\"app\"><img src=\"icons/" + std::to_string(i) + ".png\" alt=\"\"><a href=\"store.php?app=" +
-               std::to_string(i) + "&amp;from=ad\">アプリ " + std::to_string(i) + " を見る</a></div>";
+        out += "<div class=\"app\"><img src=\"icons/" + std::to_string(i) +
+               ".png\" alt=\"\"><a href=\"store.php?app=" + std::to_string(i) + "&amp;from=ad\">アプリ " +
+               std::to_string(i) + " を見る</a></div>";
     return out + "<a href=\"#close\">閉じる</a></body></html>";
 }
 

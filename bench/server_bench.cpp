@@ -47,8 +47,7 @@ json answerOf(int port, const std::string& request) {
 }
 
 // Runs job(i) for i in [0, n) on `threads` threads.
-template <class Job>
-void parallel(int threads, int n, Job job) {
+template <class Job> void parallel(int threads, int n, Job job) {
     std::atomic<int> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
@@ -96,7 +95,9 @@ void pictures() {
     testsupport::TempDir dir{"bench-pictures"};
     ServerProcess server(dir / "data");
     const long start = server.statusKiB("VmRSS");
-    parallel(8, 20000, [&](int i) { testsupport::exchange(server.port(), get("/side/pawstack/images/n" + std::to_string(i) + ".png"), 1000); });
+    parallel(8, 20000, [&](int i) {
+        testsupport::exchange(server.port(), get("/side/pawstack/images/n" + std::to_string(i) + ".png"), 1000);
+    });
     report("pictures", server, start);
 }
 
@@ -117,8 +118,9 @@ void uploads() {
                        "Content-Type: image/jpeg\r\n\r\n" +
                        std::string(15u << 20, 'p') + "\r\n--" + b + "--\r\n";
     const std::string request = "POST /murmura/3.0/upload/postPictureTimeline.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Content-Type: multipart/form-data; boundary=" + b + "\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                "Content-Type: multipart/form-data; boundary=" +
+                                b + "\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
     std::atomic<int> taken{0}, busy{0};
     parallel(16, 48, [&](int) {
         const std::string answer = testsupport::exchange(server.port(), request, 6000);
@@ -140,7 +142,8 @@ void storage() {
     {
         ServerProcess server(dir / "data");
         const int port = server.port();
-        const std::string reg = form("/side/pawstack/user/register.php", "platform=Android&model=Pixel&__device_id=bench");
+        const std::string reg =
+            form("/side/pawstack/user/register.php", "platform=Android&model=Pixel&__device_id=bench");
         auto t0 = Clock::now();
         parallel(8, 10000, [&](int) {
             json j = answerOf(port, reg);
@@ -149,8 +152,9 @@ void storage() {
         });
         std::printf("storage: %zu of 10000 registrations in %.2f s\n", players.size(), seconds(t0));
         const auto [uid, token] = signIn(port, "poster");
-        const std::string post = form("/murmura/3.0/timeline/update.php",
-                                      "uid=" + uid + "&token=" + token + "&type=3&micType=side_app&tags=bench&duration=1.5");
+        const std::string post =
+            form("/murmura/3.0/timeline/update.php",
+                 "uid=" + uid + "&token=" + token + "&type=3&micType=side_app&tags=bench&duration=1.5");
         t0 = Clock::now();
         parallel(8, 1200, [&](int) {
             if (answerOf(port, post).value("result", "") == "success") {
@@ -185,7 +189,8 @@ void storage() {
     std::atomic<int> working{0};
     parallel(8, static_cast<int>(players.size()), [&](int i) {
         const auto& [uid, token] = players[static_cast<size_t>(i)];
-        if (answerOf(again.port(), form("/side/pawstack/user/init.php", "uid=" + uid + "&token=" + token)).value("result", "") == "success")
+        if (answerOf(again.port(), form("/side/pawstack/user/init.php", "uid=" + uid + "&token=" + token))
+                .value("result", "") == "success")
             ++working;
     });
     std::printf("storage: after SIGKILL mid-write and a restart, %d of %zu answered tokens work (checked in %.2f s)\n",

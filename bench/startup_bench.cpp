@@ -196,7 +196,8 @@ struct Column {
         std::printf("%-34s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", label, median(ms),
                     *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median(cpu),
                     median(rss), median(peak));
-        static const char* const names[] = {"exec->main", "App (window, engine)", "start-up script", "frame 1 + present"};
+        static const char* const names[] = {"exec->main", "App (window, engine)", "start-up script",
+                                            "frame 1 + present"};
         for (size_t i = 0; i < std::size(names); ++i) {
             std::vector<double> stage;
             for (const Run& r : runs)

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using steady = std::chrono::steady_clock;
 
-constexpr int kFramesPerTap = 6;  // ten taps a second at 60 frames
+constexpr int kFramesPerTap = 6;           // ten taps a second at 60 frames
 constexpr double kTapX = 320, kTapY = 400; // inside the play field's tap area
 
 double us(steady::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }

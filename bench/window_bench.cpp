@@ -82,7 +82,9 @@ using steady = std::chrono::steady_clock;
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr double kCatLifeMs = 400 + 1600 + 5400; // drop-in, fall, walk
 
-double ms(steady::time_point a, steady::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(steady::time_point a, steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double cpuSeconds(clockid_t clock) {
     timespec ts{};
@@ -164,8 +166,7 @@ struct Pace {
         next += std::chrono::microseconds(static_cast<long>(kFrameMs * 1000));
         const auto now = steady::now();
         if (next > now) SDL_Delay(static_cast<Uint32>(ms(now, next)));
-        while (steady::now() < next) {
-        }
+        while (steady::now() < next) {}
     }
 };
 
@@ -180,7 +181,8 @@ void pacedCats(int cats, bool dummy, double seconds) {
         // The window's present, as the backend makes it: its software path keeps the frame in a
         // surface of content size that the present scales onto the window surface.
         SDL_Window* window = SDL_GetWindowFromID(1); // the process's one window
-        auto* content = window ? static_cast<SDL_Surface*>(SDL_GetWindowData(window, engine::kContentSurface)) : nullptr;
+        auto* content =
+            window ? static_cast<SDL_Surface*>(SDL_GetWindowData(window, engine::kContentSurface)) : nullptr;
         const double perFrame = cats * kFrameMs / kCatLifeMs;
         double owed = 0;
         Pace pace;
@@ -209,12 +211,9 @@ void pacedCats(int cats, bool dummy, double seconds) {
             const std::vector<SDL_Rect>* changed = e.display.changedRects();
             if (changed)
                 for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r);
-            else
-                e.display.drawn().replay(sdl);
-            if (content)
-                engine::presentContent(window, content, changed);
-            else
-                SDL_RenderPresent(sdl);
+            else e.display.drawn().replay(sdl);
+            if (content) engine::presentContent(window, content, changed);
+            else SDL_RenderPresent(sdl);
             const double bare = ms(t0, steady::now());
             ratios.push_back(game / bare);
             games.push_back(game);
@@ -222,8 +221,8 @@ void pacedCats(int cats, bool dummy, double seconds) {
         }
         std::printf("%-8s %4d cats %9.3f %9.3f %10.3f %10.3f %10.3f %10.3f %6zu   %s\n", dummy ? "dummy" : "display",
                     cats, bench::percentile(ratios, 0.5), bench::percentile(ratios, 0.9), bench::percentile(games, 0.5),
-                    bench::percentile(bares, 0.5), bench::percentile(games, 0.9), bench::percentile(bares, 0.9), ratios.size(),
-                    rendererName(e).c_str());
+                    bench::percentile(bares, 0.5), bench::percentile(games, 0.9), bench::percentile(bares, 0.9),
+                    ratios.size(), rendererName(e).c_str());
         std::fflush(stdout);
     }
     fs::remove_all(dir);
@@ -245,17 +244,17 @@ void child(const char* self, const std::vector<std::string>& args) {
 }
 
 void bare(bool dummy, const char* mode, double seconds) {
-    const std::string cmd = std::string(MIKEDAMA_BUILD_DIR) + "/bench/bench_window_bare " + (dummy ? "dummy" : "display") +
-                            " " + mode + " " + std::to_string(seconds);
+    const std::string cmd = std::string(MIKEDAMA_BUILD_DIR) + "/bench/bench_window_bare " +
+                            (dummy ? "dummy" : "display") + " " + mode + " " + std::to_string(seconds);
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return;
     double cpu = 0, rss = 0;
     long frames = 0;
     char name[64] = "?";
     if (std::fscanf(p, "%lf %lf %ld %63s", &cpu, &rss, &frames, name) == 4)
-        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %10.1f %10s   %s (bare SDL, %s)\n", dummy ? "dummy" : "display",
-                    "bare", cpu, "-", static_cast<double>(frames) / seconds, static_cast<double>(frames) / seconds,
-                    rss, "-", name, mode);
+        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %10.1f %10s   %s (bare SDL, %s)\n",
+                    dummy ? "dummy" : "display", "bare", cpu, "-", static_cast<double>(frames) / seconds,
+                    static_cast<double>(frames) / seconds, rss, "-", name, mode);
     pclose(p);
     std::fflush(stdout);
 }
@@ -268,10 +267,8 @@ int main(int argc, char** argv) {
         const std::string scene = argv[2];
         const bool dummy = std::strcmp(argv[3], "dummy") == 0;
         const double seconds = std::atof(argv[4]);
-        if (scene == "cats")
-            pacedCats(std::atoi(argv[5]), dummy, seconds);
-        else
-            loopScene(scene, dummy, seconds);
+        if (scene == "cats") pacedCats(std::atoi(argv[5]), dummy, seconds);
+        else loopScene(scene, dummy, seconds);
         return 0;
     }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
@@ -293,8 +290,7 @@ int main(int argc, char** argv) {
         if (only.empty() || only == "cats") {
             std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %6s   %s\n", "driver", "scene", "ratio p50", "ratio p90",
                         "game p50", "bare p50", "game p90", "bare p90", "pairs", "renderer");
-            for (int cats : {50, 200, 1000})
-                child(argv[0], {"--scene", "cats", driver, secs, std::to_string(cats)});
+            for (int cats : {50, 200, 1000}) child(argv[0], {"--scene", "cats", driver, secs, std::to_string(cats)});
         }
     }
     return 0;

@@ -30,9 +30,7 @@ public:
     double nowMs() const { return toMs(nowTicks_); }
     int64_t nowTicks() const { return nowTicks_; }
     // Wall clock, seconds since the epoch (fractional).
-    double wallSeconds() const {
-        return wallBase_ + static_cast<double>(wallOffsetTicks_) / (kTicksPerMs * 1000);
-    }
+    double wallSeconds() const { return wallBase_ + static_cast<double>(wallOffsetTicks_) / (kTicksPerMs * 1000); }
     // Whole epoch seconds, as the game stores them.
     int64_t wallEpoch() const {
         const int64_t whole = wallOffsetTicks_ / (kTicksPerMs * 1000);

@@ -48,8 +48,8 @@ constexpr double kFrameMs = 1000.0 / 60;
 
 Engine::Engine(EngineConfig config)
     : config_(prepared(std::move(config))),
-      backend_(config_.headless ? makeHeadlessBackend(config_) : makeWindowBackend(config_)),
-      folders(config_.folders), display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
+      backend_(config_.headless ? makeHeadlessBackend(config_) : makeWindowBackend(config_)), folders(config_.folders),
+      display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
     clock.setWall(config_.wallStart);
     display.setDrawChangedOnly(config_.drawChangedOnly);
     if (config_.handleSignals || !config_.headless) signals_ = std::make_unique<SignalWatch>();
@@ -146,8 +146,7 @@ int Engine::run() {
         double dt = std::chrono::duration<double, std::milli>(frameStart - last).count();
         last = frameStart;
         const int64_t ticks = suspended_ ? 0 : Clock::toTicks(std::clamp(dt, 0.0, 1000.0));
-        const double wall =
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         clock.advanceTicks(ticks);
         clock.setWall(wall); // after: the wall is the real time, not a frame ahead of it
         frame(Clock::toMs(ticks));
@@ -155,8 +154,7 @@ int Engine::run() {
         // Something moves every frame: keep the frame rate. Otherwise sleep until the next
         // timer or an input event, so an idle game costs almost nothing.
         const bool moving = transitions.size() > 0 || runtime.enterFrameCount() > 0 || physicsMoved_ ||
-                            !physicsSteps.empty() ||
-                            scenes.busy() || input.fingers() > 0;
+                            !physicsSteps.empty() || scenes.busy() || input.fingers() > 0;
         double waitMs;
         if (suspended_) {
             waitMs = awayPage_ && pageHttp.running() > 0 ? 10 : 250;

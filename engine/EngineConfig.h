@@ -13,24 +13,24 @@ namespace engine {
 struct DeviceInfo {
     std::string platformName = "Android"; // or "iPhone OS"
     std::string model;
-    std::string version;                  // operating-system version
+    std::string version; // operating-system version
     std::string language = "ja";
 };
 
 struct EngineConfig {
     bool headless = true;
-    int contentWidth = 640;   // content units
+    int contentWidth = 640; // content units
     // The designed height going in; after the Engine is made, the actual content height:
     // at least 1136, taller when the window is taller than 1136/640 of its width (wider
     // windows get black bands left and right instead).
     int contentHeight = 1136;
-    int windowWidth = 640;    // pixels (window backend) or surface size (headless)
+    int windowWidth = 640; // pixels (window backend) or surface size (headless)
     int windowHeight = 1136;
     std::string title = "mikedama";
     Folders folders;
-    double wallStart = 0;     // epoch seconds the wall clock starts at (headless)
+    double wallStart = 0; // epoch seconds the wall clock starts at (headless)
     DeviceInfo device;
-    std::string openUrl;      // delivered as "applicationOpen" after "applicationStart"
+    std::string openUrl;        // delivered as "applicationOpen" after "applicationStart"
     bool handleSignals = false; // SIGINT/SIGTERM become "applicationExit" (always on in a window)
     // The window backend on SDL's dummy video driver instead of refusing it: the real loop with
     // its waits and presents, for benchmarks on a machine without a display.

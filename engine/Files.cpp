@@ -64,7 +64,8 @@ State open(const fs::path& root, const std::string& relative, int& fd) {
     auto entry = entryOf(root, relative);
     if (!entry) return State::Outside;
     struct stat st {};
-    if (::lstat(entry->c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable;
+    if (::lstat(entry->c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable;
     fs::path real = *entry;
     if (S_ISLNK(st.st_mode)) {
         // A link that stays inside is an ordinary path; one that leads out is not ours to read.

@@ -51,8 +51,8 @@ State probe(const std::filesystem::path& root, const std::string& relative);
 std::string keepAside(const std::filesystem::path& root, const std::string& relative, long long epochSeconds);
 
 struct WriteSetup {
-    unsigned mode = 0666;        // of a new file, before the umask (0600: owner-only from the start)
-    long long asideEpoch = 0;    // the stamp of anything moved out of the file's place
+    unsigned mode = 0666;     // of a new file, before the umask (0600: owner-only from the start)
+    long long asideEpoch = 0; // the stamp of anything moved out of the file's place
     // Crash tests: called with the synced temporary file just before it is renamed into place.
     std::function<void(const std::filesystem::path& temp)> beforeRename;
 };

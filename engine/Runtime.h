@@ -41,10 +41,8 @@ public:
     void remove(const Ref& r) {
         for (auto it = items_.begin(); it != items_.end(); ++it)
             if (*it == r) {
-                if (walking_ > 0)
-                    it->reset();
-                else
-                    items_.erase(it);
+                if (walking_ > 0) it->reset();
+                else items_.erase(it);
                 return;
             }
     }
@@ -89,10 +87,8 @@ public:
         return name == "tap" ? tap_.add(std::move(l)) : touch_.add(std::move(l));
     }
     void removeTouch(const std::string& name, const TouchListenerRef& l) {
-        if (name == "tap")
-            tap_.remove(l);
-        else
-            touch_.remove(l);
+        if (name == "tap") tap_.remove(l);
+        else touch_.remove(l);
     }
     size_t enterFrameCount() const { return frame_.size(); }
 

@@ -10,8 +10,8 @@ TimerId Timers::after(double delayMs, std::function<void(TimerEvent&)> fn, int i
     if (delayMs < 0) delayMs = 0;
     TimerId id = next_++;
     const int64_t delay = Clock::toTicks(delayMs);
-    timers_[id] = Timer{delay, clock_.nowTicks() + delay, iterations,
-                        0, std::make_shared<std::function<void(TimerEvent&)>>(std::move(fn))};
+    timers_[id] = Timer{delay, clock_.nowTicks() + delay, iterations, 0,
+                        std::make_shared<std::function<void(TimerEvent&)>>(std::move(fn))};
     return id;
 }
 

@@ -4,8 +4,7 @@
 #include "engine/Engine.h"
 
 App::App(AppConfig config)
-    : settings_(std::move(config.settings)),
-      engine_(std::make_unique<engine::Engine>(std::move(config.engine))) {
+    : settings_(std::move(config.settings)), engine_(std::make_unique<engine::Engine>(std::move(config.engine))) {
     Module::main_config::apply(*this);
 }
 

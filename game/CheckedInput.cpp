@@ -24,7 +24,7 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 // exponent. No hexadecimal ("0x10", "0x1p4"), no "inf" or "nan", no blanks.
 struct Decimal {
     bool negative = false;
-    std::string digits; // the significand's digits, the point removed
+    std::string digits;     // the significand's digits, the point removed
     long long exponent = 0; // of ten, applied to digits as a whole number
 };
 

@@ -39,8 +39,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
-        } else if (a == "--documents" || a == "--temporary" || a == "--settings" || a == "--set" ||
-                   a == "--script" || a == "--wall" || a == "--seed" || a == "--push") {
+        } else if (a == "--documents" || a == "--temporary" || a == "--settings" || a == "--set" || a == "--script" ||
+                   a == "--wall" || a == "--seed" || a == "--push") {
             auto v = value(i, a);
             if (!v) return std::nullopt;
             if (a == "--documents") cl.documents = *v;

@@ -8,15 +8,15 @@
 
 struct CommandLine {
     bool headless = false;
-    std::string documents;            // empty: the user's data folder (XDG)
-    std::string temporary;            // empty: beside the documents
+    std::string documents; // empty: the user's data folder (XDG)
+    std::string temporary; // empty: beside the documents
     std::vector<std::string> settingsFiles;
     std::vector<std::string> assignments; // key=value
-    std::optional<double> wall;       // epoch seconds the wall clock starts at (headless)
+    std::optional<double> wall;           // epoch seconds the wall clock starts at (headless)
     std::optional<unsigned long long> seed;
-    std::string script;               // headless script file
-    std::string openUrl;              // a URL the game was opened with
-    std::optional<std::string> push;  // --push: a push message for the running game
+    std::string script;              // headless script file
+    std::string openUrl;             // a URL the game was opened with
+    std::optional<std::string> push; // --push: a push message for the running game
     bool help = false;
 };
 

@@ -63,8 +63,8 @@ nlohmann::ordered_json gameState(App& app) {
     // What the platform puts over the game: the page card the player is away on, or a panel.
     auto* page = app.loaded<Plugin::browser>() ? app.require<Plugin::browser>().page() : nullptr;
     s["away"] = e.away();
-    s["page"] = page ? nlohmann::ordered_json{{"title", page->title()}, {"url", page->url()}}
-                     : nlohmann::ordered_json(nullptr);
+    s["page"] =
+        page ? nlohmann::ordered_json{{"title", page->title()}, {"url", page->url()}} : nlohmann::ordered_json(nullptr);
     s["panel"] = platformPanel(app);
     // The ad slots up, each with the service that fills it (a slot no service serves shows nothing).
     auto ads = nlohmann::ordered_json::array();

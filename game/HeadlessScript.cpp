@@ -56,7 +56,7 @@ std::optional<std::vector<ScriptStep>> parseScript(const std::string& text, std:
             ok = static_cast<bool>(in >> step.file);
             why = word + " needs a file";
         } else if (word == "suspend" || word == "resume" || word == "exit") {
-            step.kind = word == "suspend" ? ScriptStep::Suspend
+            step.kind = word == "suspend"  ? ScriptStep::Suspend
                         : word == "resume" ? ScriptStep::Resume
                                            : ScriptStep::Exit;
         } else {

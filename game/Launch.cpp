@@ -30,8 +30,7 @@ constexpr size_t kMaxScriptBytes = 1 << 20;
 
 fs::path defaultDocuments() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "mikedama";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local" / "share" / "mikedama";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "mikedama";
     return fs::current_path() / "mikedama-data";
 }
 
@@ -132,8 +131,8 @@ std::optional<AppConfig> makeAppConfig(const CommandLine& cl, const fs::path& bi
     e.handleSignals = true;
     e.folders.documents = docs;
     e.folders.temporary = temp;
-    e.folders.resource = cfg.settings.has("resource_dir") ? fs::path(cfg.settings.text("resource_dir"))
-                                                         : binaryDir / "assets";
+    e.folders.resource =
+        cfg.settings.has("resource_dir") ? fs::path(cfg.settings.text("resource_dir")) : binaryDir / "assets";
     e.title = "ころりんみけだま！";
     e.wallStart = cl.wall ? *cl.wall : static_cast<double>(std::time(nullptr));
     if (!cl.headless) {
@@ -229,8 +228,7 @@ int launch(const std::vector<std::string>& args) {
         if (socket) {
             if (auto l = platform::InstanceListener::open(*socket, error))
                 second = std::make_unique<SecondStart::listener>(*app, std::move(l));
-            else
-                std::cerr << "mikedama: a second start can't reach this game: " << error << "\n";
+            else std::cerr << "mikedama: a second start can't reach this game: " << error << "\n";
         }
         return app->engine().run();
     }

@@ -29,11 +29,10 @@ bool Settings::mergeAssignment(const std::string& assignment) {
     std::string value = assignment.substr(eq + 1);
     auto parsed = engine::parseJson<nlohmann::json>(value);
     // Only scalars are read as JSON, so "--set server_host=127.0.0.1:8080" stays a text.
-    if (!parsed.is_discarded() && (parsed.is_boolean() || parsed.is_number() || parsed.is_null() ||
-                                   parsed.is_object() || parsed.is_array()))
+    if (!parsed.is_discarded() &&
+        (parsed.is_boolean() || parsed.is_number() || parsed.is_null() || parsed.is_object() || parsed.is_array()))
         values_[key] = parsed;
-    else
-        values_[key] = value;
+    else values_[key] = value;
     return true;
 }
 
@@ -51,9 +50,7 @@ double Settings::number(const std::string& key, double fallback) const {
     if (it->is_string()) {
         try {
             return std::stod(it->get<std::string>());
-        } catch (...) {
-            return fallback;
-        }
+        } catch (...) { return fallback; }
     }
     return fallback;
 }

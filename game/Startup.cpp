@@ -41,7 +41,7 @@ void loadFramework(App& app) {
     app.require<Module::mrutil>();
     // Saves of play land in the frame after the one that made them, each file once.
     app.require<Module::library>().coalesceWrites();
-    app.require<Module::network>(); // fnetwork
+    app.require<Module::network>();                   // fnetwork
     auto& popup = app.require<Module::remotePopup>(); // answers' "remote_popup"
     // A popup shows over the home screen with its ads down (the ad layout is loaded when first
     // asked for).
@@ -53,8 +53,8 @@ void loadFramework(App& app) {
 // the visits and keeps its file).
 void listenToSystem(App& app) {
     auto& score = app.require<Model::scoreModel>();
-    auto listener = std::make_shared<std::function<void(const engine::SystemEvent&)>>(
-        [&score](const engine::SystemEvent& e) {
+    auto listener =
+        std::make_shared<std::function<void(const engine::SystemEvent&)>>([&score](const engine::SystemEvent& e) {
             if (e.type == "applicationStart") score.onStart();
             else if (e.type == "applicationSuspend") score.onSuspend();
             else if (e.type == "applicationResume") score.onResume();
@@ -145,9 +145,8 @@ void listenToTutorial(App& app, View::tutorialView& view) {
 
 // The push keys are settings of the build (empty on this desktop unless given); never logged.
 void startNotifications(App& app) {
-    app.require<Plugin::notification>().init(
-        {{"one_signal_application_key", app.settings().text("push_app_key")},
-         {"google_product_number", app.settings().text("push_sender")}});
+    app.require<Plugin::notification>().init({{"one_signal_application_key", app.settings().text("push_app_key")},
+                                              {"google_product_number", app.settings().text("push_sender")}});
     app.require<View::notificationBanner>();
 }
 
@@ -171,38 +170,38 @@ OwnAdStep ownAdStep(const Event& e) {
 
 void main(App& app) {
     auto& g = app.g;
-    loadFramework(app);                        // 1. framework modules
-    g.isDeveloped = true;                      // 3.
-    auto& ads = app.require<Plugin::ads>();    // 4. the ad dispatcher
-    app.require<Plugin::webviewAds>();         //    its page services attach themselves
+    loadFramework(app);                     // 1. framework modules
+    g.isDeveloped = true;                   // 3.
+    auto& ads = app.require<Plugin::ads>(); // 4. the ad dispatcher
+    app.require<Plugin::webviewAds>();      //    its page services attach themselves
     app.require<Plugin::vorelAds>();
-    listenToAdConfiguration(app, ads);         // 5. listening before the request goes out
+    listenToAdConfiguration(app, ads); // 5. listening before the request goes out
     ads.init();
-    app.require<Plugin::analytics>();          // 6.
-    startNotifications(app);                   // 7. push registration and the banner
-    app.require<Plugin::share>();              // 8. sharing, the sound bank, the player model
+    app.require<Plugin::analytics>(); // 6.
+    startNotifications(app);          // 7. push registration and the banner
+    app.require<Plugin::share>();     // 8. sharing, the sound bank, the player model
     app.require<Module::sound>();
     auto& users = app.require<Model::userModel>();
-    users.restore();                           // 9. restore the player or register anew
+    users.restore();                                                          // 9. restore the player or register anew
     app.require<View::menuView>().create()->y = g.H - View::menuView::height; // 10. the tab bar
-    app.require<View::headerView>().create();  // 11. the score header, above every scene
-    app.require<Model::charaModel>();          // 12.
+    app.require<View::headerView>().create();                                 // 11. the score header, above every scene
+    app.require<Model::charaModel>();                                         // 12.
     app.require<Model::scoreModel>();
     listenToReviewDue(app);
     listenToSystem(app);
     auto& tutorialView = app.require<View::tutorialView>(); // 13.
     app.require<Model::tutorialModel>().init();
-    resumeTutorial(app, tutorialView);         // 14.
-    listenToTutorial(app, tutorialView);       // 15. first listener of the cat model
+    resumeTutorial(app, tutorialView);             // 14.
+    listenToTutorial(app, tutorialView);           // 15. first listener of the cat model
     app.require<Model::store_model>().getReward(); // 16. the promoted-app offer, once
-    app.require<Controller::review>().prepare(); // 17. the review picture
-    app.engine().physics.start();              // 18. the physics world runs until the end
-    Controller::level::registerScene(app);     // the overlays the tab bar opens
+    app.require<Controller::review>().prepare();   // 17. the review picture
+    app.engine().physics.start();                  // 18. the physics world runs until the end
+    Controller::level::registerScene(app);         // the overlays the tab bar opens
     Controller::store::registerScene(app);
     Controller::status::registerScene(app);
-    Controller::game::registerScene(app);      // 19. enter the game scene, no effect
+    Controller::game::registerScene(app); // 19. enter the game scene, no effect
     app.engine().scenes.gotoScene(Controller::game::sceneName);
-    listenToOwnInterstitial(app, ads);         // 20.
+    listenToOwnInterstitial(app, ads); // 20.
 }
 
 } // namespace Startup

@@ -14,9 +14,9 @@ namespace platform {
 
 // How a fake outside network behaves, from the game's settings.
 struct FakeAdNetworkSetup {
-    bool fill = true;          // false: every load and show fails ("no fill")
-    double loadMs = 300;       // engine milliseconds a load takes
-    double videoSeconds = 15;  // length of a rewarded video
+    bool fill = true;         // false: every load and show fails ("no fill")
+    double loadMs = 300;      // engine milliseconds a load takes
+    double videoSeconds = 15; // length of a rewarded video
 };
 
 namespace adcards {

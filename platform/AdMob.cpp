@@ -13,8 +13,7 @@ void DesktopAdMob::init(const std::string&, const std::string&, AdNetworkListene
 }
 
 void DesktopAdMob::send(const std::string& phase, const std::string& kind, bool error) {
-    AdNetworkEvent e{"adsRequest",
-                     {{"provider", provider}, {"phase", phase}, {"type", kind}, {"isError", error}}};
+    AdNetworkEvent e{"adsRequest", {{"provider", provider}, {"phase", phase}, {"type", kind}, {"isError", error}}};
     if (error) e.fields["response"] = "no fill";
     if (listener_) listener_(e);
 }
@@ -37,8 +36,8 @@ void DesktopAdMob::show(const std::string& kind, const AdMobParams& params) {
     if (!loaded_.erase(kind)) return; // nothing loaded of that kind: a real network shows nothing
     if (kind == "banner") {
         if (auto old = banner_.lock()) old->removeSelf();
-        banner_ = adcards::banner(engine_, params.x, params.y, engine_.contentWidth(), bannerHeight,
-                                  "AdMob バナー", "広告");
+        banner_ =
+            adcards::banner(engine_, params.x, params.y, engine_.contentWidth(), bannerHeight, "AdMob バナー", "広告");
     } else {
         if (auto old = interstitial_.lock()) old->removeSelf();
         interstitial_ = adcards::fullScreen(engine_, "AdMob", "全画面広告", [this] {

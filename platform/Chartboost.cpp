@@ -51,7 +51,8 @@ void DesktopChartboost::display(const std::string& kind) {
     send("willDisplay", kind);
     showing_ = kind;
     if (kind == "rewardedVideo") {
-        panel_ = adcards::countdown(engine_, "Chartboost", setup_.videoSeconds, [this](bool watched) { close(watched); });
+        panel_ =
+            adcards::countdown(engine_, "Chartboost", setup_.videoSeconds, [this](bool watched) { close(watched); });
     } else {
         panel_ = adcards::fullScreen(engine_, "Chartboost", kind == "moreApps" ? "おすすめアプリ" : "全画面広告",
                                      [this] { close(false); });

@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 64;        // a category or achievement identifier
+constexpr size_t kMaxNameBytes = 64;           // a category or achievement identifier
 constexpr double kMaxScore = 9007199254740992; // 2^53: every whole score below it is exact
 
 bool goodName(const nlohmann::ordered_json& v) {
@@ -46,7 +46,8 @@ nlohmann::ordered_json cleaned(const nlohmann::ordered_json& in) {
                 if (rows.size() >= DesktopGameNetwork::maxScores) break;
                 if (!row.is_object() || !goodScore(row.value("value", nlohmann::ordered_json()))) continue;
                 const auto date = row.value("date", nlohmann::ordered_json());
-                rows.push_back({{"value", row["value"]}, {"date", date.is_number() ? date : nlohmann::ordered_json(0)}});
+                rows.push_back(
+                    {{"value", row["value"]}, {"date", date.is_number() ? date : nlohmann::ordered_json(0)}});
             }
             out["scores"][it.key()] = std::move(rows);
         }
@@ -168,16 +169,15 @@ GameNetworkAnswer DesktopGameNetwork::setHighScore(const nlohmann::ordered_json&
     const auto score = params.value("localPlayerScore", nlohmann::ordered_json::object());
     const auto category = score.is_object() ? score.value("category", nlohmann::ordered_json()) : nullptr;
     const auto value = score.is_object() ? score.value("value", nlohmann::ordered_json()) : nullptr;
-    if (!goodName(category) || !goodScore(value))
-        return refused("setHighScore", 3, "不正なスコアです");
+    if (!goodName(category) || !goodScore(value)) return refused("setHighScore", 3, "不正なスコアです");
     auto& scores = store_["scores"];
     const auto& key = category.get_ref<const std::string&>();
-    if (!scores.contains(key) && scores.size() >= maxEntries)
-        return refused("setHighScore", 4, "カテゴリが多すぎます");
+    if (!scores.contains(key) && scores.size() >= maxEntries) return refused("setHighScore", 4, "カテゴリが多すぎます");
     auto& rows = scores[key];
     if (!rows.is_array()) rows = nlohmann::ordered_json::array();
-    const double now = setup_.wallNow ? setup_.wallNow()
-                                      : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = setup_.wallNow
+                           ? setup_.wallNow()
+                           : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     rows.push_back({{"value", value}, {"date", std::floor(now)}});
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return a["value"].template get<double>() > b["value"].template get<double>();
@@ -191,19 +191,18 @@ GameNetworkAnswer DesktopGameNetwork::unlock(const nlohmann::ordered_json& param
     const auto a = params.value("achievement", nlohmann::ordered_json::object());
     const auto id = a.is_object() ? a.value("identifier", nlohmann::ordered_json()) : nullptr;
     const auto pc = a.is_object() ? a.value("percentComplete", nlohmann::ordered_json(100)) : nullptr;
-    if (!goodName(id) || !goodScore(pc))
-        return refused("unlockAchievement", 3, "不正な実績です");
+    if (!goodName(id) || !goodScore(pc)) return refused("unlockAchievement", 3, "不正な実績です");
     auto& all = store_["achievements"];
     const auto& key = id.get_ref<const std::string&>();
-    if (!all.contains(key) && all.size() >= maxEntries)
-        return refused("unlockAchievement", 4, "実績が多すぎます");
+    if (!all.contains(key) && all.size() >= maxEntries) return refused("unlockAchievement", 4, "実績が多すぎます");
     const double percent = std::clamp(pc.get<double>(), 0.0, 100.0);
     const double before = all.contains(key) ? all[key]["percentComplete"].get<double>() : 0.0;
     const double now = setup_.wallNow ? setup_.wallNow() : 0;
     // Progress never goes back, as on the phone.
     all[key] = {{"percentComplete", std::max(before, percent)}, {"date", std::floor(now)}};
     save();
-    return {{"type", "unlockAchievement"}, {"data", {{"identifier", id}, {"percentComplete", std::max(before, percent)}}}};
+    return {{"type", "unlockAchievement"},
+            {"data", {{"identifier", id}, {"percentComplete", std::max(before, percent)}}}};
 }
 
 void DesktopGameNetwork::request(const std::string& name, const nlohmann::ordered_json& params,

@@ -40,11 +40,11 @@ public:
 };
 
 struct DesktopGameNetworkSetup {
-    std::filesystem::path folder;              // the store lives here (made when needed)
+    std::filesystem::path folder; // the store lives here (made when needed)
     std::string fileName = "game_network.json";
-    bool forceError = false;                   // every start-up and request answers with an error
-    std::string playerAlias = "プレイヤー";     // the local player's name
-    std::function<double()> wallNow;           // epoch seconds of a score; the system clock when empty
+    bool forceError = false;                     // every start-up and request answers with an error
+    std::string playerAlias = "プレイヤー";      // the local player's name
+    std::function<double()> wallNow;             // epoch seconds of a score; the system clock when empty
     std::function<void(const std::string&)> log; // one line, no secrets; optional
 };
 

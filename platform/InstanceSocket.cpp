@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 bool privateFolder(const fs::path& dir, std::string& error) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         error = dir.string() + ": " + std::strerror(errno);
         return false;
@@ -144,7 +144,7 @@ std::unique_ptr<InstanceListener> InstanceListener::open(const fs::path& path, s
             error = "another game is running";
             return nullptr;
         }
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
             error = path.string() + " is in the way";
             return nullptr;

@@ -14,9 +14,9 @@
 namespace platform {
 
 struct JsonLinesFile {
-    std::filesystem::path within;       // no path leaves this folder
-    std::string relative;               // the file inside it, e.g. ".platform/share_outbox.jsonl"
-    size_t maxBytes = 4 * 1024 * 1024;  // a longer file takes no further line
+    std::filesystem::path within;      // no path leaves this folder
+    std::string relative;              // the file inside it, e.g. ".platform/share_outbox.jsonl"
+    size_t maxBytes = 4 * 1024 * 1024; // a longer file takes no further line
 };
 
 // Appends one line (the object's compact JSON, bad UTF-8 replaced), creating the file's folder

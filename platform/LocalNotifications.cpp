@@ -131,7 +131,8 @@ void LocalNotifications::load() {
         say("local notification record can't be read: left as it is, not saved this run");
         return;
     }
-    auto j = file.state == State::File ? engine::parseJson<nlohmann::json>(file.text) : nlohmann::json(nlohmann::json::value_t::discarded);
+    auto j = file.state == State::File ? engine::parseJson<nlohmann::json>(file.text)
+                                       : nlohmann::json(nlohmann::json::value_t::discarded);
     const bool shaped = !j.is_discarded() && j.is_object() && j.value("planned", nlohmann::json::array()).is_array() &&
                         j.value("shown", nlohmann::json::array()).is_array();
     if (!shaped) {
@@ -157,7 +158,8 @@ void LocalNotifications::load() {
                      [](const LocalNotification& a, const LocalNotification& b) { return a.fireAt < b.fireAt; });
     while (shown_.size() > setup_.keepShown) shown_.pop_front();
     next_ = highest + 1;
-    if (auto n = j.find("next"); n != j.end() && n->is_number_unsigned()) next_ = std::max(next_, n->get<NotificationId>());
+    if (auto n = j.find("next"); n != j.end() && n->is_number_unsigned())
+        next_ = std::max(next_, n->get<NotificationId>());
 }
 
 bool LocalNotifications::save(bool evenInBatch) {

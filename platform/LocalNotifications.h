@@ -29,12 +29,12 @@ struct LocalNotification {
 };
 
 struct LocalNotificationsSetup {
-    std::filesystem::path folder;                         // the record lives here (created when needed)
-    std::filesystem::path within;                         // no path leaves this folder (empty: folder)
+    std::filesystem::path folder; // the record lives here (created when needed)
+    std::filesystem::path within; // no path leaves this folder (empty: folder)
     std::string fileName = "local_notifications.json";
-    std::function<double()> wallNow;                      // epoch seconds; the system clock when empty
-    std::function<void(const std::string&)> log;          // one line, no secrets; optional
-    size_t keepShown = 20;                                // shown notifications kept in the record
+    std::function<double()> wallNow;             // epoch seconds; the system clock when empty
+    std::function<void(const std::string&)> log; // one line, no secrets; optional
+    size_t keepShown = 20;                       // shown notifications kept in the record
     // A wall clock summed from frames runs a hair behind; this much early still counts as due.
     double dueSlackSeconds = 0.05;
 };
@@ -101,8 +101,8 @@ private:
     std::deque<LocalNotification> shown_;
     NotificationId next_ = 1;
     bool foreground_ = true;
-    bool held_ = false; // the record exists but can't be read: never written over
-    int holding_ = 0;    // open batches
+    bool held_ = false;    // the record exists but can't be read: never written over
+    int holding_ = 0;      // open batches
     bool unsaved_ = false; // changed while a batch held the write
 };
 

@@ -15,8 +15,8 @@ struct PageLink {
 };
 
 struct Page {
-    std::string title;          // the first <title>'s text, else the first <h1>'s; "" when neither
-    std::string picture;        // the first <img src>, resolved; "" when there is none
+    std::string title;           // the first <title>'s text, else the first <h1>'s; "" when neither
+    std::string picture;         // the first <img src>, resolved; "" when there is none
     std::vector<PageLink> links; // the <a href> links in document order
 };
 

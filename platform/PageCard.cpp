@@ -158,7 +158,8 @@ void PageCard::showPage(const std::string& html) {
     links_ = page.links;
     show(page.title.empty() ? addressTitle(url_) : page.title, links_.empty() ? "リンクはありません" : "");
     const double W = engine_.contentWidth(), H = engine_.contentHeight();
-    double top = status_->isVisible ? status_->y + status_->height() / 2 + 16 : address_->y + address_->height() / 2 + 24;
+    double top =
+        status_->isVisible ? status_->y + status_->height() / 2 + 16 : address_->y + address_->height() / 2 + 24;
     std::weak_ptr<PageCard> weak = weak_from_this();
     for (const PageLink& link : links_) {
         if (top + kRowHeight > H - 16) break;

@@ -316,7 +316,8 @@ Page readPage(std::string_view html, const std::string& pageUrl, const PageLimit
                 heading = textOf(n, limits.maxTextLength);
             } else if (e.tag == GUMBO_TAG_IMG && page.picture.empty()) {
                 if (const GumboAttribute* src = attribute(e, "src"))
-                    if (const std::string s = trimmed(src->value); !s.empty() && strncasecmp(s.c_str(), "javascript:", 11) != 0)
+                    if (const std::string s = trimmed(src->value);
+                        !s.empty() && strncasecmp(s.c_str(), "javascript:", 11) != 0)
                         page.picture = resolveUrl(pageUrl, s);
             } else if (e.tag == GUMBO_TAG_A && page.links.size() < limits.maxLinks) {
                 const GumboAttribute* href = attribute(e, "href");
@@ -327,7 +328,8 @@ Page readPage(std::string_view html, const std::string& pageUrl, const PageLimit
             }
         }
         if (kids)
-            for (unsigned k = kids->length; k > 0; --k) stack.push_back(static_cast<const GumboNode*>(kids->data[k - 1]));
+            for (unsigned k = kids->length; k > 0; --k)
+                stack.push_back(static_cast<const GumboNode*>(kids->data[k - 1]));
     }
     if (page.title.empty()) page.title = std::move(heading);
     return page; // the arena takes the tree with it

@@ -20,7 +20,7 @@ struct PageLimits {
     size_t maxTextBytes = 64 * 1024; // text between the tags given to the parser, all told
     size_t maxUrlBytes = 4096;       // a longer href or src is left out
     size_t maxLinks = 32;
-    size_t maxTextLength = 200;      // bytes of a title or a link's text, cut at a character
+    size_t maxTextLength = 200; // bytes of a title or a link's text, cut at a character
 };
 
 // The page's title, first picture and links, addresses resolved against pageUrl (resolveUrl);

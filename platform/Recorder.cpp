@@ -40,7 +40,8 @@ std::array<unsigned char, 44> header(int rate, uint32_t dataBytes) {
 
 void littleEndian(int16_t* samples, size_t count) {
     if constexpr (SDL_BYTEORDER == SDL_BIG_ENDIAN)
-        for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(SDL_Swap16(static_cast<Uint16>(samples[i])));
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = static_cast<int16_t>(SDL_Swap16(static_cast<Uint16>(samples[i])));
 }
 
 } // namespace

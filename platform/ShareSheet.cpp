@@ -125,7 +125,8 @@ void DesktopShareSheet::share(const ShareRequest& request, ShareDone done) {
         pic.path = file.string();
         auto image = card->newImage(pic);
         if (!image) continue;
-        const double scale = std::min({kInner / std::max(1.0, image->width()), kPictureMaxH / std::max(1.0, image->height()), 1.0});
+        const double scale =
+            std::min({kInner / std::max(1.0, image->width()), kPictureMaxH / std::max(1.0, image->height()), 1.0});
         image->setSize(image->width() * scale, image->height() * scale);
         image->setTopLeft(kPad + (kInner - image->width()) / 2, y);
         y += image->height() + 18;

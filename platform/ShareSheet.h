@@ -21,10 +21,10 @@ class Group;
 namespace platform {
 
 struct ShareRequest {
-    std::string service;                        // "twitter", "share", ...
+    std::string service; // "twitter", "share", ...
     std::string message;
     std::vector<std::string> urls;
-    std::vector<std::filesystem::path> images;  // full paths of pictures that exist
+    std::vector<std::filesystem::path> images; // full paths of pictures that exist
     std::string tags;
 };
 
@@ -51,13 +51,16 @@ public:
         ShareRequest request;
         ShareDone done;
     };
-    void share(const ShareRequest& request, ShareDone done) override { open.push_back({request, std::move(done)}); shared.push_back(request); }
+    void share(const ShareRequest& request, ShareDone done) override {
+        open.push_back({request, std::move(done)});
+        shared.push_back(request);
+    }
     void openLine(const std::string& address) override { lineAddresses.push_back(address); }
     // False when no share is open.
     bool finish(const std::string& action);
 
-    std::vector<ShareRequest> shared;        // every request, in order
-    std::vector<Open> open;                  // not finished yet, oldest first
+    std::vector<ShareRequest> shared; // every request, in order
+    std::vector<Open> open;           // not finished yet, oldest first
     std::vector<std::string> lineAddresses;
 };
 

@@ -51,8 +51,9 @@ public:
         // An ad as a player sees it: the page's picture and its name, never its address or the
         // slot's tag. A tap anywhere on a small card is a tap on the page's first link.
         form_ = w <= 200 && h <= 200 ? Form::Icon : h < 160 ? Form::Banner : Form::Page;
-        titleSize_ = form_ == Form::Icon ? std::clamp(w / 8, 11.0, 18.0)
-                                         : std::clamp(std::min(h / 4, w / 10), 12.0, form_ == Form::Banner ? 30.0 : 28.0);
+        titleSize_ = form_ == Form::Icon
+                         ? std::clamp(w / 8, 11.0, 18.0)
+                         : std::clamp(std::min(h / 4, w / 10), 12.0, form_ == Form::Banner ? 30.0 : 28.0);
         lineSize_ = std::clamp(titleSize_ * 0.7, 9.0, 18.0);
         const double pictureSide = pictureBox().second;
         const double textLeft = form_ == Form::Banner ? -w / 2 + 16 + pictureSide + 12 : -w / 2 + 8;
@@ -62,8 +63,8 @@ public:
         title_ = line(" ", textLeft, titleTop, titleSize_, kInk, true);
         address_ = line(" ", textLeft, titleTop, lineSize_, kMuted, false);
         address_->isVisible = false; // the card never shows where its page lives
-        status_ = line(" ", textLeft, form_ == Form::Banner ? titleSize_ * 0.45 : titleTop + titleSize_ * 1.4, lineSize_,
-                       kMuted, false);
+        status_ = line(" ", textLeft, form_ == Form::Banner ? titleSize_ * 0.45 : titleTop + titleSize_ * 1.4,
+                       lineSize_, kMuted, false);
         picture_ = group_->newGroup();
         rows_ = group_->newGroup();
         rowsTop_ = -h / 2 + 8 + titleSize_ * 1.4 + pictureSide + 8;
@@ -160,7 +161,8 @@ private:
             auto self = weak.lock();
             if (!self || self->removed()) return;
             self->fetch_ = 0;
-            if (res.isError || res.status != 200) self->failed(url, res.isError ? -1 : static_cast<int>(res.status), res.error);
+            if (res.isError || res.status != 200)
+                self->failed(url, res.isError ? -1 : static_cast<int>(res.status), res.error);
             else self->show(res.body);
         });
     }
@@ -255,10 +257,13 @@ private:
             place();
             return;
         }
-        pictureFetch_ = engine_.http.download(pictureUrl, file, [weak, place](const engine::HttpResponse& res) {
-            if (auto self = weak.lock()) self->pictureFetch_ = 0;
-            if (!res.isError && res.status == 200) place();
-        }, maxPictureBytes);
+        pictureFetch_ = engine_.http.download(
+            pictureUrl, file,
+            [weak, place](const engine::HttpResponse& res) {
+                if (auto self = weak.lock()) self->pictureFetch_ = 0;
+                if (!res.isError && res.status == 200) place();
+            },
+            maxPictureBytes);
     }
 
     void tapped(const std::string& url) {

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     // The picture: opaque, a gradient so nothing is uniform.
     std::vector<Uint32> pixels(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | Uint32(x % 256) << 16 | Uint32(y % 256) << 8 | 0x80;
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | Uint32(x % 256) << 16 | Uint32(y % 256) << 8 | 0x80;
     SDL_Texture* picture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     SDL_UpdateTexture(picture, nullptr, pixels.data(), w * 4);
     const Uint64 hz = SDL_GetPerformanceFrequency();
@@ -63,8 +64,7 @@ int main(int argc, char** argv) {
     bool measuring = false;
     for (long n = 1;; ++n) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-        }
+        while (SDL_PollEvent(&ev)) {}
         SDL_RenderCopy(r, picture, nullptr, nullptr);
         SDL_RenderPresent(r);
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         }
         if (measuring) ++frames;
         if (measuring && elapsed >= seconds) {
-            std::printf("%.2f %.1f %ld %s\n", 100 * (cpuSeconds() - cpu0) / elapsed, startup::rssMb(getpid()), frames, info.name);
+            std::printf("%.2f %.1f %ld %s\n", 100 * (cpuSeconds() - cpu0) / elapsed, startup::rssMb(getpid()), frames,
+                        info.name);
             break;
         }
         const double due = static_cast<double>(start) + static_cast<double>(n + 1) * frameTicks;

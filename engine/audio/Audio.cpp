@@ -59,8 +59,7 @@ struct Audio::Entry {
     }
 };
 
-Audio::Audio(const Clock& clock, AudioConfig config)
-    : clock_(clock), config_(config) {
+Audio::Audio(const Clock& clock, AudioConfig config) : clock_(clock), config_(config) {
     config_.channels = std::max(1, config_.channels);
     channels_.resize(config_.channels);
     serials_ = std::make_unique<std::atomic<uint64_t>[]>(config_.channels);
@@ -72,10 +71,8 @@ Audio::Audio(const Clock& clock, AudioConfig config)
         SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "audio: the device is held by another engine; running silent");
         return;
     }
-    if (config_.headless)
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    else
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (config_.headless) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    else SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "audio: no audio (%s); running silent", SDL_GetError());
         deviceOwner = nullptr;
@@ -125,8 +122,7 @@ void Audio::streamDone() {
 }
 
 void Audio::report(int index) {
-    uint64_t serial = index < 0 ? streamSerial_.load()
-                      : index < config_.channels ? serials_[index].load() : 0;
+    uint64_t serial = index < 0 ? streamSerial_.load() : index < config_.channels ? serials_[index].load() : 0;
     std::lock_guard lock(finishedMutex_);
     finished_.push_back({index, serial});
 }
@@ -235,9 +231,8 @@ int Audio::play(Sound sound, PlayOptions options) {
     c.loops = loops;
     c.serial = serial;
     c.onComplete = std::move(options.onComplete);
-    c.endsAtMs = config_.headless && loops >= 0 && e->durationMs >= 0
-                     ? clock_.nowMs() + e->durationMs * (loops + 1)
-                     : -1;
+    c.endsAtMs =
+        config_.headless && loops >= 0 && e->durationMs >= 0 ? clock_.nowMs() + e->durationMs * (loops + 1) : -1;
     if (e->stream) streamChannel_ = index;
 
     record_.push_back({e->path, e->file, channel, loops, clock_.nowMs()});
@@ -251,10 +246,8 @@ void Audio::halt(int index) {
     c.playing = false; // first: the synchronous report of the halt below must find it idle
     c.paused = false;
     if (device_) {
-        if (c.stream)
-            Mix_HaltMusic();
-        else
-            Mix_HaltChannel(index);
+        if (c.stream) Mix_HaltMusic();
+        else Mix_HaltChannel(index);
     }
     if (c.stream) streamChannel_ = -1;
     calls_.emplace_back(std::move(c.onComplete), AudioCompletion{index + 1, c.sound, false});
@@ -277,10 +270,8 @@ void Audio::pause(int channel) {
     if (!c.playing || c.paused) return;
     c.paused = true;
     if (!device_) return;
-    if (c.stream)
-        Mix_PauseMusic();
-    else
-        Mix_Pause(channel - 1);
+    if (c.stream) Mix_PauseMusic();
+    else Mix_Pause(channel - 1);
 }
 
 void Audio::resume(int channel) {
@@ -289,10 +280,8 @@ void Audio::resume(int channel) {
     if (!c.playing || !c.paused) return;
     c.paused = false;
     if (!device_) return;
-    if (c.stream)
-        Mix_ResumeMusic();
-    else
-        Mix_Resume(channel - 1);
+    if (c.stream) Mix_ResumeMusic();
+    else Mix_Resume(channel - 1);
 }
 
 void Audio::pauseAll() {

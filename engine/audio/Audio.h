@@ -20,10 +20,10 @@ namespace engine {
 class Clock;
 
 struct AudioConfig {
-    bool headless = true;   // open SDL's "dummy" audio driver: mixing runs, nothing is heard
-    int channels = 32;      // numbered 1..channels
+    bool headless = true;                    // open SDL's "dummy" audio driver: mixing runs, nothing is heard
+    int channels = 32;                       // numbered 1..channels
     int frequency = deviceFormat::frequency; // Hz
-    size_t recordLimit = 1000; // plays kept in the record, newest last
+    size_t recordLimit = 1000;               // plays kept in the record, newest last
 };
 
 // A loaded sound or stream. The empty handle (id 0) stands for a file that was missing or
@@ -42,18 +42,18 @@ struct AudioCompletion {
 using AudioCallback = std::function<void(const AudioCompletion&)>;
 
 struct PlayOptions {
-    int channel = 0;  // 0: the first free channel that is not reserved
-    int loops = 0;    // extra repeats: 0 plays once, 2 plays three times, -1 forever
+    int channel = 0;               // 0: the first free channel that is not reserved
+    int loops = 0;                 // extra repeats: 0 plays once, 2 plays three times, -1 forever
     AudioCallback onComplete = {}; // called from pump() when the play ends or is stopped
 };
 
 // One entry of the play record.
 struct PlayRecord {
-    std::string path;  // the name the sound was loaded by
-    std::string file;  // the file actually read (see load)
+    std::string path; // the name the sound was loaded by
+    std::string file; // the file actually read (see load)
     int channel = 0;
     int loops = 0;
-    double atMs = 0;   // engine time of the play
+    double atMs = 0; // engine time of the play
 };
 
 class Audio {
@@ -127,13 +127,13 @@ private:
         bool paused = false;
         bool stream = false;
         int loops = 0;
-        uint64_t serial = 0; // which play of this channel (matches the audio thread's reports)
+        uint64_t serial = 0;  // which play of this channel (matches the audio thread's reports)
         double endsAtMs = -1; // headless: when a finite play ends on the engine clock (-1: never)
         double volume = 1;
         AudioCallback onComplete;
     };
     struct Finished {
-        int index;      // 0-based channel, -1 for the stream
+        int index; // 0-based channel, -1 for the stream
         uint64_t serial;
     };
 

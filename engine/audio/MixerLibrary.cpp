@@ -17,11 +17,12 @@ namespace {
 constexpr const char* kLibrary = "libSDL2_mixer-2.0.so.0";
 constexpr const char* kWithout = "the game runs silent";
 
-#define MIXER_FUNCTIONS(X)                                                                                  \
-    X(Mix_Init) X(Mix_Quit) X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_QuerySpec) X(Mix_AllocateChannels)     \
-    X(Mix_LoadWAV_RW) X(Mix_LoadMUS) X(Mix_FreeChunk) X(Mix_FreeMusic) X(Mix_ChannelFinished)               \
-    X(Mix_HookMusicFinished) X(Mix_PlayChannel) X(Mix_PlayMusic) X(Mix_Volume) X(Mix_VolumeMusic)      \
-    X(Mix_HaltChannel) X(Mix_HaltMusic) X(Mix_Pause) X(Mix_Resume) X(Mix_PauseMusic) X(Mix_ResumeMusic)
+#define MIXER_FUNCTIONS(X)                                                                                             \
+    X(Mix_Init)                                                                                                        \
+    X(Mix_Quit) X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_QuerySpec) X(Mix_AllocateChannels) X(Mix_LoadWAV_RW)          \
+        X(Mix_LoadMUS) X(Mix_FreeChunk) X(Mix_FreeMusic) X(Mix_ChannelFinished) X(Mix_HookMusicFinished)               \
+            X(Mix_PlayChannel) X(Mix_PlayMusic) X(Mix_Volume) X(Mix_VolumeMusic) X(Mix_HaltChannel) X(Mix_HaltMusic)   \
+                X(Mix_Pause) X(Mix_Resume) X(Mix_PauseMusic) X(Mix_ResumeMusic)
 
 struct Mixer {
 #define MIXER_SLOT(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses): a name
@@ -37,7 +38,7 @@ const Mixer& mixer() {
         void* lib = engine::late::open(kLibrary, kWithout);
         if (!lib) return;
         Mixer m;
-#define MIXER_BIND(name)                                                                                    \
+#define MIXER_BIND(name)                                                                                               \
     if (!engine::late::bind(lib, #name, m.name)) return engine::late::lacking(kLibrary, #name, kWithout);
         MIXER_FUNCTIONS(MIXER_BIND)
 #undef MIXER_BIND

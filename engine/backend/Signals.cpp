@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 std::atomic<int> exitSignals{0}; // written only by the signal handler
 struct sigaction oldInt, oldTerm;
-int watchers = 0;                 // engines watching, on the game thread only
+int watchers = 0; // engines watching, on the game thread only
 
 void onSignal(int) { exitSignals.fetch_add(1, std::memory_order_relaxed); }
 } // namespace

@@ -36,7 +36,8 @@ std::string glRendererName(SDL_Renderer* r) {
     if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
     using GetString = const unsigned char* (*)(unsigned);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString ? getString(0x1F01) : nullptr; // GL_RENDERER; the renderer's context is current
+    const unsigned char* name =
+        getString ? getString(0x1F01) : nullptr; // GL_RENDERER; the renderer's context is current
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
@@ -204,15 +205,17 @@ struct Scale {
     void copy(const SDL_Surface* content, SDL_Surface* shown, const SDL_Rect& part) const {
         for (int y = part.y; y < part.y + part.h; ++y) {
             const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(content->pixels) +
-                                                              static_cast<long>(rows[static_cast<size_t>(y - at.y)]) * content->pitch);
-            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<long>(y) * shown->pitch);
+                                                              static_cast<long>(rows[static_cast<size_t>(y - at.y)]) *
+                                                                  content->pitch);
+            auto* dst =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<long>(y) * shown->pitch);
             const int* col = cols.data() + (part.x - at.x);
             for (int x = part.x; x < part.x + part.w; ++x) dst[x] = src[*col++];
         }
     }
 };
 
-Scale windowScale;      // the process's one window
+Scale windowScale;                // the process's one window
 SDL_Surface* scaledFor = nullptr; // the window surface the last present drew all of, and its size
 int scaledW = 0, scaledH = 0;
 std::vector<SDL_Rect> windowRects;
@@ -228,7 +231,8 @@ bool presentContent(SDL_Window* window, SDL_Surface* content, const std::vector<
     const bool direct = f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
     if (direct) windowScale.fit(content->w, content->h, at);
     const bool lock = SDL_MUSTLOCK(shown);
-    if (direct && changed && scaledFor == shown && scaledW == shown->w && scaledH == shown->h && (!lock || SDL_LockSurface(shown) == 0)) {
+    if (direct && changed && scaledFor == shown && scaledW == shown->w && scaledH == shown->h &&
+        (!lock || SDL_LockSurface(shown) == 0)) {
         windowRects.clear();
         for (const SDL_Rect& r : *changed) {
             const SDL_Rect part = windowScale.shown(r);
@@ -279,8 +283,7 @@ public:
             throw std::runtime_error(std::string("no display available (") + SDL_GetError() + ")");
         videoInit_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
-        const bool offscreen =
-            !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+        const bool offscreen = !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
         if (offscreen && !c.windowOnDummyVideo)
             throw std::runtime_error(std::string("no display available (video driver ") + (driver ? driver : "none") +
                                      "); use the headless mode");
@@ -304,7 +307,8 @@ public:
             // from copies at their size, fades from faded copies), then scaled once onto the
             // window surface. No GL texture in between: the surface goes to the X server as it is.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            if (!SDL_GetWindowSurface(window_)) throw std::runtime_error(std::string("no window surface: ") + SDL_GetError());
+            if (!SDL_GetWindowSurface(window_))
+                throw std::runtime_error(std::string("no window surface: ") + SDL_GetError());
             content_ = SDL_CreateRGBSurfaceWithFormat(0, c.contentWidth, c.contentHeight, 32, SDL_PIXELFORMAT_ARGB8888);
             if (content_) SDL_SetSurfaceBlendMode(content_, SDL_BLENDMODE_NONE);
             renderer_ = content_ ? SDL_CreateSoftwareRenderer(content_) : nullptr;

@@ -8,7 +8,7 @@ bool jsonDepthWithin(std::string_view text, int maxDepth) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;  // the escaped character can't end the string
+            if (c == '\\') ++i; // the escaped character can't end the string
             else if (c == '"') inString = false;
             continue;
         }

@@ -17,8 +17,7 @@ constexpr int kJsonMaxDepth = 64;
 bool jsonDepthWithin(std::string_view text, int maxDepth = kJsonMaxDepth);
 
 // Parses `text`, or gives a discarded value (is_discarded()) when it is too deep or not JSON.
-template <class J = nlohmann::ordered_json>
-J parseJson(std::string_view text, int maxDepth = kJsonMaxDepth) {
+template <class J = nlohmann::ordered_json> J parseJson(std::string_view text, int maxDepth = kJsonMaxDepth) {
     if (!jsonDepthWithin(text, maxDepth)) return J(J::value_t::discarded);
     return J::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }

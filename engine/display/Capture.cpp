@@ -45,7 +45,8 @@ SurfacePtr capture(Display& display, DisplayObject& object, const CaptureDef& de
 bool saveJpeg(Display& display, DisplayObject& object, const std::filesystem::path& root, const std::string& relative,
               const JpegDef& def) {
     if (!files::resolve(root, relative)) return false;
-    SurfacePtr s = capture(display, object, {.background = {def.background.r, def.background.g, def.background.b, 255}});
+    SurfacePtr s =
+        capture(display, object, {.background = {def.background.r, def.background.g, def.background.b, 255}});
     if (!s) return false;
     // Encoded in memory first, so the file is written whole or not at all. A JPEG is far smaller
     // than its pixels; the header and tables fit in the spare.

@@ -22,8 +22,8 @@ struct SurfaceDeleter {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 struct CaptureDef {
-    Color background{0, 0, 0, 0};  // under the object (a JPEG has no transparency: opaque there)
-    int maxPixels = 4096;           // of either side; a larger object is refused
+    Color background{0, 0, 0, 0}; // under the object (a JPEG has no transparency: opaque there)
+    int maxPixels = 4096;         // of either side; a larger object is refused
 };
 
 // The object drawn alone (ARGB8888), or nullptr when it is removed, empty, too large or the

@@ -5,8 +5,7 @@
 namespace engine {
 
 Display::Display(SDL_Renderer* renderer, double contentWidth, double contentHeight)
-    : width_(contentWidth), height_(contentHeight), res_(std::make_shared<Resources>(renderer)),
-      renderer_(renderer) {
+    : width_(contentWidth), height_(contentHeight), res_(std::make_shared<Resources>(renderer)), renderer_(renderer) {
     scenes_ = Group::makeRoot(res_);
     stage_ = Group::makeRoot(res_);
     alerts_ = Group::makeRoot(res_);
@@ -115,9 +114,9 @@ void Display::commit(bool whole) {
     SDL_Renderer* sdl = renderer_.sdl();
     int w = 0, h = 0;
     // Only a target that keeps its pixels, one pixel a content unit, is drawn in part.
-    const bool inPart = !whole && changedOnly_ && !forced_ && res_->textures.software() && SDL_GetRenderTarget(sdl) == nullptr &&
-                        SDL_GetRendererOutputSize(sdl, &w, &h) == 0 && w == static_cast<int>(width_) &&
-                        h == static_cast<int>(height_) && drawn_.size() > 0;
+    const bool inPart = !whole && changedOnly_ && !forced_ && res_->textures.software() &&
+                        SDL_GetRenderTarget(sdl) == nullptr && SDL_GetRendererOutputSize(sdl, &w, &h) == 0 &&
+                        w == static_cast<int>(width_) && h == static_cast<int>(height_) && drawn_.size() > 0;
     forced_ = stale_ = pending_ = false;
     ++renders_;
     if (next_ == drawn_) ++identical_;

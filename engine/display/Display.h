@@ -75,9 +75,9 @@ private:
     // One walk over the tree in draw order: the last cover, and where the last change lies.
     struct Scan {
         const DisplayObject* cover = nullptr;
-        size_t coverAt = 0;   // the cover's place in draw order
-        size_t next = 0;      // places handed out so far
-        bool changed = false; // anything changed at all
+        size_t coverAt = 0;    // the cover's place in draw order
+        size_t next = 0;       // places handed out so far
+        bool changed = false;  // anything changed at all
         size_t lastChange = 0; // the latest place of a change (a group's: its last descendant)
     };
     void scan(const DisplayObject& object, const Transform& parentWorld, double parentAlpha, bool clipped,
@@ -100,15 +100,15 @@ private:
     Renderer renderer_;
     std::shared_ptr<Group> scenes_, stage_, alerts_;
     bool forced_ = true;
-    bool stale_ = false;   // the marks can't be trusted: compare lists
-    bool pending_ = false; // a walk found a new frame that is not drawn yet
+    bool stale_ = false;                            // the marks can't be trusted: compare lists
+    bool pending_ = false;                          // a walk found a new frame that is not drawn yet
     std::weak_ptr<const DisplayObject> drawnCover_; // the cover of the last render, if any
     bool drewCover_ = false;
     uint64_t renders_ = 0, identical_ = 0;
     DrawList drawn_, next_; // the last render's list; the one being made
     bool changedOnly_ = true;
-    bool whole_ = true;              // the last render drew the whole screen
-    std::vector<SDL_Rect> changed_;  // else where it drew
+    bool whole_ = true;             // the last render drew the whole screen
+    std::vector<SDL_Rect> changed_; // else where it drew
     TextLayout measureLayout_;
 };
 

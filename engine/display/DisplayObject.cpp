@@ -154,8 +154,7 @@ void DisplayObject::markRemoved() {
     // Listeners often capture their own objects; dropping them breaks those cycles.
     if (dispatching_ > 0)
         for (auto& l : listeners_) l.second.reset();
-    else
-        listeners_.clear();
+    else listeners_.clear();
     onRemoved();
 }
 
@@ -170,10 +169,8 @@ bool DisplayObject::addEventListener(const std::string& name, TouchListenerRef l
 void DisplayObject::removeEventListener(const std::string& name, const TouchListenerRef& listener) {
     for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
         if (it->first == name && it->second == listener) {
-            if (dispatching_ > 0)
-                it->second.reset(); // tombstone: the walk in progress keeps its indices
-            else
-                listeners_.erase(it);
+            if (dispatching_ > 0) it->second.reset(); // tombstone: the walk in progress keeps its indices
+            else listeners_.erase(it);
             return;
         }
 }
@@ -206,8 +203,7 @@ bool DisplayObject::dispatchTouch(TouchEvent& event) {
         }
     }
     if (--dispatching_ == 0)
-        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                        [](const auto& l) { return !l.second; }),
+        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l.second; }),
                          listeners_.end());
     return handled;
 }

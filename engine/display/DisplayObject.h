@@ -47,8 +47,8 @@ struct Transform {
         oy = b * lx + d * ly + ty;
     }
     Transform operator*(const Transform& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Transform inverse() const;
     bool axisAligned() const { return b == 0 && c == 0; }
@@ -96,12 +96,12 @@ public:
     double rotation = 0;           // degrees, clockwise
     double alpha = 1;              // 0 to 1, multiplied down the tree
     bool isVisible = true;
-    bool isHitTestable = false;    // invisible objects still get hits when set
+    bool isHitTestable = false; // invisible objects still get hits when set
     // false: hit tests pass over the object and all it holds, so nothing inside it is touched or
     // tapped, whatever listens there (for what is only shown, like the falling cats: every
     // finger walks the tree three times, and these are most of it).
     bool takesTouches = true;
-    std::string name;              // for debugging and tests
+    std::string name; // for debugging and tests
 
     // Natural size in content units (before scale). Groups: the box around their children.
     virtual double width() const { return width_; }
@@ -169,9 +169,7 @@ public:
     void invalidate() { changed_ = true; }
     // Whether the object, drawn under world at alpha, paints every pixel of area opaquely, so
     // nothing drawn before it there can show. Only plain boxes and opaque pictures can.
-    virtual bool hidesArea(const Transform& /*world*/, double /*alpha*/, const Bounds& /*area*/) const {
-        return false;
-    }
+    virtual bool hidesArea(const Transform& /*world*/, double /*alpha*/, const Bounds& /*area*/) const { return false; }
     // A group's children (for looking ahead in the walk); nullptr for the rest.
     virtual const std::vector<std::shared_ptr<DisplayObject>>* childList() const { return nullptr; }
     // Whether its children are drawn clipped (a child's box then says nothing of what it hides).

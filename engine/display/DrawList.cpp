@@ -156,8 +156,7 @@ void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area) const {
             break;
         case Op::Kind::Copy:
             textureState(op);
-            if (op.flip == SDL_FLIP_NONE)
-                SDL_RenderCopyF(r, op.texture, &op.rect, &op.dst);
+            if (op.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, op.texture, &op.rect, &op.dst);
             else
                 SDL_RenderCopyExF(r, op.texture, &op.rect, &op.dst, 0, nullptr, static_cast<SDL_RendererFlip>(op.flip));
             break;
@@ -300,11 +299,13 @@ void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_
         const bool same = a && b && sameRect(clipBefore, clipAfter) && before.sameDrawing(*a, after, *b);
         if (a) {
             if (a->kind == Op::Kind::Clip) setClip(*a, clipBefore);
-            else if (!same) if (SDL_Rect v = visible(before, *a, clipBefore); !empty(v)) add(out, v);
+            else if (!same)
+                if (SDL_Rect v = visible(before, *a, clipBefore); !empty(v)) add(out, v);
         }
         if (b) {
             if (b->kind == Op::Kind::Clip) setClip(*b, clipAfter);
-            else if (!same) if (SDL_Rect v = visible(after, *b, clipAfter); !empty(v)) add(out, v);
+            else if (!same)
+                if (SDL_Rect v = visible(after, *b, clipAfter); !empty(v)) add(out, v);
         }
     }
     if (out.empty()) return;
@@ -317,9 +318,10 @@ void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_
                 setClip(op, clip);
                 continue;
             }
-            const bool sampled = (op.kind == Op::Kind::Copy && (op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) ||
-                                                                op.dst.h != float(op.rect.h))) ||
-                                 (op.kind == Op::Kind::Geometry && op.texture);
+            const bool sampled =
+                (op.kind == Op::Kind::Copy &&
+                 (op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h))) ||
+                (op.kind == Op::Kind::Geometry && op.texture);
             if (!sampled) continue;
             const SDL_Rect v = visible(after, op, clip);
             if (empty(v)) continue;

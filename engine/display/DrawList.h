@@ -27,14 +27,14 @@ public:
     struct Op {
         enum class Kind : uint8_t { Clear, Clip, Copy, Geometry };
         Kind kind = Kind::Clear;
-        bool blend = false;     // the texture's blend mode (the draw blend mode untextured): BLEND, else NONE
-        uint8_t flip = 0;       // Copy: SDL_RendererFlip
-        bool clipOn = false;    // Clip: false lifts the clip
-        SDL_Color color{};      // Clear: the colour; with a texture: its colour and alpha modulation
+        bool blend = false;  // the texture's blend mode (the draw blend mode untextured): BLEND, else NONE
+        uint8_t flip = 0;    // Copy: SDL_RendererFlip
+        bool clipOn = false; // Clip: false lifts the clip
+        SDL_Color color{};   // Clear: the colour; with a texture: its colour and alpha modulation
         SDL_Texture* texture = nullptr;
-        uintptr_t stamp = 0;    // the texture's content
-        SDL_Rect rect{};        // Copy: source; Clip: the clip
-        SDL_FRect dst{};        // Copy
+        uintptr_t stamp = 0;                                  // the texture's content
+        SDL_Rect rect{};                                      // Copy: source; Clip: the clip
+        SDL_FRect dst{};                                      // Copy
         int vertex = 0, vertices = 0, index = 0, indices = 0; // Geometry: ranges of the pools
     };
 
@@ -48,8 +48,8 @@ public:
               SDL_Color modulation, bool blend);
     // Untextured geometry (texture nullptr) blends by the draw blend mode; textured by the
     // texture's own, under its modulation.
-    void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                  int indexCount, SDL_Color modulation, bool blend);
+    void geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                  SDL_Color modulation, bool blend);
 
     // Issues the list to the renderer: state set only where it differs from the call before.
     void replay(SDL_Renderer* renderer) const;

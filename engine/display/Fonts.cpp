@@ -111,9 +111,7 @@ size_t withoutTrailingSpaces(const std::string& s, size_t start, size_t end) {
     return end;
 }
 
-bool isSpace(const std::string& s, size_t i) {
-    return s[i] == ' ' || s[i] == '\t' || s.compare(i, 3, "\u3000") == 0;
-}
+bool isSpace(const std::string& s, size_t i) { return s[i] == ' ' || s[i] == '\t' || s.compare(i, 3, "\u3000") == 0; }
 
 // A hashtag ("#" or "＃" up to the next space) reads as one word: no break inside it, as a
 // tailoring of the line-breaking rules (a tag split over two lines no longer reads as a tag).
@@ -250,8 +248,7 @@ void Fonts::runsOf(const std::string& s, size_t start, size_t end, TTF_Font* pri
         if (font) {
             if (!runs_.empty() && runs_.back().font == font && runs_.back().start + runs_.back().length == i)
                 runs_.back().length += n;
-            else
-                runs_.push_back({font, i, n});
+            else runs_.push_back({font, i, n});
         }
         i += n;
     }
@@ -275,9 +272,7 @@ void Fonts::wrapParagraph(const std::string& s, size_t start, size_t end, int wr
     set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(s.data() + start), n, "ja", breaks_.data());
     keepHashtagsWhole(s, start, end, breaks_);
     // A break "after byte b-1" ends a line at b; the paragraph's end always does.
-    auto breakAt = [&](size_t b) {
-        return b == end ? LINEBREAK_MUSTBREAK : static_cast<int>(breaks_[b - 1 - start]);
-    };
+    auto breakAt = [&](size_t b) { return b == end ? LINEBREAK_MUSTBREAK : static_cast<int>(breaks_[b - 1 - start]); };
     size_t lineStart = start;
     while (lineStart < end) {
         // A line holds at most wrap + 1 characters (every glyph is a pixel wide at least), so a
@@ -322,10 +317,8 @@ void Fonts::layout(const TextDef& def, TextLayout& out) {
     for (;;) {
         size_t end = s.find('\n', pos);
         if (end == std::string::npos) end = s.size();
-        if (wrap <= 0 || pos == end)
-            out.lines.push_back({pos, end - pos, measure(s, pos, end, font, px, def.bold)});
-        else
-            wrapParagraph(s, pos, end, wrap, font, px, def.bold, out);
+        if (wrap <= 0 || pos == end) out.lines.push_back({pos, end - pos, measure(s, pos, end, font, px, def.bold)});
+        else wrapParagraph(s, pos, end, wrap, font, px, def.bold, out);
         if (end >= s.size()) break;
         pos = end + 1;
     }

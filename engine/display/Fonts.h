@@ -21,8 +21,8 @@ namespace engine {
 
 struct TextLayout {
     std::vector<TextLine> lines;
-    double width = 0;    // widest line
-    double height = 0;   // lines x line skip
+    double width = 0;  // widest line
+    double height = 0; // lines x line skip
     double lineSkip = 0;
 };
 

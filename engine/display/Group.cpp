@@ -28,9 +28,7 @@ std::shared_ptr<Group> Group::makeRoot(std::shared_ptr<Resources> res) {
     return g;
 }
 
-DisplayObjectRef Group::child(size_t index) const {
-    return index < children_.size() ? children_[index] : nullptr;
-}
+DisplayObjectRef Group::child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
 
 int Group::indexOf(const DisplayObject* object) const {
     for (size_t i = 0; i < children_.size(); ++i)
@@ -77,8 +75,7 @@ void Group::onRemoved() {
 namespace {
 
 // The box around every child's box as boxOf gives it; {0, 0, 0, 0} for no children.
-template <class BoxOf>
-Bounds unionOf(const std::vector<DisplayObjectRef>& children, BoxOf boxOf) {
+template <class BoxOf> Bounds unionOf(const std::vector<DisplayObjectRef>& children, BoxOf boxOf) {
     bool any = false;
     Bounds b{0, 0, 0, 0};
     for (auto& c : children) {

@@ -70,8 +70,7 @@ public:
 
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     Bounds boundsIn(const Transform& world) const override;
-    bool collectHits(double cx, double cy, const Transform& parentWorld,
-                     std::vector<DisplayObjectRef>& out) override;
+    bool collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) override;
     bool changedSinceDrawn() const override;
     const std::vector<DisplayObjectRef>* childList() const override { return &children_; }
 

@@ -17,9 +17,9 @@ struct SourceRect {
 };
 
 struct ImageDef {
-    std::string path{};            // file path as the filesystem takes it
-    double left = 0, top = 0;      // top-left corner in the parent's coordinates
-    double width = 0, height = 0;  // 0: the picture's own size
+    std::string path{};           // file path as the filesystem takes it
+    double left = 0, top = 0;     // top-left corner in the parent's coordinates
+    double width = 0, height = 0; // 0: the picture's own size
     std::optional<SourceRect> source{};
 };
 

@@ -29,7 +29,8 @@ std::shared_ptr<const Mask> Mask::fromSurface(SDL_Surface* surface) {
     mask->level_.resize(static_cast<size_t>(argb->w) * argb->h);
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; ++x) {
             const uint32_t p = row[x];
             const double a = (p >> 24) & 0xFF, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -104,7 +105,8 @@ void Group::drawMasked(Renderer& renderer, const Transform& world, double alpha)
         Renderer::Direct direct(renderer); // into the target now, not into the frame's list
         drawChildren(renderer, inner, alpha);
     }
-    const bool read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, m.pixels->pixels, m.pixels->pitch) == 0;
+    const bool read =
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, m.pixels->pixels, m.pixels->pitch) == 0;
     SDL_SetRenderTarget(r, before);
     if (beforeClip.w > 0 && beforeClip.h > 0) SDL_RenderSetClipRect(r, &beforeClip);
     if (!read) return;
@@ -121,7 +123,8 @@ void Group::drawMasked(Renderer& renderer, const Transform& world, double alpha)
             if (a == 0) continue;
             double lx, ly;
             toLocal.apply(x + 0.5, y + 0.5, lx, ly);
-            const uint32_t level = mask_->at(static_cast<int>(std::floor(lx - ox)), static_cast<int>(std::floor(ly - oy)));
+            const uint32_t level =
+                mask_->at(static_cast<int>(std::floor(lx - ox)), static_cast<int>(std::floor(ly - oy)));
             const uint32_t na = (a * level + 127) / 255;
             if (na == 0) {
                 row[x] = 0;

@@ -44,19 +44,15 @@ void Renderer::copy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
                     bool blend) {
     if (list_) return list_->copy(tex, src, dst, flip, mod, blend);
     setTextureState(tex, mod, blend);
-    if (flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(sdl_, tex, &src, &dst);
-    else
-        SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, flip);
+    if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(sdl_, tex, &src, &dst);
+    else SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, flip);
 }
 
 void Renderer::geometry(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni, SDL_Color mod,
                         bool blend) {
     if (list_) return list_->geometry(tex, v, n, idx, ni, mod, blend);
-    if (tex)
-        setTextureState(tex, mod, blend);
-    else
-        SDL_SetRenderDrawBlendMode(sdl_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    if (tex) setTextureState(tex, mod, blend);
+    else SDL_SetRenderDrawBlendMode(sdl_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(sdl_, tex, v, n, idx, ni);
 }
 
@@ -133,8 +129,8 @@ void Renderer::strokeBox(const Transform& t, double w, double h, double r, doubl
     geometry(nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()), {}, a < 255);
 }
 
-void Renderer::polyline(const Transform& t, const std::vector<std::pair<double, double>>& pts, double width,
-                        Color c, double alpha) {
+void Renderer::polyline(const Transform& t, const std::vector<std::pair<double, double>>& pts, double width, Color c,
+                        double alpha) {
     const uint8_t a = alphaByte(alpha, c.a);
     if (a == 0 || pts.size() < 2 || width <= 0) return;
     SDL_Color col{c.r, c.g, c.b, a};
@@ -156,8 +152,8 @@ void Renderer::polyline(const Transform& t, const std::vector<std::pair<double, 
     geometry(nullptr, verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()), {}, a < 255);
 }
 
-void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w,
-                       double h, Color tint, double alpha) {
+void Renderer::texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w, double h,
+                       Color tint, double alpha) {
     const uint8_t a = alphaByte(alpha, tint.a);
     if (!tex || a == 0 || w == 0 || h == 0) return;
     const SDL_Color mod{tint.r, tint.g, tint.b, a};

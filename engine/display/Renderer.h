@@ -23,11 +23,11 @@ public:
     // square: a circle), filled, and outlined by strokeWidth centred on its edge.
     void fillBox(const Transform& t, double w, double h, double r, Color c, double alpha);
     void strokeBox(const Transform& t, double w, double h, double r, double strokeWidth, Color c, double alpha);
-    void polyline(const Transform& t, const std::vector<std::pair<double, double>>& pts, double width,
-                  Color c, double alpha);
+    void polyline(const Transform& t, const std::vector<std::pair<double, double>>& pts, double width, Color c,
+                  double alpha);
     // The texture part src drawn onto the local box [0, w] x [0, h].
-    void texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w, double h,
-                 Color tint, double alpha);
+    void texture(SDL_Texture* tex, const SDL_Rect& src, bool opaque, const Transform& t, double w, double h, Color tint,
+                 double alpha);
 
     // Records into list from now on (nullptr: draws at once). The caller clears the list.
     void record(DrawList* list) {
@@ -82,10 +82,10 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<SDL_Rect> clips_;
-    const DisplayObject* cover_ = nullptr;     // not yet reached in this render
-    const DisplayObject* given_ = nullptr;     // the cover set for this render
-    const DisplayObject* found_ = nullptr;     // the last object that hid the whole screen
-    bool lost_ = false;                        // given_ was reached and hides no more
+    const DisplayObject* cover_ = nullptr; // not yet reached in this render
+    const DisplayObject* given_ = nullptr; // the cover set for this render
+    const DisplayObject* found_ = nullptr; // the last object that hid the whole screen
+    bool lost_ = false;                    // given_ was reached and hides no more
     Bounds screen_;
     std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
 };

@@ -37,8 +37,7 @@ void Shape::draw(Renderer& renderer, const Transform& parentWorld, double parent
 }
 
 bool Shape::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
-    return alpha >= 1 && fill_.a == 255 && cornerRadius() <= 0 && world.axisAligned() &&
-           boundsIn(world).covers(area);
+    return alpha >= 1 && fill_.a == 255 && cornerRadius() <= 0 && world.axisAligned() && boundsIn(world).covers(area);
 }
 
 void RoundedRect::setRadius(double r) {

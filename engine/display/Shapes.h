@@ -8,11 +8,11 @@
 namespace engine {
 
 struct RectDef {
-    double left = 0, top = 0;     // top-left corner in the parent's coordinates
+    double left = 0, top = 0; // top-left corner in the parent's coordinates
     double width = 0, height = 0;
     Color fill{255, 255, 255, 255};
     Color stroke{0, 0, 0, 255};
-    double strokeWidth = 0;       // 0: no outline
+    double strokeWidth = 0; // 0: no outline
 };
 
 struct RoundedRectDef : RectDef {

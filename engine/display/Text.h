@@ -15,14 +15,14 @@ enum class TextAlign { Left, Center, Right };
 
 struct TextDef {
     std::string text{};
-    double left = 0, top = 0;      // top-left corner of the text's box
-    double width = 0, height = 0;  // wrapping box; width 0: one line (breaks only at "\n"),
-                                   // height 0: as tall as the lines
-    double size = 24;              // font size, content units
+    double left = 0, top = 0;     // top-left corner of the text's box
+    double width = 0, height = 0; // wrapping box; width 0: one line (breaks only at "\n"),
+                                  // height 0: as tall as the lines
+    double size = 24;             // font size, content units
     Color color{255, 255, 255, 255};
     TextAlign align = TextAlign::Left; // of the lines inside the box
     bool bold = false;
-    std::string font{};            // a font family for fontconfig; empty: the Japanese default
+    std::string font{}; // a font family for fontconfig; empty: the Japanese default
 };
 
 struct TextSize {

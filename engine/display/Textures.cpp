@@ -124,10 +124,8 @@ const Texture* Textures::baked(const BakeKey& key, bool make) {
         SDL_SetSurfaceBlendMode(base, SDL_BLENDMODE_NONE); // bakes copy pixels as they are
         SDL_Rect src{key.sx, key.sy, key.sw, key.sh};
         SDL_Rect dst{0, 0, key.w, key.h};
-        if (key.sw == key.w && key.sh == key.h)
-            SDL_BlitSurface(base, &src, out, &dst);
-        else
-            SDL_SoftStretchLinear(base, &src, out, &dst);
+        if (key.sw == key.w && key.sh == key.h) SDL_BlitSurface(base, &src, out, &dst);
+        else SDL_SoftStretchLinear(base, &src, out, &dst);
     }
     if (base) SDL_FreeSurface(base);
     SDL_UnlockTexture(key.base->sdl);
@@ -136,15 +134,14 @@ const Texture* Textures::baked(const BakeKey& key, bool make) {
         // Mirrored in place, row by row.
         for (int y = 0; y < (key.flipY ? key.h / 2 : key.h); ++y) {
             auto* a = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
-            auto* b = key.flipY ? reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
-                                                              (key.h - 1 - y) * out->pitch)
-                                : a;
+            auto* b =
+                key.flipY
+                    ? reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + (key.h - 1 - y) * out->pitch)
+                    : a;
             if (key.flipY && key.flipX)
                 for (int x = 0; x < key.w; ++x) std::swap(a[x], b[key.w - 1 - x]);
-            else if (key.flipY)
-                std::swap_ranges(a, a + key.w, b);
-            else
-                std::reverse(a, a + key.w);
+            else if (key.flipY) std::swap_ranges(a, a + key.w, b);
+            else std::reverse(a, a + key.w);
         }
         if (key.flipX && key.flipY && key.h % 2) {
             auto* mid = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + (key.h / 2) * out->pitch);
@@ -165,7 +162,8 @@ namespace {
 // As the software renderer modulates: a * alpha / 255, rounded down; for products up to
 // 255 * 255, (p + (p >> 8) + 1) >> 8 is exactly that. With AVX2 where the processor has it
 // (chosen when the program loads): three times the plain vector loop.
-__attribute__((target_clones("avx2", "default"))) void fadeRow(const uint32_t* __restrict a, uint32_t* __restrict b, int w, uint32_t alpha) {
+__attribute__((target_clones("avx2", "default"))) void fadeRow(const uint32_t* __restrict a, uint32_t* __restrict b,
+                                                               int w, uint32_t alpha) {
     for (int x = 0; x < w; ++x) {
         const uint32_t p = (a[x] >> 24) * alpha;
         b[x] = (a[x] & 0xFFFFFFu) | ((p + (p >> 8) + 1) >> 8) << 24;
@@ -281,9 +279,7 @@ SDL_Texture* Textures::use(const Texture& t) {
         if (surface->w == own.w && surface->h == own.h && upload(surface, again) && again.readable) {
             own.sdl = again.sdl;
             ++decodedAgain_;
-        }
-        else if (again.sdl)
-            SDL_DestroyTexture(again.sdl);
+        } else if (again.sdl) SDL_DestroyTexture(again.sdl);
         SDL_FreeSurface(surface);
         break;
     }

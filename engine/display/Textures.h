@@ -23,9 +23,9 @@ namespace engine {
 struct Texture {
     // nullptr while the cache holds the picture only as its file's bytes: Textures::use.
     mutable SDL_Texture* sdl = nullptr;
-    int w = 0, h = 0;     // pixels
-    bool opaque = false;  // no pixel below alpha 255
-    bool readable = false; // its pixels can be read back (the software renderer's), for baking
+    int w = 0, h = 0;              // pixels
+    bool opaque = false;           // no pixel below alpha 255
+    bool readable = false;         // its pixels can be read back (the software renderer's), for baking
     unsigned long long usedAt = 0; // (baked copies) the ask when last asked for
     // (pictures) The ask when last drawn or baked from itself, and when last drawn through a
     // baked copy; the file's bytes, to decode it again after giving its pixels back.

@@ -42,7 +42,7 @@ private:
         std::vector<std::weak_ptr<ScrollView>> scrollViews; // may take this finger
         std::weak_ptr<ScrollView> scrolling;                // took it
         bool scrolled = false;
-        std::vector<std::weak_ptr<DisplayObject>> began;     // got its "began"
+        std::vector<std::weak_ptr<DisplayObject>> began; // got its "began"
     };
     // Hit-tests and propagates one event; fills the finger's scroll candidates on "began".
     bool propagate(TouchEvent& e, Finger* finger);

@@ -17,8 +17,7 @@ inline void* open(const char* soname, const char* without) {
 }
 
 // The function named name in lib, into to; false when the library has none.
-template <typename F>
-bool bind(void* lib, const char* name, F& to) {
+template <typename F> bool bind(void* lib, const char* name, F& to) {
     to = reinterpret_cast<F>(dlsym(lib, name));
     return to != nullptr;
 }

@@ -34,12 +34,9 @@ bool Native::isOpenable(const std::string& url) {
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f) return false;
     size_t rest;
-    if (startsWithNoCase(url, "https://"))
-        rest = 8;
-    else if (startsWithNoCase(url, "http://"))
-        rest = 7;
-    else
-        return false;
+    if (startsWithNoCase(url, "https://")) rest = 8;
+    else if (startsWithNoCase(url, "http://")) rest = 7;
+    else return false;
     // The authority runs to the first '/', '?' or '#'; its host (after any user@) can't be empty.
     size_t end = url.find_first_of("/?#", rest);
     std::string authority = url.substr(rest, end == std::string::npos ? std::string::npos : end - rest);

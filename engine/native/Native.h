@@ -10,7 +10,7 @@
 namespace engine {
 
 struct NativeConfig {
-    bool headless = true; // record URLs, start nothing
+    bool headless = true;              // record URLs, start nothing
     std::string launcher = "xdg-open"; // looked up on PATH unless it holds a '/'
 };
 

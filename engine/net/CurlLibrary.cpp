@@ -17,11 +17,12 @@ namespace {
 constexpr const char* kLibrary = "libcurl.so.4";
 constexpr const char* kWithout = "no request will be sent";
 
-#define CURL_FUNCTIONS(X)                                                                                 \
-    X(curl_global_init) X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) \
-    X(curl_easy_getinfo) X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all)               \
-    X(curl_multi_init) X(curl_multi_cleanup) X(curl_multi_add_handle) X(curl_multi_remove_handle)         \
-    X(curl_multi_perform) X(curl_multi_info_read) X(curl_multi_poll)
+#define CURL_FUNCTIONS(X)                                                                                              \
+    X(curl_global_init)                                                                                                \
+    X(curl_global_cleanup) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_setopt) X(curl_easy_getinfo)             \
+        X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all) X(curl_multi_init) X(curl_multi_cleanup)     \
+            X(curl_multi_add_handle) X(curl_multi_remove_handle) X(curl_multi_perform) X(curl_multi_info_read)         \
+                X(curl_multi_poll)
 
 struct Curl {
 #define CURL_SLOT(name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses): a name
@@ -36,7 +37,7 @@ const Curl& curl() {
         void* lib = engine::late::open(kLibrary, kWithout);
         if (!lib) return;
         Curl c;
-#define CURL_BIND(name)                                                                                   \
+#define CURL_BIND(name)                                                                                                \
     if (!engine::late::bind(lib, #name, c.name)) return engine::late::lacking(kLibrary, #name, kWithout);
         CURL_FUNCTIONS(CURL_BIND)
 #undef CURL_BIND

@@ -61,12 +61,12 @@ struct Http::Impl {
         FILE* file = nullptr;
         std::filesystem::path dest, temp; // downloads
         bool download = false;
-        bool added = false;                // handed to the multi handle
-        size_t cap = kHttpReplyCap;        // the longest body taken
+        bool added = false;         // handed to the multi handle
+        size_t cap = kHttpReplyCap; // the longest body taken
         size_t received = 0;
         bool overCap = false;
-        bool reached = false;              // past the name lookup: a socket to the peer is open
-        std::string earlyError;            // failed before it could start; delivered by pump()
+        bool reached = false;   // past the name lookup: a socket to the peer is open
+        std::string earlyError; // failed before it could start; delivered by pump()
         char errorBuffer[CURL_ERROR_SIZE] = {};
         HttpCallback done;
 
@@ -286,8 +286,8 @@ RequestId Http::download(const std::string& url, const std::filesystem::path& de
     t->dest = dest;
     // Hidden, beside the destination, so the final rename never crosses a file system; made
     // through the file door, so a link planted under the name can't send the body elsewhere.
-    auto made = dest.filename().empty() ? std::nullopt
-                                        : files::createTemporary(dest.parent_path(), dest.filename().string());
+    auto made =
+        dest.filename().empty() ? std::nullopt : files::createTemporary(dest.parent_path(), dest.filename().string());
     if (made) {
         t->temp = made->path;
         t->file = ::fdopen(made->fd, "wb");

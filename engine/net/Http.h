@@ -35,10 +35,10 @@ struct HttpRequest {
 
 struct HttpResponse {
     RequestId id = 0;
-    long status = -1;      // HTTP status, or -1 when no HTTP answer came
-    bool isError = true;   // true when no HTTP answer came
-    std::string body;      // reply text (empty for downloads)
-    std::string error;     // the transfer's reason when isError (never holds the request body)
+    long status = -1;           // HTTP status, or -1 when no HTTP answer came
+    bool isError = true;        // true when no HTTP answer came
+    std::string body;           // reply text (empty for downloads)
+    std::string error;          // the transfer's reason when isError (never holds the request body)
     std::filesystem::path file; // downloads: where the body went (only on a complete answer)
 };
 

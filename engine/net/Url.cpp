@@ -9,9 +9,7 @@ namespace {
 constexpr size_t kMaxUrl = 8192;
 constexpr size_t kMaxHost = 253;
 
-bool hostChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-}
+bool hostChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'; }
 
 bool v6Char(char c) { return (c >= 'a' && c <= 'f') || (c >= '0' && c <= '9') || c == ':' || c == '.'; }
 
@@ -78,7 +76,8 @@ std::optional<Origin> originOf(std::string_view url) {
     if (o.scheme != "http" && o.scheme != "https") return std::nullopt;
     const size_t start = sep + 3;
     const size_t end = url.find_first_of("/?#", start);
-    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view authority =
+        url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     // User info ("allowed.example@elsewhere") only hides where a URL goes; percent signs likewise.
     if (authority.find_first_of("@%") != std::string_view::npos) return std::nullopt;
     auto hp = parseHostPort(authority);

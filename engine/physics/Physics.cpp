@@ -24,9 +24,7 @@ b2BodyType toBox2d(BodyType type) {
     }
 }
 
-BodyId idOf(b2Fixture* fixture) {
-    return static_cast<BodyId>(fixture->GetBody()->GetUserData().pointer);
-}
+BodyId idOf(b2Fixture* fixture) { return static_cast<BodyId>(fixture->GetBody()->GetUserData().pointer); }
 
 bool differs(double a, double b) { return std::abs(a - b) > 1e-9; }
 
@@ -44,8 +42,8 @@ private:
 };
 
 Physics::Physics(PhysicsConfig config)
-    : config_(config),
-      world_(std::make_unique<b2World>(b2Vec2(static_cast<float>(config.gravityX), static_cast<float>(config.gravityY)))),
+    : config_(config), world_(std::make_unique<b2World>(
+                           b2Vec2(static_cast<float>(config.gravityX), static_cast<float>(config.gravityY)))),
       contacts_(std::make_unique<Contacts>(began_)) {
     if (config_.unitsPerMetre <= 0) config_.unitsPerMetre = 30;
     if (config_.maxStepsPerFrame < 1) config_.maxStepsPerFrame = 1;
@@ -53,9 +51,7 @@ Physics::Physics(PhysicsConfig config)
     began_.reserve(16);
 }
 
-Physics::~Physics() {
-    world_->SetContactListener(nullptr);
-}
+Physics::~Physics() { world_->SetContactListener(nullptr); }
 
 void Physics::start() { running_ = true; }
 
@@ -147,9 +143,7 @@ void Physics::destroy(BodyId id) {
 
 bool Physics::hasBody(BodyId id) const { return find(id) != nullptr; }
 
-size_t Physics::bodyCount() const {
-    return bodies_.size() - doomed_.size();
-}
+size_t Physics::bodyCount() const { return bodies_.size() - doomed_.size(); }
 
 void Physics::setLinearVelocity(BodyId id, double vx, double vy) {
     if (Body* b = find(id)) {

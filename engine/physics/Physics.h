@@ -32,7 +32,7 @@ enum class BodyShape { Box, Circle };
 using BodyId = uint64_t; // 0 is never a body
 
 struct Collision {
-    BodyId self = 0;  // the body whose listener is called
+    BodyId self = 0; // the body whose listener is called
     BodyId other = 0;
 };
 using CollisionListener = std::function<void(const Collision&)>;
@@ -44,9 +44,9 @@ struct BodyDef {
     double radius = 0;            // circle, content units
     // Centre and rotation at creation; taken from the object when one is bound.
     double x = 0, y = 0, rotation = 0;
-    double density = 1;  // kg/m^2
+    double density = 1; // kg/m^2
     double friction = 0.3;
-    double bounce = 0;   // restitution, 0 to 1
+    double bounce = 0;          // restitution, 0 to 1
     uint16_t category = 0x0001; // what this body is
     uint16_t mask = 0xFFFF;     // what it collides with (both sides must agree)
     bool isSensor = false;      // reports contacts, pushes nothing

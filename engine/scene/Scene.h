@@ -15,12 +15,12 @@ namespace engine {
 enum class ScenePhase { Will, Did };
 
 struct SceneEvent {
-    std::string name;          // "create", "show", "hide", "destroy"
+    std::string name; // "create", "show", "hide", "destroy"
     ScenePhase phase = ScenePhase::Will;
     std::string sceneName;
     bool isOverlay = false;
-    std::string parentName;    // overlays: the scene they lie over
-    nlohmann::json params;     // what gotoScene / showOverlay passed
+    std::string parentName; // overlays: the scene they lie over
+    nlohmann::json params;  // what gotoScene / showOverlay passed
 };
 
 class Scene {

@@ -51,14 +51,10 @@ void Scenes::send(Scene* scene, const char* event, ScenePhase phase, const Scene
     e.parentName = overlay ? current_ : "";
     e.params = options.params;
     const std::string which = event;
-    if (which == "create")
-        scene->create(e);
-    else if (which == "show")
-        scene->show(e);
-    else if (which == "hide")
-        scene->hide(e);
-    else
-        scene->destroy(e);
+    if (which == "create") scene->create(e);
+    else if (which == "show") scene->show(e);
+    else if (which == "hide") scene->hide(e);
+    else scene->destroy(e);
 }
 
 Scene* Scenes::obtain(const std::string& name, const SceneOptions& options, bool overlay) {
@@ -132,10 +128,8 @@ void Scenes::doHideOverlay(const std::string& effect, double timeMs) {
         }
         send(s, "hide", ScenePhase::Did, o, true);
     };
-    if (s && s->view && !effect.empty() && timeMs > 0)
-        fade(s->view, s->view->alpha, 0, 0, timeMs, finish);
-    else
-        finish();
+    if (s && s->view && !effect.empty() && timeMs > 0) fade(s->view, s->view->alpha, 0, 0, timeMs, finish);
+    else finish();
 }
 
 void Scenes::apply(Request& r) {
@@ -170,10 +164,8 @@ void Scenes::apply(Request& r) {
             // "crossFade": both at once; any other effect: out, then in, each in half the time.
             const bool cross = o.effect == "crossFade";
             const double part = cross ? t : t / 2;
-            if (old && old->view)
-                fade(old->view, 1, 0, 0, part, oldDone);
-            else
-                oldDone();
+            if (old && old->view) fade(old->view, 1, 0, 0, part, oldDone);
+            else oldDone();
             fade(next->view, 0, 1, cross ? 0 : part, part, nextDone);
         }
         break;

@@ -19,9 +19,9 @@ class Display;
 class Rect;
 
 struct SceneOptions {
-    std::string effect{};   // "" (none), "fade" (out, then in), "crossFade"; others fade
+    std::string effect{}; // "" (none), "fade" (out, then in), "crossFade"; others fade
     double timeMs = 0;
-    bool isModal = false;   // overlays: the scene beneath gets no touches or taps
+    bool isModal = false; // overlays: the scene beneath gets no touches or taps
     nlohmann::json params{};
 };
 

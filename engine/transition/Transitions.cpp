@@ -55,7 +55,7 @@ TransitionId Transitions::add(const DisplayObjectRef& object, const TransitionDe
     it.onComplete = def.onComplete;
     it.iterations = def.iterations;
     it.delta = def.delta;
-    const std::optional<double>* values[PropCount] = {&def.x, &def.y, &def.alpha, &def.xScale,
+    const std::optional<double>* values[PropCount] = {&def.x,      &def.y,        &def.alpha, &def.xScale,
                                                       &def.yScale, &def.rotation, &def.width, &def.height};
     for (int p = 0; p < PropCount; ++p) {
         if (!values[p]->has_value()) continue;
@@ -78,8 +78,12 @@ TransitionId Transitions::add(const DisplayObjectRef& object, const TransitionDe
     return items_.back().id;
 }
 
-TransitionId Transitions::to(const DisplayObjectRef& object, const TransitionDef& def) { return add(object, def, false); }
-TransitionId Transitions::from(const DisplayObjectRef& object, const TransitionDef& def) { return add(object, def, true); }
+TransitionId Transitions::to(const DisplayObjectRef& object, const TransitionDef& def) {
+    return add(object, def, false);
+}
+TransitionId Transitions::from(const DisplayObjectRef& object, const TransitionDef& def) {
+    return add(object, def, true);
+}
 
 void Transitions::cancel(TransitionId id) {
     for (auto& it : items_)

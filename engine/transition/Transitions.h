@@ -23,8 +23,8 @@ struct TransitionDef {
     std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{}, rotation{}, width{}, height{};
     EasingFn easing = easing::linear;
     std::function<void()> onComplete{};
-    int iterations = 1;  // 0 or less: forever (onComplete never comes)
-    bool delta = false;  // values are added to the start values
+    int iterations = 1; // 0 or less: forever (onComplete never comes)
+    bool delta = false; // values are added to the start values
 };
 
 using TransitionId = uint64_t; // 0 is never a transition

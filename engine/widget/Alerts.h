@@ -20,7 +20,7 @@ using AlertId = uint64_t; // 0 is never an alert
 struct AlertDef {
     std::string title{};
     std::string message{};
-    std::vector<std::string> buttons{};        // none: one "OK"
+    std::vector<std::string> buttons{};          // none: one "OK"
     std::function<void(int index)> onComplete{}; // 1-based button index
 };
 

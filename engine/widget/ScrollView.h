@@ -10,10 +10,10 @@
 namespace engine {
 
 struct ScrollViewDef {
-    double left = 0, top = 0;      // top-left corner in the parent's coordinates
-    double width = 0, height = 0;  // the visible window
-    double scrollHeight = 0;       // content height; the content's own bottom if larger
-    double scrollThreshold = 10;   // content units a finger moves before it scrolls
+    double left = 0, top = 0;     // top-left corner in the parent's coordinates
+    double width = 0, height = 0; // the visible window
+    double scrollHeight = 0;      // content height; the content's own bottom if larger
+    double scrollThreshold = 10;  // content units a finger moves before it scrolls
 };
 
 class ScrollView : public Group {
@@ -43,8 +43,7 @@ public:
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     bool clipsChildren() const override { return true; }
     Bounds boundsIn(const Transform& world) const override;
-    bool collectHits(double cx, double cy, const Transform& parentWorld,
-                     std::vector<DisplayObjectRef>& out) override;
+    bool collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) override;
 
 protected:
     Bounds localBox() const override { return {0, 0, viewW_, viewH_}; }

@@ -14,7 +14,8 @@ bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Characters (code points) of UTF-8 text.
 size_t characters(const std::string& s) {
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continuation(static_cast<unsigned char>(c)); }));
+    return static_cast<size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return !continuation(static_cast<unsigned char>(c)); }));
 }
 
 // The longest start of s within maxBytes that ends at a character's end.

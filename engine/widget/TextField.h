@@ -23,13 +23,13 @@ namespace engine {
 class Rect;
 
 struct TextFieldDef {
-    double left = 0, top = 0;       // top-left corner in the parent's coordinates
+    double left = 0, top = 0;        // top-left corner in the parent's coordinates
     double width = 400, height = 64; // content units
     std::string text{};
     std::string placeholder{};
-    double size = 28;               // font size
-    bool isSecure = false;          // shows a dot for every character
-    size_t maxBytes = 256;          // typed text beyond this is dropped (UTF-8 bytes)
+    double size = 28;      // font size
+    bool isSecure = false; // shows a dot for every character
+    size_t maxBytes = 256; // typed text beyond this is dropped (UTF-8 bytes)
     Color color{40, 40, 40, 255};
     Color placeholderColor{160, 160, 160, 255};
     Color background{255, 255, 255, 255};
@@ -41,7 +41,7 @@ struct TextFieldEvent {
     std::string text{};          // the field's text after the change
     std::string oldText{};       // editing: before it
     std::string newCharacters{}; // editing: what came in (empty for a deletion)
-    size_t numDeleted = 0;     // editing: characters taken away
+    size_t numDeleted = 0;       // editing: characters taken away
 };
 
 class TextField : public std::enable_shared_from_this<TextField> {

@@ -38,8 +38,7 @@ constexpr uint64_t kTag = 0x67616d65ULL; // "game"
 
 } // namespace
 
-game::game(App& app)
-    : app_(app), timers_(app.engine().timers), random_(Module::seeded(app, kTag)) {
+game::game(App& app) : app_(app), timers_(app.engine().timers), random_(Module::seeded(app, kTag)) {
     viewListener_ = makeListener([this](Event& e) { onView(e); });
     modelListener_ = makeListener([this](Event& e) { onModel(e); });
     reviewListener_ = makeListener([this](Event& e) { onReview(e); });
@@ -83,10 +82,10 @@ void game::show(engine::SceneEvent& event) {
         v->addEventListener(viewListener_);
     auto& score = app_.require<Model::scoreModel>();
     auto& ticket = app_.require<Model::ticketModel>();
-    for (Module::object* m : std::initializer_list<Module::object*>{
-             &app_.require<Model::stageModel>(), &app_.require<Model::enemyModel>(),
-             &app_.require<Model::friendModel>(), &ticket, &score, &app_.require<Model::adsModel>(),
-             &app_.require<Model::shareModel>()})
+    for (Module::object* m :
+         std::initializer_list<Module::object*>{&app_.require<Model::stageModel>(), &app_.require<Model::enemyModel>(),
+                                                &app_.require<Model::friendModel>(), &ticket, &score,
+                                                &app_.require<Model::adsModel>(), &app_.require<Model::shareModel>()})
         m->addEventListener(modelListener_);
     app_.require<Controller::review>().addEventListener(reviewListener_);
 
@@ -113,8 +112,7 @@ void game::hide(engine::SceneEvent& event) {
     for (Module::object* m : std::initializer_list<Module::object*>{
              &app_.require<Model::stageModel>(), &app_.require<Model::enemyModel>(),
              &app_.require<Model::friendModel>(), &app_.require<Model::ticketModel>(),
-             &app_.require<Model::scoreModel>(), &app_.require<Model::adsModel>(),
-             &app_.require<Model::shareModel>()})
+             &app_.require<Model::scoreModel>(), &app_.require<Model::adsModel>(), &app_.require<Model::shareModel>()})
         m->removeEventListener(modelListener_);
     app_.require<Controller::review>().removeEventListener(reviewListener_);
     app_.engine().runtime.removeSystem(systemListener_);
@@ -353,8 +351,8 @@ void game::loss(double atack) {
     auto& score = app_.require<Model::scoreModel>();
     const double gold = score.get();
     const double lost = gold * atack;
-    score.atackEnemy(lost);        // the statistics keep the unrounded loss
-    score.add(-std::floor(lost));  // never below 0
+    score.atackEnemy(lost);       // the statistics keep the unrounded loss
+    score.add(-std::floor(lost)); // never below 0
 }
 
 // --- music ----------------------------------------------------------------------------------

@@ -30,11 +30,11 @@ namespace Controller {
 class game : public engine::Scene {
 public:
     static constexpr const char* sceneName = "Controller.game";
-    static constexpr double visitorEveryMs = 120000; // the mischievous cat's series
+    static constexpr double visitorEveryMs = 120000;         // the mischievous cat's series
     static constexpr int fallMinMs = 1000, fallMaxMs = 2000; // the falling-cat interval, both ends
-    static constexpr int fallFromStep = 3;           // the timer's cats start at this tutorial step
-    static constexpr int lastStep = 4;               // the tutorial is done
-    static constexpr double reviewAwaySeconds = 10;  // a trip to the store page longer than this pays
+    static constexpr int fallFromStep = 3;                   // the timer's cats start at this tutorial step
+    static constexpr int lastStep = 4;                       // the tutorial is done
+    static constexpr double reviewAwaySeconds = 10;          // a trip to the store page longer than this pays
 
     // The game's texts.
     static constexpr const char* bellMessage = "フィーバー鈴を１枚GETしました！！";

@@ -38,7 +38,8 @@ void level::registerScene(App& app) {
     auto& scenes = app.engine().scenes;
     if (scenes.has(sceneName)) return;
     // The module is the scene, loaded when the list first opens; the manager only borrows it.
-    scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<level>()); });
+    scenes.add(sceneName,
+               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<level>()); });
 }
 
 void level::create(engine::SceneEvent&) {

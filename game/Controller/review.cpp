@@ -52,12 +52,13 @@ void review::show() {
     auto& tr = app_.engine().transitions;
     p->zoom->xScale = startScale;
     p->zoom->yScale = startScale;
-    tr.to(p->zoom, {.timeMs = openMs, .xScale = 1.0, .yScale = 1.0, .easing = engine::easing::outBack,
-                    .onComplete = [this, weak] {
-                        // Only the prompt that opened reports it, and only while it is still up.
-                        auto self = weak.lock();
-                        if (self && self == open_ && !self->closing) dispatchEvent(Event("review-show"));
-                    }});
+    tr.to(
+        p->zoom,
+        {.timeMs = openMs, .xScale = 1.0, .yScale = 1.0, .easing = engine::easing::outBack, .onComplete = [this, weak] {
+             // Only the prompt that opened reports it, and only while it is still up.
+             auto self = weak.lock();
+             if (self && self == open_ && !self->closing) dispatchEvent(Event("review-show"));
+         }});
     p->veil->alpha = 0;
     tr.to(p->veil, {.timeMs = openMs, .alpha = 1.0});
     app_.require<Plugin::ads>().hide();
@@ -111,10 +112,10 @@ bool review::remove() {
     auto p = open_;
     p->closing = true;
     std::weak_ptr<prompt> weak = p;
-    app_.engine().transitions.to(p->group, {.timeMs = closeMs, .alpha = 0.0, .easing = engine::easing::inBack,
-                                            .onComplete = [this, weak] {
-                                                if (auto self = weak.lock()) takeDown(self);
-                                            }});
+    app_.engine().transitions.to(
+        p->group, {.timeMs = closeMs, .alpha = 0.0, .easing = engine::easing::inBack, .onComplete = [this, weak] {
+                       if (auto self = weak.lock()) takeDown(self);
+                   }});
     app_.require<Plugin::ads>().display();
     dispatchEvent(Event("review-remove"));
     return true;

@@ -19,22 +19,22 @@ namespace Controller {
 
 class review : public Module::object {
 public:
-    static constexpr double openMs = 300;      // the zoom's grow and the veil's fade-in
-    static constexpr double closeMs = 230;     // the whole prompt's fade-out
+    static constexpr double openMs = 300;  // the zoom's grow and the veil's fade-in
+    static constexpr double closeMs = 230; // the whole prompt's fade-out
     static constexpr double startScale = 0.1;
-    static constexpr uint8_t veilAlpha = 200;  // of 255
+    static constexpr uint8_t veilAlpha = 200;                       // of 255
     static constexpr const char* picturePath = "images/review.jpg"; // under the server's base
 
     // One open prompt; its pieces stay until the prompt is gone.
     struct prompt {
-        std::shared_ptr<engine::Group> group;  // on the stage, above everything
+        std::shared_ptr<engine::Group> group; // on the stage, above everything
         std::shared_ptr<engine::Rect> veil;
-        std::shared_ptr<engine::Group> zoom;   // origin at the screen's centre
-        engine::DisplayObjectRef picture;      // the picture, or its placeholder while it downloads
+        std::shared_ptr<engine::Group> zoom; // origin at the screen's centre
+        engine::DisplayObjectRef picture;    // the picture, or its placeholder while it downloads
         std::shared_ptr<engine::Group> closeButton;
         std::shared_ptr<engine::Rect> reviewArea;
-        bool closing = false;                  // from the first remove on
-        bool removed = false;                  // taken off the screen
+        bool closing = false; // from the first remove on
+        bool removed = false; // taken off the screen
     };
 
     explicit review(App& app);

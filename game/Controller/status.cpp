@@ -36,7 +36,8 @@ void status::registerScene(App& app) {
     auto& scenes = app.engine().scenes;
     if (scenes.has(sceneName)) return;
     // The module is the scene, loaded when the screen first opens; the manager only borrows it.
-    scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<status>()); });
+    scenes.add(sceneName,
+               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<status>()); });
 }
 
 void status::show(engine::SceneEvent& event) {
@@ -107,8 +108,7 @@ Plugin::share_option status::shareOption() const {
     // A build without the picture shares the text and the link alone.
     if (engine::files::probe(app_.engine().folders.resource, picture) == engine::files::State::File)
         option.image = picture;
-    else
-        app_.print({"status: no share picture", picture});
+    else app_.print({"status: no share picture", picture});
     option.message = game::shareText(app_);
     option.url = app_.settings().text("download_page");
     option.type = "status";

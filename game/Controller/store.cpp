@@ -40,7 +40,8 @@ void store::registerScene(App& app) {
     auto& scenes = app.engine().scenes;
     if (scenes.has(sceneName)) return;
     // The module is the scene, loaded when the store first opens; the manager only borrows it.
-    scenes.add(sceneName, [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<store>()); });
+    scenes.add(sceneName,
+               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<store>()); });
 }
 
 void store::show(engine::SceneEvent& event) {

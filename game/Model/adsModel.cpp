@@ -16,9 +16,7 @@ adsModel::adsModel(App& app) : waitModel(app, file, waitSeconds), random_(Module
     app_.require<Plugin::ads>().addEventListener(adsListener_);
 }
 
-adsModel::~adsModel() {
-    app_.require<Plugin::ads>().removeEventListener(adsListener_);
-}
+adsModel::~adsModel() { app_.require<Plugin::ads>().removeEventListener(adsListener_); }
 
 void adsModel::init() {
     load();

@@ -35,7 +35,7 @@ public:
     void remove() {}
     void leave();
 
-    const std::vector<std::string> items{"ticket"}; // what a video may pay
+    const std::vector<std::string> items{"ticket"};   // what a video may pay
     const std::string& item() const { return item_; } // drawn when the video last became ready
     bool asked() const { return asked_; }
 

@@ -17,15 +17,15 @@ namespace Model {
 
 // One production item of a cat (`item`).
 struct item {
-    int id = 0;           // 1-4 within its cat
-    int charaId = 0;      // the cat that owns it
+    int id = 0;      // 1-4 within its cat
+    int charaId = 0; // the cat that owns it
     std::string name;
-    std::string image;    // "local://" path
-    bool opened = false;  // bought
-    int mustLevel = 1;    // the cat's level needed to buy it
-    double effect = 1;    // the production multiplier it gives
+    std::string image;   // "local://" path
+    bool opened = false; // bought
+    int mustLevel = 1;   // the cat's level needed to buy it
+    double effect = 1;   // the production multiplier it gives
     std::string detail;
-    double cost = 0;      // cats
+    double cost = 0; // cats
 };
 
 // One set of poses a falling cat is drawn with: move, normal, hit, surprised.
@@ -35,15 +35,15 @@ struct poseSet {
 
 // One cat (`chara`).
 struct chara {
-    int id = 0;                   // 1-15, also its unlock order
-    std::vector<poseSet> images;  // a falling cat draws one set at random
+    int id = 0;                  // 1-15, also its unlock order
+    std::vector<poseSet> images; // a falling cat draws one set at random
     std::string icon;
     std::string name;
     std::string detail;
-    double unlockPoint = 0;       // cats needed to unlock it
+    double unlockPoint = 0; // cats needed to unlock it
     int level = 1;
     bool opened = false;
-    std::vector<item> items;      // items[0] is item 1
+    std::vector<item> items; // items[0] is item 1
 
     const item* itemAt(int itemId) const {
         return itemId >= 1 && itemId <= static_cast<int>(items.size()) ? &items[itemId - 1] : nullptr;

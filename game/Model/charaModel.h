@@ -54,7 +54,7 @@ public:
 private:
     App& app_;
     charaData& data_;
-    std::vector<chara> list_; // empty until loaded
+    std::vector<chara> list_;                           // empty until loaded
     std::vector<nlohmann::ordered_json> catalogueJson_; // element id-1 is cat id; filled on first use
     std::mt19937_64 random_;
 };

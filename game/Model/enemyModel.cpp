@@ -50,7 +50,8 @@ void enemyModel::show(std::optional<int>) {
     const auto& all = list();
     present_ = all[draw(all.size())];
     // The visitor it replaces loses its attack: each visitor gets its own full 5 s.
-    begin(atackDelayMs, [this] { atack(); }, "enemy-appear", "enemy");
+    begin(
+        atackDelayMs, [this] { atack(); }, "enemy-appear", "enemy");
 }
 
 void enemyModel::atack() {

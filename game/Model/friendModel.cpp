@@ -6,17 +6,17 @@ namespace Model {
 
 const std::vector<friend_>& friendModel::list() {
     static const std::vector<friend_> friends = {
-        {1, "東雲P", "local://Images/friends/1-1.png", "local://Images/friends/1-2.png", "increment", 3.0,
-         std::nullopt, 60000},
-        {2, "神オタ", "local://Images/friends/2-1.png", "local://Images/friends/2-2.png", "tap", std::nullopt,
-         100.0, 60000},
+        {1, "東雲P", "local://Images/friends/1-1.png", "local://Images/friends/1-2.png", "increment", 3.0, std::nullopt,
+         60000},
+        {2, "神オタ", "local://Images/friends/2-1.png", "local://Images/friends/2-2.png", "tap", std::nullopt, 100.0,
+         60000},
     };
     return friends;
 }
 
 nlohmann::ordered_json toJson(const friend_& f) {
-    nlohmann::ordered_json j = {{"id", f.id}, {"name", f.name}, {"image", f.image}, {"image2", f.image2},
-                                {"bonus", f.bonus}};
+    nlohmann::ordered_json j = {
+        {"id", f.id}, {"name", f.name}, {"image", f.image}, {"image2", f.image2}, {"bonus", f.bonus}};
     j["increment"] = f.increment ? nlohmann::ordered_json(*f.increment) : nlohmann::ordered_json();
     j["tap"] = f.tap ? nlohmann::ordered_json(*f.tap) : nlohmann::ordered_json();
     j["duration"] = f.duration;
@@ -44,7 +44,8 @@ void friendModel::show(std::optional<int> id) {
         app_.print({"friendModel: no friend", *id});
         return;
     }
-    begin(leaveMs, [this] { remove(); }, "friend-appear", "friend");
+    begin(
+        leaveMs, [this] { remove(); }, "friend-appear", "friend");
 }
 
 void friendModel::bonus() {

@@ -16,10 +16,10 @@ namespace Model {
 // One friend (`friend`, a C++ keyword).
 struct friend_ {
     int id = 0;
-    std::string name;   // shown nowhere
-    std::string image;  // walking frame 1, a "local://" path
-    std::string image2; // walking frame 2
-    std::string bonus;  // the kind of bonus: "increment" or "tap"
+    std::string name;                // shown nowhere
+    std::string image;               // walking frame 1, a "local://" path
+    std::string image2;              // walking frame 2
+    std::string bonus;               // the kind of bonus: "increment" or "tap"
     std::optional<double> increment; // production times this
     std::optional<double> tap;       // cats per tap times this
     double duration = 0;             // of the bonus, ms

@@ -30,8 +30,7 @@ void reward::appGet(const nlohmann::ordered_json& app) {
     // The link is the server's: it opens as any page the game leaves for (Plugin::browser).
     // The visit counts whether or not it opened.
     const std::string url = app.is_object() && app.contains("url") ? lua::tostring(app["url"]) : "";
-    if (!app_.require<Plugin::browser>().open(url))
-        app_.print({"reward: the app's link did not open"});
+    if (!app_.require<Plugin::browser>().open(url)) app_.print({"reward: the app's link did not open"});
     dispatchEvent(Event("reward", {{"result", seen ? "fail" : "success"}}));
     list_.push_back({{"id", id}});
     saveFile::write(app_, file, list_);

@@ -20,9 +20,7 @@ std::optional<std::string> readText(App& app, const std::string& name) {
         // Maybe only for now (permissions, a failing disk): the progress in it stays where it is.
         app.print({"save file can't be read: left as it is, not saved this run", name});
         return std::nullopt;
-    default:
-        reject(app, name, engine::files::describe(file.state));
-        return std::nullopt;
+    default: reject(app, name, engine::files::describe(file.state)); return std::nullopt;
     }
 }
 

@@ -170,7 +170,8 @@ std::pair<double, double> scoreModel::increment() {
 void scoreModel::incrementStart() {
     auto& timers = app_.engine().timers;
     timers.cancel(tickTimer_); // one tick only, however often the scene shows
-    tickTimer_ = timers.after(tickMs, [this](engine::TimerEvent&) { increment(); }, 0);
+    tickTimer_ = timers.after(
+        tickMs, [this](engine::TimerEvent&) { increment(); }, 0);
 }
 
 void scoreModel::incrementStop() {
@@ -309,7 +310,8 @@ void scoreModel::setTotalEnemy() {
 }
 void scoreModel::setTotalEnemyAtack() {
     const auto& s = statistics();
-    dispatchEvent(Event("score-setTotalEnemyAtack", {{"totalEnemyAtack", s.totalEnemyAtack}, {"totalEnemy", s.totalEnemy}}));
+    dispatchEvent(
+        Event("score-setTotalEnemyAtack", {{"totalEnemyAtack", s.totalEnemyAtack}, {"totalEnemy", s.totalEnemy}}));
 }
 void scoreModel::setTotalRejectIdol() {
     dispatchEvent(Event("score-setTotalRejectIdol", {{"totalRejectIdol", statistics().totalRejectIdol}}));
@@ -335,8 +337,7 @@ void scoreModel::onExit() {
 
 // --- events refilled in place ---
 
-void scoreModel::send(refilled& slot, const char* name,
-                      std::initializer_list<std::pair<const char*, double>> fields) {
+void scoreModel::send(refilled& slot, const char* name, std::initializer_list<std::pair<const char*, double>> fields) {
     if (slot.out) {
         Event ev(name);
         for (const auto& [key, value] : fields) ev[key] = value;

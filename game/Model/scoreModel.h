@@ -40,14 +40,14 @@ struct bonusOption {
 
 // The play statistics the status screen shows.
 struct scoreStats {
-    std::string startedDate;     // local time of the ledger's first use, "%Y-%m-%d %H:%M:%S"
-    double totalScore = 0;       // every cat earned
-    double maxScore = 0;         // the best score held
+    std::string startedDate; // local time of the ledger's first use, "%Y-%m-%d %H:%M:%S"
+    double totalScore = 0;   // every cat earned
+    double maxScore = 0;     // the best score held
     double totalTap = 0;
-    double totalEnemy = 0;       // visits of the mischievous cat
-    double totalEnemyAtack = 0;  // visits that carried cats off
-    double totalRejectIdol = 0;  // cats carried off, in all
-    double spNum = 0;            // visits repelled by a teaser while the game was closed
+    double totalEnemy = 0;      // visits of the mischievous cat
+    double totalEnemyAtack = 0; // visits that carried cats off
+    double totalRejectIdol = 0; // cats carried off, in all
+    double spNum = 0;           // visits repelled by a teaser while the game was closed
 };
 
 class scoreModel : public Module::object {

@@ -22,8 +22,8 @@ namespace Model {
 using rules = scheduleRules;
 
 nlohmann::ordered_json toJson(const schedule& s) {
-    nlohmann::ordered_json j = {{"datetime", s.datetime}, {"type", s.type},     {"alert", s.alert},
-                                {"set", s.set},           {"defend", s.defend}};
+    nlohmann::ordered_json j = {
+        {"datetime", s.datetime}, {"type", s.type}, {"alert", s.alert}, {"set", s.set}, {"defend", s.defend}};
     if (s.done) j["done"] = true;
     return j;
 }

@@ -27,7 +27,7 @@ std::optional<schedule> scheduleFromJson(const nlohmann::ordered_json& j);
 
 struct scheduleRules {
     static constexpr const char* file = "schedule.json";
-    static constexpr int planned = 5;             // visits kept ahead
+    static constexpr int planned = 5; // visits kept ahead
     static constexpr int64_t spacingSeconds = 7200;
     static constexpr int64_t recentSeconds = 600; // a visit this new comes into the game instead
     static constexpr double kept = 0.8;           // of the cats, after a visit carried some off

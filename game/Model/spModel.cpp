@@ -36,8 +36,8 @@ nlohmann::ordered_json toJson(const spItem& item) {
 }
 
 nlohmann::ordered_json toJson(const spCase& box) {
-    return {{"box", box.box},           {"name", box.name},   {"detail", box.detail},
-            {"coin", box.coin},         {"coinText", box.coinText}, {"image", box.image}};
+    return {{"box", box.box},   {"name", box.name},         {"detail", box.detail},
+            {"coin", box.coin}, {"coinText", box.coinText}, {"image", box.image}};
 }
 
 const std::vector<spItem>& spModel::spItems() {
@@ -60,8 +60,8 @@ const std::vector<spCase>& spModel::spbox() {
             const char* coinText;
         };
         std::vector<spCase> r;
-        for (const Row& row : {Row{4, 1000, "1,000"}, Row{6, 100000, "10万"}, Row{8, 4000000, "400万"},
-                               Row{10, 1600000000, "16億"}}) {
+        for (const Row& row :
+             {Row{4, 1000, "1,000"}, Row{6, 100000, "10万"}, Row{8, 4000000, "400万"}, Row{10, 1600000000, "16億"}}) {
             const std::string n = std::to_string(row.box);
             r.push_back({row.box, row.coin, row.coinText, "local://Images/sps/" + n + ".png", "ねこじゃらしケース",
                          "ケースが大きくなってねこじゃらしの上限が" + n + "本に増える。"});
@@ -118,7 +118,8 @@ const sp& spModel::getSpInfo() {
 }
 
 nlohmann::ordered_json spModel::getStoreInfo() {
-    nlohmann::ordered_json data = {{"box", nlohmann::ordered_json::array()}, {"spItems", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json data = {{"box", nlohmann::ordered_json::array()},
+                                   {"spItems", nlohmann::ordered_json::array()}};
     for (const auto& b : spbox()) data["box"].push_back(toJson(b));
     for (const auto& i : spItems()) data["spItems"].push_back(toJson(i));
     data["sp"] = toJson(getSpInfo());

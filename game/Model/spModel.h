@@ -17,9 +17,9 @@ namespace Model {
 
 // The teaser state (`sp`).
 struct sp {
-    int number = 0; // teasers held
-    int box = 2;    // capacity
-    int opened = 0; // teaser cases bought
+    int number = 0;                                    // teasers held
+    int box = 2;                                       // capacity
+    int opened = 0;                                    // teaser cases bought
     std::string name = "SP";                           // shown nowhere
     std::string detail = "邪魔者からすべてを守るもの"; // shown nowhere
     std::string image = "local://Images/sps/sp.png";   // shown nowhere

@@ -16,7 +16,7 @@ namespace Model {
 
 // One tool tier (`stage`).
 struct stage {
-    int id = 0;             // 1-6, the tier
+    int id = 0; // 1-6, the tier
     std::string name;
     std::string detail;
     double coin = 0;        // price in cats

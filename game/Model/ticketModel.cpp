@@ -49,10 +49,10 @@ void ticketModel::use() {
         reductionNumber();
         app_.engine().timers.cancel(timer_);
         timer_ = app_.engine().timers.after(ticket_.duration, [this](engine::TimerEvent&) { finish(); });
-        dispatchEvent(Event("ticket", {{"phase", "started"},
-                                       {"ticket", {{"duration", ticket_.duration},
-                                                   {"increment", ticket_.autoRate},
-                                                   {"tap", ticket_.tapRate}}}}));
+        dispatchEvent(Event(
+            "ticket",
+            {{"phase", "started"},
+             {"ticket", {{"duration", ticket_.duration}, {"increment", ticket_.autoRate}, {"tap", ticket_.tapRate}}}}));
     } else {
         dispatchEvent(Event("ticket", {{"phase", "erroroccurred"}, {"reason", "not have."}}));
     }

@@ -24,7 +24,7 @@ struct ticket {
     double autoRate = 3;     // the production multiplier
     double duration = 30000; // ms
     std::string image = "local://Images/tickets/ticket.png";
-    double num = 0;          // nothing reads it
+    double num = 0; // nothing reads it
 };
 
 class ticketModel : public Module::object {

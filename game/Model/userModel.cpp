@@ -46,10 +46,8 @@ void userModel::restore() {
     ojson stored;
     if (auto content = lib.readText(file())) stored = engine::parseJson(*content);
     app_.g.userData = stored.is_discarded() ? nlohmann::json() : nlohmann::json(stored);
-    if (usable(stored))
-        init(text(stored["uid"]), text(stored["token"]));
-    else
-        register_();
+    if (usable(stored)) init(text(stored["uid"]), text(stored["token"]));
+    else register_();
 }
 
 ojson userModel::deviceFields() const {
@@ -69,8 +67,9 @@ void userModel::register_() {
     // (One that can't be read at all stays as it is: the library writes nothing over it.)
     using engine::files::State;
     const auto stored = lib.readFile(file());
-    const bool spoilt = stored.state == State::File ? !usable(engine::parseJson(stored.text))
-                                                    : stored.state != State::Missing && stored.state != State::Unreadable;
+    const bool spoilt = stored.state == State::File
+                            ? !usable(engine::parseJson(stored.text))
+                            : stored.state != State::Missing && stored.state != State::Unreadable;
     if (spoilt) lib.keepAside(file());
     ojson params = deviceFields();
     if (!app_.g.device_id.empty()) params["__device_id"] = app_.g.device_id;
@@ -105,8 +104,8 @@ Module::NetworkListener userModel::replyListener() {
 
 void userModel::setCache(const ojson& profile) {
     if (profile.is_null()) throw std::logic_error("Fatal Error : not found data");
-    app_.require<Module::library>().writePrivateText(
-        file(), profile.dump(-1, ' ', false, ojson::error_handler_t::replace));
+    app_.require<Module::library>().writePrivateText(file(),
+                                                     profile.dump(-1, ' ', false, ojson::error_handler_t::replace));
     dispatchEvent(Event("user_model-setCache", {{"data", profile}}));
 }
 

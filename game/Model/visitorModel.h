@@ -57,8 +57,7 @@ private:
 };
 
 // The same for a model of one kind of visitor: the one on the field.
-template <class Visitor>
-class visitorModelOf : public visitorModel {
+template <class Visitor> class visitorModelOf : public visitorModel {
 public:
     // The visitor on the field, or null.
     const Visitor* present() const { return present_ ? &*present_ : nullptr; }

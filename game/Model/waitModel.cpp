@@ -41,8 +41,7 @@ void waitModel::save() {
     // Whole seconds as a whole number, the way the record was always written.
     if (showTime_ == std::floor(showTime_) && std::fabs(showTime_) < 9007199254740992.0)
         saveFile::write(app_, file_, {{"showTime", static_cast<long long>(showTime_)}});
-    else
-        saveFile::write(app_, file_, {{"showTime", showTime_}});
+    else saveFile::write(app_, file_, {{"showTime", showTime_}});
 }
 
 double waitModel::remaining() {

@@ -30,7 +30,10 @@ public:
     void countDown(double seconds);
     void save();
 
-    double showTime() { load(); return showTime_; }
+    double showTime() {
+        load();
+        return showTime_;
+    }
     double remaining();
     bool waiting() const { return step_ != 0; }
 

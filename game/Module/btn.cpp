@@ -24,18 +24,13 @@ uint8_t component(const std::optional<int>& v, int fallback) {
 constexpr engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Color kBlack{0, 0, 0, 255};
 
-engine::Color colorOr(const std::optional<btnColor>& c, engine::Color fallback) {
-    return c ? c->color() : fallback;
-}
+engine::Color colorOr(const std::optional<btnColor>& c, engine::Color fallback) { return c ? c->color() : fallback; }
 
 } // namespace
 
-engine::Color btnColor::color() const {
-    return {component(r, 0), component(g, 0), component(b, 0), component(a, 255)};
-}
+engine::Color btnColor::color() const { return {component(r, 0), component(g, 0), component(b, 0), component(a, 255)}; }
 
-btn::btn(App& app)
-    : app_(app), sound_(app.require<Module::sound>()), display_(app.require<display>()) {}
+btn::btn(App& app) : app_(app), sound_(app.require<Module::sound>()), display_(app.require<display>()) {}
 
 engine::Color btn::pressedColor(const std::optional<btnColor>& color) {
     if (!color) return {204, 204, 204, 204};

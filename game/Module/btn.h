@@ -42,37 +42,37 @@ struct btnFilter {
 };
 
 struct newRectOptions {
-    double x = 0, y = 0;               // where the button's top-left corner goes
-    engine::Group* group = nullptr;    // parent; none: the engine's stage
-    std::string str = "ボタン１";       // label
-    std::string font;                  // "" : the Japanese default
+    double x = 0, y = 0;            // where the button's top-left corner goes
+    engine::Group* group = nullptr; // parent; none: the engine's stage
+    std::string str = "ボタン１";   // label
+    std::string font;               // "" : the Japanese default
     double fontSize = 18;
-    std::optional<btnColor> fontColor; // black
-    std::optional<btnStrLine> strLine; // label centred on the button
-    std::string strPoint;              // "center": label centred across the button
-    std::optional<double> width, height; // label size + 20 each way
-    double rounded = 0;                // corner radius
-    std::optional<btnColor> color;     // face; white
+    std::optional<btnColor> fontColor;       // black
+    std::optional<btnStrLine> strLine;       // label centred on the button
+    std::string strPoint;                    // "center": label centred across the button
+    std::optional<double> width, height;     // label size + 20 each way
+    double rounded = 0;                      // corner radius
+    std::optional<btnColor> color;           // face; white
     std::optional<btnColor> pushedColor;     // face while pressed; 0.8 x color (grey 204 at 204)
     std::optional<btnColor> pushedFontColor; // label while pressed (with pushedColor); white
     std::optional<btnColor> colorStroke;     // outline 1.5 wide; missing parts 145, 208, 95, 255
     std::optional<btnColor> edgeColor;       // outline of edgeWidth, and an edge plate
     double edgeWidth = 1.5;
-    bool edge = true;                  // false: no edge plate with edgeColor
-    std::optional<btnColor> shadowColor;     // a shadow plate under the face
-    std::optional<btnFilter> filter;   // a separate invisible hit area instead of the face
+    bool edge = true;                    // false: no edge plate with edgeColor
+    std::optional<btnColor> shadowColor; // a shadow plate under the face
+    std::optional<btnFilter> filter;     // a separate invisible hit area instead of the face
     // Tap listener; its result decides whether the tap goes on (true stops it).
     std::function<bool(engine::TouchEvent&)> action;
 };
 
 struct newPushImageOptions {
-    std::string image;                 // picture path through the image constructor (required)
+    std::string image; // picture path through the image constructor (required)
     engine::Folder dir = engine::Folder::Resource;
-    std::optional<double> x, y;        // the picture's top-left corner inside the group (0, 0)
+    std::optional<double> x, y;                          // the picture's top-left corner inside the group (0, 0)
     std::optional<std::pair<double, double>> imageScale; // {sx, sy}
-    int horizontal = 0;                // 1: mirrored left to right
-    std::optional<double> focusX, focusY; // the picture's centre instead
-    std::optional<std::string> str;    // a label over the picture
+    int horizontal = 0;                                  // 1: mirrored left to right
+    std::optional<double> focusX, focusY;                // the picture's centre instead
+    std::optional<std::string> str;                      // a label over the picture
     std::string font;
     double fontSize = 25;
     std::optional<double> strX, strY;  // label centre; the picture's centre

@@ -24,8 +24,8 @@ constexpr const char* kLocal = "local://";
 constexpr size_t kMaxPlainName = 128;
 
 bool plainChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
 }
 
 // A name that is safe as one file of the cache as it stands. A leading "." is refused too: it
@@ -79,16 +79,15 @@ display::~display() {
     for (auto& [name, p] : pending_) app_.engine().http.cancel(p.request);
 }
 
-bool display::isRemote(const std::string& path) {
-    return startsWith(path, "http://") || startsWith(path, "https://");
-}
+bool display::isRemote(const std::string& path) { return startsWith(path, "http://") || startsWith(path, "https://"); }
 
 std::string display::cacheName(const std::string& url) {
     if (!isRemote(url)) return "";
     // The base name of the URL's path. A URL that names no path (only a host) has none, and
     // one with a query or a fragment is not a plain file name.
     const size_t hostStart = url.find("://") + 3;
-    const bool plainPath = url.find('/', hostStart) != std::string::npos && url.find_first_of("?#") == std::string::npos;
+    const bool plainPath =
+        url.find('/', hostStart) != std::string::npos && url.find_first_of("?#") == std::string::npos;
     const std::string base = plainPath ? basename(url) : "";
     if (plainName(base)) return base;
     return sha1Hex(url) + extensionOf(url);

@@ -11,16 +11,16 @@
 namespace Module {
 
 struct Globals {
-    double app_ver = 1;                              // __app_ver
-    std::string userInfoDataFile = "userInfo.text";  // __userInfoDataFile
-    std::string appTitle = "ころりんみけだま！";      // __appTitle
-    std::string device_id;                           // __device_id (empty: not known)
-    double W = 640;                                  // _W: content width
-    double H = 1136;                                 // _H: actual content height (1136 or more)
-    double SH = 45;                                  // _SH: vertical offset of some screens
-    std::string urlBase;                             // urlBase: the game server, ends with "/"
-    bool apiDeveloped = false;                       // _apiDeveloped: never set by the game
-    std::string platform = "Android";                // the platform's name, "Android" or "iPhone OS"
+    double app_ver = 1;                             // __app_ver
+    std::string userInfoDataFile = "userInfo.text"; // __userInfoDataFile
+    std::string appTitle = "ころりんみけだま！";    // __appTitle
+    std::string device_id;                          // __device_id (empty: not known)
+    double W = 640;                                 // _W: content width
+    double H = 1136;                                // _H: actual content height (1136 or more)
+    double SH = 45;                                 // _SH: vertical offset of some screens
+    std::string urlBase;                            // urlBase: the game server, ends with "/"
+    bool apiDeveloped = false;                      // _apiDeveloped: never set by the game
+    std::string platform = "Android";               // the platform's name, "Android" or "iPhone OS"
 
     std::string ImgDir = "Images/";
     std::string AudioDir = "Audio/";
@@ -28,11 +28,11 @@ struct Globals {
     std::string ContDir = "Controller.";
 
     // Set by main and the models as the game runs.
-    bool isDeveloped = true;                         // __isDeveloped
+    bool isDeveloped = true;                                // __isDeveloped
     nlohmann::json userInfoData = nlohmann::json::object(); // userInfoData: the player profile
-    nlohmann::json userData;                         // userData: the decoded profile file
-    bool isTested = false;                           // __isTested: set from the profile, read by nothing
-    nlohmann::json share_data;                       // __share_data: share templates (null until set)
+    nlohmann::json userData;                                // userData: the decoded profile file
+    bool isTested = false;                                  // __isTested: set from the profile, read by nothing
+    nlohmann::json share_data;                              // __share_data: share templates (null until set)
 };
 
 } // namespace Module

@@ -72,8 +72,7 @@ engine::DisplayObjectRef createButton3(App& app, const std::string& normal, engi
                                        engine::Group* group, std::function<void()> action);
 // A new group in options.group holding the picture and an invisible, hit-testable width by height
 // rectangle centred on it that carries the listeners; the group's reference point is its centre.
-std::shared_ptr<engine::Group> createObject2(App& app, const createObjectOptions& options, double width,
-                                             double height);
+std::shared_ptr<engine::Group> createObject2(App& app, const createObjectOptions& options, double width, double height);
 // Each http(s) picture not cached yet is fetched first (allowed hosts only), then the button is
 // built as the remote popup's; a failed normal picture logs "error" (prePrepareResource2:
 // "library error") and a failed one of either builds nothing.

@@ -56,20 +56,21 @@ void fetchAll(App& app, std::vector<std::string> paths, std::function<void(std::
 void fetchedButton(App& app, const std::string& normal, const std::string& pushed, double x, double y,
                    engine::Group* group, std::function<void()> action, double pushedMs, const char* failLine) {
     std::weak_ptr<engine::Group> where = shared(parentOf(app, group));
-    fetchAll(app, {normal, pushed}, [&app, normal, pushed, x, y, where, action, pushedMs, failLine](std::vector<bool> ok) {
-        if (!ok[0] && *failLine) app.print({failLine});
-        auto g = where.lock();
-        if (!ok[0] || !ok[1] || !g || g->removed()) return;
-        createObjectOptions o;
-        o.image = normal;
-        o.pushed = pushed;
-        o.x = x;
-        o.y = y;
-        o.group = g.get();
-        o.action = action;
-        o.pushedMs = pushedMs;
-        createObject(app, o);
-    });
+    fetchAll(app, {normal, pushed},
+             [&app, normal, pushed, x, y, where, action, pushedMs, failLine](std::vector<bool> ok) {
+                 if (!ok[0] && *failLine) app.print({failLine});
+                 auto g = where.lock();
+                 if (!ok[0] || !ok[1] || !g || g->removed()) return;
+                 createObjectOptions o;
+                 o.image = normal;
+                 o.pushed = pushed;
+                 o.x = x;
+                 o.y = y;
+                 o.group = g.get();
+                 o.action = action;
+                 o.pushedMs = pushedMs;
+                 createObject(app, o);
+             });
 }
 
 bool localOrRemote(const std::string& path) { return path.rfind("local://", 0) == 0 || display::isRemote(path); }
@@ -101,9 +102,9 @@ void createButton2(App& app, const std::string& normal, const std::string& pushe
     fetchedButton(app, normal, display::isRemote(pushed) ? pushed : "", x, y, group, std::move(action), 300, "");
 }
 
-engine::DisplayObjectRef createButton3(App& app, const std::string& normal, engine::Folder folder,
-                                       const std::string&, engine::Folder, double x, double y,
-                                       engine::Group* group, std::function<void()> action) {
+engine::DisplayObjectRef createButton3(App& app, const std::string& normal, engine::Folder folder, const std::string&,
+                                       engine::Folder, double x, double y, engine::Group* group,
+                                       std::function<void()> action) {
     createObjectOptions o;
     o.image = normal;
     o.dir = folder;
@@ -114,7 +115,8 @@ engine::DisplayObjectRef createButton3(App& app, const std::string& normal, engi
     return createObject(app, o);
 }
 
-std::shared_ptr<engine::Group> createObject2(App& app, const createObjectOptions& options, double width, double height) {
+std::shared_ptr<engine::Group> createObject2(App& app, const createObjectOptions& options, double width,
+                                             double height) {
     if (!options.group || options.group->removed()) return nullptr;
     auto holder = options.group->newGroup();
     createObjectOptions o = options;

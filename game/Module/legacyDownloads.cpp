@@ -66,7 +66,8 @@ void connectError(App& app, std::function<void()> retry) {
     auto g = app.engine().stage().newGroup();
     const double W = app.g.W, H = app.g.H;
     background(*g, 0, 0, W, H, true, false);
-    g->newRoundedRect({{.left = W / 2 - 240, .top = H / 2 - 150, .width = 480, .height = 300, .fill = {255, 255, 255, 255}}, 12});
+    g->newRoundedRect(
+        {{.left = W / 2 - 240, .top = H / 2 - 150, .width = 480, .height = 300, .fill = {255, 255, 255, 255}}, 12});
     auto line = g->newText({.text = "通信に失敗しました", .size = 30, .color = {60, 60, 60, 255}});
     line->setReferencePoint(engine::refpoint::center);
     line->x = W / 2;
@@ -84,9 +85,9 @@ void connectError(App& app, std::function<void()> retry) {
         auto overlay = weak.lock();
         if (!overlay || overlay->removed()) return true;
         app.engine().transitions.to(overlay, {.timeMs = 170, .alpha = 0.0, .onComplete = [weak, retry] {
-            if (auto o = weak.lock()) o->removeSelf();
-            retry();
-        }});
+                                                  if (auto o = weak.lock()) o->removeSelf();
+                                                  retry();
+                                              }});
         return true;
     };
     auto button = app.require<btn>().newRect(b);
@@ -112,22 +113,23 @@ bool networkDownload(App& app, const std::string& url, const std::string& method
                 if (v.is_string()) req.headers.emplace_back(k, v.get<std::string>());
     }
     auto alive = aliveOf(app);
-    app.engine().http.request(req, [&app, alive, url, method, listener, params, file, folder, dest](const engine::HttpResponse& r) {
-        if (!*alive) return;
-        if (r.status != 200) {
-            // The old retry went through the never-set networkRequest: here the same call again.
-            connectError(app, [&app, alive, url, method, listener, params, file, folder] {
-                if (*alive) networkDownload(app, url, method, listener, params, file, folder);
-            });
-            return;
-        }
-        if (dest) {
-            std::error_code ec;
-            std::filesystem::create_directories(dest->parent_path(), ec);
-            std::ofstream(*dest, std::ios::binary) << r.body;
-        }
-        if (listener) listener(NetworkEvent{.response = r.body, .reply = engine::parseJson(r.body), .url = url});
-    });
+    app.engine().http.request(
+        req, [&app, alive, url, method, listener, params, file, folder, dest](const engine::HttpResponse& r) {
+            if (!*alive) return;
+            if (r.status != 200) {
+                // The old retry went through the never-set networkRequest: here the same call again.
+                connectError(app, [&app, alive, url, method, listener, params, file, folder] {
+                    if (*alive) networkDownload(app, url, method, listener, params, file, folder);
+                });
+                return;
+            }
+            if (dest) {
+                std::error_code ec;
+                std::filesystem::create_directories(dest->parent_path(), ec);
+                std::ofstream(*dest, std::ios::binary) << r.body;
+            }
+            if (listener) listener(NetworkEvent{.response = r.body, .reply = engine::parseJson(r.body), .url = url});
+        });
     return true;
 }
 
@@ -141,18 +143,20 @@ bool connectivityProbe(App& app, std::function<void(bool)> then) {
     engine::HttpRequest req;
     req.url = url;
     req.timeoutMs = 30000;
-    k.probeRequest = app.engine().http.request(req, [status](const engine::HttpResponse& r) {
-        *status = r.status > 0 ? r.status : -1;
-    });
+    k.probeRequest = app.engine().http.request(
+        req, [status](const engine::HttpResponse& r) { *status = r.status > 0 ? r.status : -1; });
     auto polls = std::make_shared<int>(0);
-    k.probeTimer = app.engine().timers.after(500, [&app, &k, status, polls, then](engine::TimerEvent&) {
-        if (*status == 0 && ++*polls < 60) return;
-        app.engine().timers.cancel(k.probeTimer);
-        app.engine().http.cancel(k.probeRequest);
-        k.probeTimer = 0;
-        k.probeRequest = 0;
-        if (then) then(*status == 200);
-    }, 0);
+    k.probeTimer = app.engine().timers.after(
+        500,
+        [&app, &k, status, polls, then](engine::TimerEvent&) {
+            if (*status == 0 && ++*polls < 60) return;
+            app.engine().timers.cancel(k.probeTimer);
+            app.engine().http.cancel(k.probeRequest);
+            k.probeTimer = 0;
+            k.probeRequest = 0;
+            if (then) then(*status == 200);
+        },
+        0);
     return true;
 }
 

@@ -31,7 +31,8 @@ std::shared_ptr<engine::Group> indicatorGroup(App& app, engine::Group* group) {
 
 // The panel, its text and the turning icon of our own drawing, centred on cx, cy.
 void loadingPanel(App& app, engine::Group& g, double cx, double cy) {
-    auto panel = g.newRoundedRect({{.left = cx - 176, .top = cy - 126.5, .width = 352, .height = 253, .fill = {255, 255, 255, 255}}, 4});
+    auto panel = g.newRoundedRect(
+        {{.left = cx - 176, .top = cy - 126.5, .width = 352, .height = 253, .fill = {255, 255, 255, 255}}, 4});
     panel->alpha = 0.93;
     auto label = g.newText({.text = translation("Loading"), .size = 31, .color = {55, 55, 55, 255}});
     label->setReferencePoint(engine::refpoint::center);
@@ -40,7 +41,8 @@ void loadingPanel(App& app, engine::Group& g, double cx, double cy) {
     auto icon = g.newGroup();
     for (int i = 0; i < 8; ++i) { // eight dots on a ring, fading round it
         const double a = i * M_PI / 4;
-        auto dot = icon->newCircle({.x = 40 * std::sin(a), .y = -40 * std::cos(a), .radius = 9, .fill = {120, 120, 120, 255}});
+        auto dot =
+            icon->newCircle({.x = 40 * std::sin(a), .y = -40 * std::cos(a), .radius = 9, .fill = {120, 120, 120, 255}});
         dot->alpha = 0.25 + 0.75 * i / 7.0;
     }
     icon->x = cx;
@@ -80,7 +82,8 @@ std::shared_ptr<engine::Group> loadingModal2(App& app, const loadingModal2Option
     g->newRoundedRect({{.left = x - 90, .top = y - 45, .width = 180, .height = 90, .fill = {40, 40, 40, 200}}, 18});
     const struct { double dx, dy, r; } dots[] = {{-34, 5, 9}, {0, 5, 9}, {46, -12, 13}};
     auto dotGroup = g->newGroup();
-    for (const auto& d : dots) dotGroup->newCircle({.x = x + d.dx, .y = y + d.dy, .radius = d.r, .fill = {255, 236, 160, 255}});
+    for (const auto& d : dots)
+        dotGroup->newCircle({.x = x + d.dx, .y = y + d.dy, .radius = d.r, .fill = {255, 236, 160, 255}});
     kept& k = app.require<kept>();
     auto step = std::make_shared<int>(0);
     auto light = [&app, dg = std::weak_ptr(dotGroup), step] {
@@ -95,9 +98,12 @@ std::shared_ptr<engine::Group> loadingModal2(App& app, const loadingModal2Option
         return true;
     };
     light();
-    k.dotsTimer = app.engine().timers.after(500, [&app, light](engine::TimerEvent& ev) {
-        if (!light()) app.engine().timers.cancel(ev.id);
-    }, 0);
+    k.dotsTimer = app.engine().timers.after(
+        500,
+        [&app, light](engine::TimerEvent& ev) {
+            if (!light()) app.engine().timers.cancel(ev.id);
+        },
+        0);
     return g;
 }
 

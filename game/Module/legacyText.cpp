@@ -19,7 +19,8 @@ int countSpecificCharacterInString(const std::string& text, const std::string& p
     if (text.empty()) throw std::logic_error("Not Found str!");
     if (pattern.empty()) throw std::logic_error("Not Found chara!");
     int count = 0;
-    for (size_t at = text.find(pattern); at != std::string::npos && count < 100; at = text.find(pattern, at + pattern.size()))
+    for (size_t at = text.find(pattern); at != std::string::npos && count < 100;
+         at = text.find(pattern, at + pattern.size()))
         ++count;
     return count;
 }
@@ -27,7 +28,8 @@ int countSpecificCharacterInString(const std::string& text, const std::string& p
 std::string stringFromHex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
             break;
         out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     }

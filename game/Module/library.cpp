@@ -17,7 +17,7 @@ namespace Module {
 
 namespace {
 
-constexpr unsigned kPublicMode = 0666;  // before the umask
+constexpr unsigned kPublicMode = 0666; // before the umask
 constexpr unsigned kPrivateMode = 0600;
 constexpr double kSaveDelayMs = 1;
 constexpr size_t kMaxResourceNames = 4096; // the game's own art is a few hundred pictures
@@ -34,7 +34,8 @@ library::library(App& app) : app_(app) {
     // Writes a crash or a kill interrupted leave their temporary files behind; nobody else will.
     const fs::path& docs = app_.engine().folders.documents;
     size_t removed = engine::files::removeStaleTemporaries(docs);
-    if (auto platform = resolve(".platform", engine::Folder::Documents)) removed += engine::files::removeStaleTemporaries(*platform);
+    if (auto platform = resolve(".platform", engine::Folder::Documents))
+        removed += engine::files::removeStaleTemporaries(*platform);
     // And so do downloads cut off mid-way, in the cache.
     removed += engine::files::removeStaleTemporaries(app_.engine().folders.temporary);
     if (removed > 0) app_.print({"removed temporary files of interrupted writes", static_cast<unsigned long>(removed)});
@@ -176,7 +177,8 @@ engine::files::WriteResult library::writeOnce(const std::string& path, const std
     const auto result = engine::files::write(app_.engine().folders.root(folder), path, text, setup, &aside);
     if (!aside.empty()) app_.print({"kept aside", path, aside});
     if (result == engine::files::WriteResult::Outside) app_.print({"writeText: refused path outside its folder", path});
-    if (result == engine::files::WriteResult::Held) app_.print({"writeText: not written over a file that can't be read", path});
+    if (result == engine::files::WriteResult::Held)
+        app_.print({"writeText: not written over a file that can't be read", path});
     return result;
 }
 
@@ -224,10 +226,8 @@ void library::cleanDirectory(const std::string& name, engine::Folder folder) con
     if (!full || !fs::is_directory(*full, ec)) return;
     for (const std::string& entry : checkDirectory(name, folder)) {
         // Entries are removed by their own path: a link goes, its target stays.
-        if (fs::remove(*full / entry, ec))
-            app_.print({"deleteDocument: file removed"});
-        else
-            app_.print({"deleteDocument: file does not exist"});
+        if (fs::remove(*full / entry, ec)) app_.print({"deleteDocument: file removed"});
+        else app_.print({"deleteDocument: file does not exist"});
     }
 }
 
@@ -267,8 +267,7 @@ std::optional<bool> library::checkDocument(const std::string& name, engine::Fold
         return std::nullopt;
     }
     if (folder == engine::Folder::Documents) flushWrites();
-    const bool found =
-        engine::files::probe(app_.engine().folders.root(folder), name) == engine::files::State::File;
+    const bool found = engine::files::probe(app_.engine().folders.root(folder), name) == engine::files::State::File;
     app_.print({(found ? "File found -> " : "File does not exist -> ") + name});
     return found;
 }

@@ -49,9 +49,11 @@ public:
 
     // The whole content and what stood at the path; anything but a missing file is logged. A file
     // that can't be read is not written over for the rest of the run.
-    engine::files::ReadResult readFile(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
+    engine::files::ReadResult readFile(const std::string& path,
+                                       engine::Folder folder = engine::Folder::Documents) const;
     // The whole content, or nothing when readFile finds no readable regular file.
-    std::optional<std::string> readText(const std::string& path, engine::Folder folder = engine::Folder::Documents) const;
+    std::optional<std::string> readText(const std::string& path,
+                                        engine::Folder folder = engine::Folder::Documents) const;
     // Replaces the whole content; creates missing folders of the path and tries once more.
     // Returns whether the new content is in place (callers may ignore it).
     bool writeText(const std::string& path, const std::string& text,

@@ -50,8 +50,7 @@ inline std::optional<double> tonumber(const std::string& s) {
     double v;
     if (t.size() > 2 && (t[0] == '0') && (t[1] == 'x' || t[1] == 'X'))
         v = static_cast<double>(std::strtoull(p, &end, 16));
-    else
-        v = std::strtod(p, &end);
+    else v = std::strtod(p, &end);
     if (end == p || *end != '\0') return std::nullopt;
     return v;
 }

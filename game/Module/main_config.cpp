@@ -21,8 +21,7 @@ std::string urlBaseFrom(const std::string& scheme, const std::string& host, cons
 
 bool isServerUrl(const std::string& url) {
     for (const std::string scheme : {"http://", "https://"})
-        if (url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0)
-            return url[scheme.size()] != '/';
+        if (url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0) return url[scheme.size()] != '/';
     return false;
 }
 

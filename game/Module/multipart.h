@@ -14,10 +14,10 @@ namespace Module {
 class class_MultipartFormData {
 public:
     struct Part {
-        std::string intent;   // "field" or "file"
+        std::string intent; // "field" or "file"
         std::string name;
-        std::string value;    // a field's text
-        std::string path;     // a file's full path, read when the body is built
+        std::string value; // a field's text
+        std::string path;  // a file's full path, read when the body is built
         std::string mimetype;
         std::string filename;
         std::string encoding; // "binary" for files

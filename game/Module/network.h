@@ -40,9 +40,9 @@ class network {
 public:
     static constexpr double kAttemptTimeoutMs = 30000;
     static constexpr double kNoAnswerRetryMs = 50;
-    static constexpr int kNoAnswerLimit = 100;  // failures without an HTTP answer
+    static constexpr int kNoAnswerLimit = 100; // failures without an HTTP answer
     static constexpr double kErrorRetryMs = 6000;
-    static constexpr int kErrorLimit = 10;      // failures with an HTTP status other than 200
+    static constexpr int kErrorLimit = 10; // failures with an HTTP status other than 200
 
     explicit network(App& app);
     ~network(); // cancels every attempt and retry still under way
@@ -77,7 +77,6 @@ public:
     // The single call point of the server-driven popup: set by the popup module, called with
     // the URL of "remote_popup". Unset, the key is read and nothing is shown.
     std::function<void(const std::string& url)> showRemotePopup;
-
 
     // Requests that have neither been answered nor given up.
     size_t pending() const { return requests_.size(); }

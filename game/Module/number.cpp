@@ -16,7 +16,7 @@ namespace Module {
 
 namespace {
 
-constexpr int kMaxDecimals = 15;            // more digits than a double holds are noise
+constexpr int kMaxDecimals = 15;              // more digits than a double holds are noise
 constexpr double kExact = 9007199254740992.0; // 2^53: integers up to here are exact
 
 } // namespace
@@ -28,9 +28,9 @@ number::number(App& app) : app_(app) {
 double number::round(double value, int decimals) {
     // Negative decimals round to tens, hundreds, ...: round(1250, -2) is 1300.
     const double scale = std::pow(10.0, decimals);
-    if (scale == 0) return 0;                        // far past the value's magnitude
+    if (scale == 0) return 0; // far past the value's magnitude
     const double scaled = value * scale;
-    if (!std::isfinite(scaled)) return value;        // more decimals than a double holds
+    if (!std::isfinite(scaled)) return value; // more decimals than a double holds
     return std::floor(scaled + 0.5) / scale;
 }
 
@@ -152,7 +152,8 @@ std::shared_ptr<numberRow> number::make(engine::Group& parent, const std::string
     return row;
 }
 
-std::shared_ptr<numberRow> number::newImage(engine::Group& parent, const std::string& value, const std::string& folder) {
+std::shared_ptr<numberRow> number::newImage(engine::Group& parent, const std::string& value,
+                                            const std::string& folder) {
     return make(parent, value, folder, 0, 0);
 }
 

@@ -11,8 +11,8 @@ namespace Module {
 
 namespace {
 
-constexpr int kFields = 9;       // values per line after the prefix
-constexpr int kMaxDepth = 32;    // nested tables deeper than this are cut (JSON can't cycle)
+constexpr int kFields = 9;    // values per line after the prefix
+constexpr int kMaxDepth = 32; // nested tables deeper than this are cut (JSON can't cycle)
 const char* const kMask = "***";
 
 std::string lower(std::string s) {
@@ -63,9 +63,8 @@ void print::addSecret(const std::string& value) {
     if (value.empty()) return;
     if (std::find(secrets.begin(), secrets.end(), value) == secrets.end()) secrets.push_back(value);
     // Longer secrets first, so one that contains another is masked whole.
-    std::sort(secrets.begin(), secrets.end(), [](const std::string& a, const std::string& b) {
-        return a.size() > b.size();
-    });
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 std::string print::prefix(const std::source_location& where) {
@@ -90,10 +89,8 @@ void print::write(std::span<const PrintValue> values, std::source_location where
         if (n++ == kFields) break; // a tenth value is dropped
         line.push_back('\t');
         std::string text;
-        if (!v.missing && isTable(v.value))
-            text = lua::tostring(redact(v.value));
-        else
-            text = fieldText(v);
+        if (!v.missing && isTable(v.value)) text = lua::tostring(redact(v.value));
+        else text = fieldText(v);
         // print("token", t) or print("uid:", id): the value after such a name is masked too.
         if (afterSecretName && !text.empty()) text = kMask;
         std::string name = text;
@@ -212,8 +209,9 @@ std::string print::redact(std::string text) const {
         size_t end = k;
         while (end < text.size()) {
             char c = text[end];
-            if (quoted ? c == '"' : (c == '&' || c == ',' || c == ';' || c == '"' || c == '}' || c == ']' ||
-                                     std::isspace(static_cast<unsigned char>(c))))
+            if (quoted ? c == '"'
+                       : (c == '&' || c == ',' || c == ';' || c == '"' || c == '}' || c == ']' ||
+                          std::isspace(static_cast<unsigned char>(c))))
                 break;
             ++end;
         }

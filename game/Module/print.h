@@ -61,9 +61,9 @@ public:
     std::string redact(std::string text) const;
     nlohmann::ordered_json redact(const nlohmann::ordered_json& v) const;
 
-    bool isDebug = false;                              // _isDebug: the settings flag "debug"
-    std::function<void(const std::string&)> out;       // _print: where finished lines go (stderr)
-    std::vector<std::string> secrets;                  // values that are always masked, longest first
+    bool isDebug = false;                        // _isDebug: the settings flag "debug"
+    std::function<void(const std::string&)> out; // _print: where finished lines go (stderr)
+    std::vector<std::string> secrets;            // values that are always masked, longest first
 
 private:
     void dumpInto(const nlohmann::ordered_json& table, const std::string& linePrefix, int depth) const;

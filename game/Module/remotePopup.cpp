@@ -65,7 +65,8 @@ void remotePopup::showRemotePopup(const std::string& url) {
     form.addField("platform", app_.g.platform);
     ojson params = requestParams(form);
     if (app_.settings().has("userAgent")) params["headers"]["User-Agent"] = app_.settings().text("userAgent");
-    networkRequest2(url, "POST", [this](const NetworkEvent& e) { ResourceManeger(e.response); }, params);
+    networkRequest2(
+        url, "POST", [this](const NetworkEvent& e) { ResourceManeger(e.response); }, params);
 }
 
 void remotePopup::release(uint64_t id, const ojson& actions) {
@@ -106,9 +107,12 @@ void remotePopup::formRequest(uint64_t id, const ojson& d) {
     if (const auto uid = profileField(app_, "id")) form.addField("uid", *uid);
     const ojson params = requestParams(form);
     const bool closes = text(d, "endAction") == "close";
-    networkRequest2(url, method, [this, id, closes](const NetworkEvent&) {
-        if (closes) close(id, true);
-    }, params);
+    networkRequest2(
+        url, method,
+        [this, id, closes](const NetworkEvent&) {
+            if (closes) close(id, true);
+        },
+        params);
 }
 
 void remotePopup::close(uint64_t id, bool bringAdsBack) {

@@ -34,11 +34,11 @@ struct createObjectOptions {
     engine::Folder dir = engine::Folder::Resource; // of a plain name
     std::string pushed;                            // "" : no pushed picture
     engine::Folder pushedDir = engine::Folder::Resource;
-    double x = 0, y = 0;                           // the picture's top-left corner
-    engine::Group* group = nullptr;                // required: without it nothing is built
-    engine::TouchListenerRef touch;                // replaces the pushed-picture behaviour
-    std::function<void()> action;                  // on a tap
-    double pushedMs = 300;                         // the pushed picture's longest showing
+    double x = 0, y = 0;            // the picture's top-left corner
+    engine::Group* group = nullptr; // required: without it nothing is built
+    engine::TouchListenerRef touch; // replaces the pushed-picture behaviour
+    std::function<void()> action;   // on a tap
+    double pushedMs = 300;          // the pushed picture's longest showing
     // {width, height}: an invisible, hit-testable rectangle centred on the picture carries the
     // listeners instead of the picture.
     std::optional<std::pair<double, double>> hitArea;

@@ -72,11 +72,12 @@ engine::DisplayObjectRef createObject(App& app, const createObjectOptions& o) {
         carrier->y = picture->y;
     }
     carrier->addEventListener("touch", touch);
-    carrier->addEventListener("tap", std::make_shared<engine::TouchListener>([action = o.action, unpress](engine::TouchEvent&) {
-        unpress();
-        if (action) action();
-        return false;
-    }));
+    carrier->addEventListener(
+        "tap", std::make_shared<engine::TouchListener>([action = o.action, unpress](engine::TouchEvent&) {
+            unpress();
+            if (action) action();
+            return false;
+        }));
     return picture;
 }
 
@@ -114,7 +115,8 @@ std::shared_ptr<engine::Group> remotePopup::ResourceManeger(const std::string& a
     auto alive = alive_;
     for (size_t i = 0; i < popup.elements.size(); ++i) {
         Element& e = popup.elements[i];
-        static const char* const atOnce[] = {"text", "rect", "web", "action", "url", "id", "avatar", "userimage", "useravatar"};
+        static const char* const atOnce[] = {"text", "rect",   "web",       "action",    "url",
+                                             "id",   "avatar", "userimage", "useravatar"};
         if (std::find(std::begin(atOnce), std::end(atOnce), e.type) != std::end(atOnce)) {
             e.ready = true;
             if (e.type == "avatar") app_.require<library>().cleanDirectory("avatar");
@@ -188,12 +190,19 @@ void remotePopup::build(Popup& p, Element& e) {
     engine::Group& g = *p.group;
     const double x = num(d, "x", 0), y = num(d, "y", 0);
     if (e.type == "text") {
-        g.newText({.text = text(d, "str"), .left = x, .top = y, .size = num(d, "size", 24),
+        g.newText({.text = text(d, "str"),
+                   .left = x,
+                   .top = y,
+                   .size = num(d, "size", 24),
                    .color = {channel(d, "r", 0), channel(d, "g", 0), channel(d, "b", 0), 255},
                    .font = text(d, "family")});
     } else if (e.type == "rect") {
-        auto r = g.newRect({.left = x, .top = y, .width = num(d, "width", 100), .height = num(d, "height", 100),
-                            .fill = {channel(d, "r", 255), channel(d, "g", 255), channel(d, "b", 255), channel(d, "alpha", 255)}});
+        auto r = g.newRect(
+            {.left = x,
+             .top = y,
+             .width = num(d, "width", 100),
+             .height = num(d, "height", 100),
+             .fill = {channel(d, "r", 255), channel(d, "g", 255), channel(d, "b", 255), channel(d, "alpha", 255)}});
         const ojson action = d.contains("releaseAction") ? d["releaseAction"] : ojson();
         auto swallow = std::make_shared<engine::TouchListener>([this, id, action](engine::TouchEvent& ev) {
             if (ev.name == "tap" && action.is_array()) release(id, action);
@@ -202,13 +211,16 @@ void remotePopup::build(Popup& p, Element& e) {
         r->addEventListener("touch", swallow);
         r->addEventListener("tap", swallow);
         if (action == "close") {
-            auto top = g.newRect({.left = x, .top = y, .width = num(d, "width", 100), .height = num(d, "height", 100),
+            auto top = g.newRect({.left = x,
+                                  .top = y,
+                                  .width = num(d, "width", 100),
+                                  .height = num(d, "height", 100),
                                   .fill = {0, 0, 0, 0}});
             top->isHitTestable = true;
             top->addEventListener("tap", std::make_shared<engine::TouchListener>([this, id](engine::TouchEvent&) {
-                close(id, true);
-                return true;
-            }));
+                                      close(id, true);
+                                      return true;
+                                  }));
         }
     } else if (e.type == "image") {
         const ojson action = d.contains("releaseAction") ? d["releaseAction"] : ojson();
@@ -223,9 +235,18 @@ void remotePopup::build(Popup& p, Element& e) {
             refused.push_back(url);
             return;
         }
-        g.newRect({.left = x, .top = y, .width = num(d, "width", app_.g.W), .height = num(d, "height", app_.g.H),
-                   .fill = {250, 250, 250, 255}, .stroke = {120, 120, 120, 255}, .strokeWidth = 2});
-        g.newText({.text = url, .left = x + 12, .top = y + 12, .width = num(d, "width", app_.g.W) - 24, .size = 20,
+        g.newRect({.left = x,
+                   .top = y,
+                   .width = num(d, "width", app_.g.W),
+                   .height = num(d, "height", app_.g.H),
+                   .fill = {250, 250, 250, 255},
+                   .stroke = {120, 120, 120, 255},
+                   .strokeWidth = 2});
+        g.newText({.text = url,
+                   .left = x + 12,
+                   .top = y + 12,
+                   .width = num(d, "width", app_.g.W) - 24,
+                   .size = 20,
                    .color = {60, 60, 60, 255}});
     } else if (e.type == "action") {
         runAction(id, text(d, "action"), d.contains("params") ? d["params"] : ojson());

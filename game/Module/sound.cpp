@@ -25,10 +25,9 @@ std::mt19937_64 seeded(const App& app) {
 
 std::vector<std::string> sound::soundPaths(const std::string& audioDir, const std::string& seDir) {
     std::vector<std::string> paths = {
-        audioDir + "normalBgm.mp3", audioDir + "bonusBgm.mp3", audioDir + "friend.mp3",
-        audioDir + "enemy.mp3",     seDir + "money.mp3",       seDir + "btn.mp3",
-        seDir + "punch.mp3",        seDir + "open.mp3",        seDir + "levelup.mp3",
-        seDir + "put.mp3",          seDir + "atack.mp3",
+        audioDir + "normalBgm.mp3", audioDir + "bonusBgm.mp3", audioDir + "friend.mp3", audioDir + "enemy.mp3",
+        seDir + "money.mp3",        seDir + "btn.mp3",         seDir + "punch.mp3",     seDir + "open.mp3",
+        seDir + "levelup.mp3",      seDir + "put.mp3",         seDir + "atack.mp3",
     };
     for (int k = 1; k <= voices; ++k) paths.push_back(audioDir + "cat/random" + std::to_string(k) + ".mp3");
     return paths;

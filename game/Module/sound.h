@@ -27,18 +27,18 @@ public:
     explicit sound(App& app);
 
     // Music loops, streamed (one plays at a time: a new one stops the other).
-    engine::Sound home;     // "Audio/normalBgm.mp3": normal play
-    engine::Sound bonus;    // "Audio/bonusBgm.mp3": during a fever
-    engine::Sound friend_;  // "Audio/friend.mp3": the handle `friend` (a C++ keyword)
-    engine::Sound enemy;    // "Audio/enemy.mp3": the mischievous cat visits
+    engine::Sound home;    // "Audio/normalBgm.mp3": normal play
+    engine::Sound bonus;   // "Audio/bonusBgm.mp3": during a fever
+    engine::Sound friend_; // "Audio/friend.mp3": the handle `friend` (a C++ keyword)
+    engine::Sound enemy;   // "Audio/enemy.mp3": the mischievous cat visits
     // Effects.
-    engine::Sound money;    // "Audio/SE/money.mp3"
-    engine::Sound btn;      // "Audio/SE/btn.mp3": the button sound
-    engine::Sound punch;    // "Audio/SE/punch.mp3": the mischievous cat tapped away
-    engine::Sound open;     // "Audio/SE/open.mp3": a cat unlocked
-    engine::Sound levelup;  // "Audio/SE/levelup.mp3"
-    engine::Sound put;      // "Audio/SE/put.mp3": a falling cat lands
-    engine::Sound atack;    // "Audio/SE/atack.mp3": the mischievous cat attacks
+    engine::Sound money;                      // "Audio/SE/money.mp3"
+    engine::Sound btn;                        // "Audio/SE/btn.mp3": the button sound
+    engine::Sound punch;                      // "Audio/SE/punch.mp3": the mischievous cat tapped away
+    engine::Sound open;                       // "Audio/SE/open.mp3": a cat unlocked
+    engine::Sound levelup;                    // "Audio/SE/levelup.mp3"
+    engine::Sound put;                        // "Audio/SE/put.mp3": a falling cat lands
+    engine::Sound atack;                      // "Audio/SE/atack.mp3": the mischievous cat attacks
     std::array<engine::Sound, voices> random; // random[k-1] is "Audio/cat/random<k>.mp3"
 
     // Channels (1..n of the engine's audio), 0 standing for empty.

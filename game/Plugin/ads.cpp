@@ -37,8 +37,8 @@ double stageOf(const ojson& answer, const char* key) {
 ads::ads(App& app)
     : app_(app), admob_(app.require<admob>()), chartboost_(app.require<chartboost>()),
       random_(Module::seeded(app, kTag)) {
-    option = {{"service", {{"banner", "nend"}, {"header", "nend"}, {"footer", "nend"}, {"icon", "nend"},
-                           {"wall", "wallora"}}}};
+    option = {{"service",
+               {{"banner", "nend"}, {"header", "nend"}, {"footer", "nend"}, {"icon", "nend"}, {"wall", "wallora"}}}};
     handler_ = makeListener([this](Event& e) { eventHandler(e); });
     fullScreen_ = makeListener([this](Event& e) { onFullScreen(e); });
     admobHandler_ = makeListener([this](Event& e) {
@@ -103,7 +103,8 @@ void ads::readEntries(const ojson& list, ojson& webUrls, ojson& ownUrls, ojson& 
             continue;
         }
         option["service"][type] = service;
-        if (entry.contains("url") && entry["url"].is_string()) (service == "vorel" ? ownUrls : webUrls)[type] = entry["url"];
+        if (entry.contains("url") && entry["url"].is_string())
+            (service == "vorel" ? ownUrls : webUrls)[type] = entry["url"];
         if (service == "chartboost") {
             option["chartboost_appID"] = textOf(entry, "appID");
             option["chartboost_appSignature"] = textOf(entry, "appSignature");
@@ -303,8 +304,8 @@ void ads::eventHandler(Event& e) {
     // a banner that took itself down would show, be taken down and come back for ever.
     if (app_.g.platform == "iPhone OS" && e.name == "adsRequest" && e.has("provider") &&
         lua::tostring(e.at("provider")) == platform::AdMob::provider &&
-        !(e.has("isError") && lua::truthy(e.at("isError"))) && e.has("phase") && lua::tostring(e.at("phase")) == "shown" &&
-        !(e.has("type") && lua::tostring(e.at("type")) == "banner")) {
+        !(e.has("isError") && lua::truthy(e.at("isError"))) && e.has("phase") &&
+        lua::tostring(e.at("phase")) == "shown" && !(e.has("type") && lua::tostring(e.at("type")) == "banner")) {
         hide("interstitial");
         auto id = std::make_shared<engine::TimerId>(0);
         *id = app_.engine().timers.after(coverMs, [this, id](engine::TimerEvent&) {

@@ -33,12 +33,12 @@ class chartboost;
 
 class ads : public Module::object {
 public:
-    static constexpr double retryMs = 100;             // a show before the answer, again after this
-    static constexpr int retryLimit = 10;              // attempts per slot before the answer
-    static constexpr double fullScreenRetryMs = 500;   // a show while an own full-screen panel is up
-    static constexpr double ownInterstitialMs = 800;   // the own network's interstitial opens this late
-    static constexpr double coverMs = 500;             // an outside interstitial keeps the others down (iOS)
-    static constexpr size_t maxEntries = 256;          // rows of the answer read at most
+    static constexpr double retryMs = 100;           // a show before the answer, again after this
+    static constexpr int retryLimit = 10;            // attempts per slot before the answer
+    static constexpr double fullScreenRetryMs = 500; // a show while an own full-screen panel is up
+    static constexpr double ownInterstitialMs = 800; // the own network's interstitial opens this late
+    static constexpr double coverMs = 500;           // an outside interstitial keeps the others down (iOS)
+    static constexpr size_t maxEntries = 256;        // rows of the answer read at most
 
     explicit ads(App& app);
     ~ads() override;
@@ -68,7 +68,7 @@ public:
     // "chartboost_appSignature", "nend_appID" (the AdMob application id)}.
     nlohmann::ordered_json option;
     nlohmann::ordered_json showing_ads = nlohmann::ordered_json::object(); // slot to its options
-    bool showing_fads = false; // an own full-screen panel is up
+    bool showing_fads = false;                                             // an own full-screen panel is up
 
     // Stored from the answer; nothing reads them.
     nlohmann::ordered_json hidden_wall = true; // the answer's value as it came (null when absent)
@@ -107,11 +107,11 @@ private:
     Listener handler_, fullScreen_, admobHandler_, chartboostHandler_;
     bool requested_ = false, answered_ = false, ready_ = false;
     std::map<std::string, Retry> retries_;
-    std::map<std::string, std::vector<engine::TimerId>> waiting_; // deferred shows per slot
-    std::vector<engine::TimerId> covers_;                         // the iOS bring-backs
+    std::map<std::string, std::vector<engine::TimerId>> waiting_;      // deferred shows per slot
+    std::vector<engine::TimerId> covers_;                              // the iOS bring-backs
     nlohmann::ordered_json hidden_ = nlohmann::ordered_json::object(); // slot to options
-    int hiding_ = 0;                     // inside hide: its removes keep the hidden set
-    std::set<std::string> removing_;     // slots whose remove runs (a service's "closed" may re-enter)
+    int hiding_ = 0;                                                   // inside hide: its removes keep the hidden set
+    std::set<std::string> removing_; // slots whose remove runs (a service's "closed" may re-enter)
     std::mt19937_64 random_;
 };
 

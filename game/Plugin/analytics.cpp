@@ -14,7 +14,9 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c
 std::optional<std::string> analytics::platformKey(const App& app, bool* trimmed) {
     if (trimmed) *trimmed = false;
     const std::string& platform = app.g.platform;
-    const char* setting = platform == "iPhone OS" ? "analytics_key_ios" : platform == "Android" ? "analytics_key_android" : nullptr;
+    const char* setting = platform == "iPhone OS" ? "analytics_key_ios"
+                          : platform == "Android" ? "analytics_key_android"
+                                                  : nullptr;
     if (!setting) return std::nullopt;
     const std::string raw = app.settings().text(setting);
     size_t begin = 0, end = raw.size();

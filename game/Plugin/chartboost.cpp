@@ -32,7 +32,8 @@ void chartboost::init(const nlohmann::ordered_json& credentials) {
     // which the player hears about like any other ad that can't be had.
     if (chartboost_appID.empty() || chartboost_appSignature.empty())
         app_.print({"chartboost : appIDかappSignatureがありません"});
-    plugin_->init(chartboost_appID, chartboost_appSignature, [this](const platform::AdNetworkEvent& e) { onPlugin(e); });
+    plugin_->init(chartboost_appID, chartboost_appSignature,
+                  [this](const platform::AdNetworkEvent& e) { onPlugin(e); });
     plugin_->startSession(chartboost_appID, chartboost_appSignature);
     initialized = true;
 }

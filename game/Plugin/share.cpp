@@ -30,9 +30,7 @@ int majorVersion(const std::string& version) {
     return n && std::isfinite(*n) && std::abs(*n) < 1e6 ? static_cast<int>(*n) : 0;
 }
 
-Event lineCompletion() {
-    return Event("popup", {{"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
-}
+Event lineCompletion() { return Event("popup", {{"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}}); }
 
 } // namespace
 
@@ -55,8 +53,8 @@ share::~share() {
 }
 
 std::string share::standardMessage(const App& app) {
-    return "【" + lua::tostring(std::floor(Model::scoreModel::current(app))) + "匹】匹のねこが生まれました！「" + app.g.appTitle +
-           "」 #ころりんみけだま";
+    return "【" + lua::tostring(std::floor(Model::scoreModel::current(app))) + "匹】匹のねこが生まれました！「" +
+           app.g.appTitle + "」 #ころりんみけだま";
 }
 
 std::string share::default_service() const { return app_.g.platform == "Android" ? "share" : "twitter"; }
@@ -160,7 +158,8 @@ void share::_post(const share_option& option) {
     if (request.service != "murmura") {
         ListenerFn listener = option.listener;
         sheet_->share(request, [this, listener](const platform::ShareOutcome& outcome) {
-            Event completion("popup", {{"type", "social"}, {"action", outcome.action}, {"limitReached", outcome.limitReached}});
+            Event completion("popup",
+                             {{"type", "social"}, {"action", outcome.action}, {"limitReached", outcome.limitReached}});
             app_.print({"share: the sheet reports", outcome.action});
             if (listener) listener(completion);
         });

@@ -27,21 +27,21 @@ namespace Plugin {
 struct share_option {
     std::string message;
     std::string url;
-    std::string image;                              // a picture path in imageDir; empty: none
+    std::string image; // a picture path in imageDir; empty: none
     engine::Folder imageDir = engine::Folder::Resource;
-    std::string type;                               // "game", "chara_open", "chara", "status"
-    std::optional<bool> fever;                      // true: the share chooser opens
+    std::string type;          // "game", "chara_open", "chara", "status"
+    std::optional<bool> fever; // true: the share chooser opens
     ListenerFn listener;
-    std::optional<int> stage;                       // 1-based index into a template's list of texts
-    std::string name, rarity;                       // for "@name" and "@rarity"
-    std::optional<std::string> service, tags;       // over the defaults
+    std::optional<int> stage;                 // 1-based index into a template's list of texts
+    std::string name, rarity;                 // for "@name" and "@rarity"
+    std::optional<std::string> service, tags; // over the defaults
 };
 
 class share : public Module::object {
 public:
     static constexpr const char* outbox = ".platform/share_outbox.jsonl"; // inside the documents folder
-    static constexpr double lineAwaySeconds = 10;   // a longer trip to LINE counts as sent
-    static constexpr double listenAfterMs = 2000;   // listening ends this long after a resume or exit
+    static constexpr double lineAwaySeconds = 10;                         // a longer trip to LINE counts as sent
+    static constexpr double listenAfterMs = 2000; // listening ends this long after a resume or exit
     static constexpr const char* chooserTitle = "☆フィーバー鈴をゲット！☆";
     static constexpr const char* chooserMessage = "シェアしてフィーバー鈴をGETしよう！！";
     static constexpr const char* default_message = "";
@@ -88,12 +88,12 @@ private:
     App& app_;
     std::unique_ptr<platform::ShareSheet> sheet_;
     share_option current_;
-    bool line_share_tap_ = false;          // a LINE share waits for the trip back
-    ListenerFn lineListener_;              // of the share that opened LINE
-    std::optional<double> suspendTime_;    // wall seconds
+    bool line_share_tap_ = false;       // a LINE share waits for the trip back
+    ListenerFn lineListener_;           // of the share that opened LINE
+    std::optional<double> suspendTime_; // wall seconds
     bool listening_ = false;
     engine::TimerId stopTimer_ = 0;
-    engine::SystemListener system_;        // registered once, for the whole run
+    engine::SystemListener system_; // registered once, for the whole run
     std::mt19937_64 random_;
 };
 

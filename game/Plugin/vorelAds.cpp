@@ -86,9 +86,8 @@ std::shared_ptr<platform::WebView> vorelAds::page(engine::Group& parent, const s
                             : kind == "affiliate" ? &vorelAds::onAffiliate
                             : kind == "zunabi"    ? &vorelAds::onZunabi
                                                   : &vorelAds::onInterstitial;
-    auto view = app_.require<webViews>().get().newWebView(parent, def, [this, handler](const platform::WebRequest& r) {
-        return (this->*handler)(r);
-    });
+    auto view = app_.require<webViews>().get().newWebView(
+        parent, def, [this, handler](const platform::WebRequest& r) { return (this->*handler)(r); });
     view->request(urlOf(kind));
     return view;
 }
@@ -121,8 +120,8 @@ void vorelAds::showMrWall(const ojson& options) {
     wallClosing_ = false;
     wall_ = page(app_.engine().stage(), "wall", wallStartX_, wallStartY_, g.W, g.H, false);
     if (!wall_ || wall_->removed()) return; // its page failed at once
-    app_.engine().transitions.to(wall_->group(), {.timeMs = wallMs, .x = g.W / 2, .y = g.H / 2,
-                                                  .easing = engine::easing::inQuad});
+    app_.engine().transitions.to(wall_->group(),
+                                 {.timeMs = wallMs, .x = g.W / 2, .y = g.H / 2, .easing = engine::easing::inQuad});
     send("wall", "showed");
 }
 
@@ -137,8 +136,11 @@ void vorelAds::closeWall(bool slide) {
     }
     auto& transitions = app_.engine().transitions;
     transitions.cancel(view->group().get());
-    transitions.to(view->group(), {.timeMs = wallMs, .x = wallStartX_, .y = wallStartY_,
-                                   .easing = engine::easing::inQuad, .onComplete = [this, view] {
+    transitions.to(view->group(), {.timeMs = wallMs,
+                                   .x = wallStartX_,
+                                   .y = wallStartY_,
+                                   .easing = engine::easing::inQuad,
+                                   .onComplete = [this, view] {
                                        view->removeSelf();
                                        send("wall", "closed");
                                    }});
@@ -249,8 +251,8 @@ void vorelAds::showInterstitial(const ojson& options) {
         frame->y = 0;
         frameTop = g.H / 2 - frame->height() / 2;
     }
-    interstitialView_ = page(*effect, "interstitial", interstitial.x - g.W / 2, interstitial.y - g.H / 2, interstitial.width,
-         interstitial.height, true);
+    interstitialView_ = page(*effect, "interstitial", interstitial.x - g.W / 2, interstitial.y - g.H / 2,
+                             interstitial.width, interstitial.height, true);
     if (!up(interstitial_)) return;
     closeButton(g.ImgDir + "ads/close.png", *effect, g.W - 80 - g.W / 2, frameTop - 80 - g.H / 2,
                 [this] { removeInterstitial(); });
@@ -267,8 +269,9 @@ bool vorelAds::removeInterstitial() {
         interstitial_.reset();
         auto& transitions = app_.engine().transitions;
         for (const auto& child : panel->children()) transitions.cancel(child.get());
-        transitions.to(panel, {.timeMs = panelMs, .alpha = 0, .easing = engine::easing::inBack,
-                               .onComplete = [panel] { panel->removeSelf(); }});
+        transitions.to(panel, {.timeMs = panelMs, .alpha = 0, .easing = engine::easing::inBack, .onComplete = [panel] {
+                                   panel->removeSelf();
+                               }});
     }
     // Only a panel that was up closes: a screen clearing its slots must not hear a "closed".
     if (wasUp) send("interstitial", "closed");
@@ -331,7 +334,9 @@ bool vorelAds::onZunabi(const platform::WebRequest& r) {
 
 // --- what is up -------------------------------------------------------------------------------------
 
-std::shared_ptr<engine::Group> vorelAds::wallView() const { return wall_ && !wall_->removed() ? wall_->group() : nullptr; }
+std::shared_ptr<engine::Group> vorelAds::wallView() const {
+    return wall_ && !wall_->removed() ? wall_->group() : nullptr;
+}
 std::shared_ptr<engine::Group> vorelAds::affiliatePanel() const { return up(affiliate_); }
 std::shared_ptr<engine::Group> vorelAds::interstitialPanel() const { return up(interstitial_); }
 std::shared_ptr<engine::Group> vorelAds::zunabiPanel() const { return up(zunabi_); }

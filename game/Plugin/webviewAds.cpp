@@ -42,8 +42,8 @@ bool isId(const std::string& s) {
 std::optional<std::string> queryValue(const std::string& url, const std::string& key) {
     const size_t q = url.find('?');
     if (q == std::string::npos) return std::nullopt;
-    const std::string query = url.substr(q + 1, url.find('#', q) == std::string::npos ? std::string::npos
-                                                                                      : url.find('#', q) - q - 1);
+    const std::string query =
+        url.substr(q + 1, url.find('#', q) == std::string::npos ? std::string::npos : url.find('#', q) - q - 1);
     std::optional<std::string> found;
     size_t i = 0;
     while (i <= query.size()) {
@@ -88,8 +88,7 @@ std::string hostOf(const std::string& url) {
 
 webviewAds::webviewAds(App& app)
     : app_(app), wallHost_(hostOf("http://" + app.settings().text("adwall_host"))),
-      scheme_(lowered(app.settings().text("url_scheme"))),
-      returnKey_(app.settings().text("rewarded_video_key")) {
+      scheme_(lowered(app.settings().text("url_scheme"))), returnKey_(app.settings().text("rewarded_video_key")) {
     // The app may be opened through its address at any time, also before any video was asked for.
     system_ = std::make_shared<std::function<void(const engine::SystemEvent&)>>([this](const engine::SystemEvent& e) {
         if (e.type == "applicationOpen" && !e.url.empty()) endedRewardedVideo(e.url);
@@ -134,9 +133,7 @@ webviewAds::Rect webviewAds::rectOf(const std::string& ads_type, const ojson& op
     return r;
 }
 
-bool webviewAds::onWallHost(const std::string& url) const {
-    return !wallHost_.empty() && hostOf(url) == wallHost_;
-}
+bool webviewAds::onWallHost(const std::string& url) const { return !wallHost_.empty() && hostOf(url) == wallHost_; }
 
 std::optional<std::string> webviewAds::loadable(const std::string& url) const {
     if (engine::originOf(url)) return url;
@@ -178,7 +175,8 @@ void webviewAds::show(const std::string& ads_type, const ojson& ads_option) {
     def.tag = ads_type;
     def.transparent = true;
     auto view = app_.require<webViews>().get().newWebView(
-        app_.engine().stage(), def, [this, ads_type](const platform::WebRequest& req) { return onRequest(ads_type, req); });
+        app_.engine().stage(), def,
+        [this, ads_type](const platform::WebRequest& req) { return onRequest(ads_type, req); });
     slot.view = view;
     view->request(*page);
     send(Event("webviewAds", {{"name", "webviewAds"}, {"phase", "showed"}, {"ads_type", ads_type}}));
@@ -191,9 +189,7 @@ void webviewAds::removeView(const std::string& ads_type) {
     it->second.view.reset();
     try {
         view->removeSelf();
-    } catch (const std::exception& e) {
-        app_.print({"webviewAds : could not take the view down:", e.what()});
-    }
+    } catch (const std::exception& e) { app_.print({"webviewAds : could not take the view down:", e.what()}); }
 }
 
 void webviewAds::remove(const std::string& ads_type) {
@@ -209,7 +205,8 @@ void webviewAds::prepare(const std::string& ads_type) {
     Slot& slot = slots_[ads_type];
     slot.isVisible = true;
     const char* answer = slot.url.empty() ? "fail" : "prepared";
-    send(Event("webviewAds", {{"name", "webviewAds"}, {"response", answer}, {"phase", answer}, {"ads_type", ads_type}}));
+    send(
+        Event("webviewAds", {{"name", "webviewAds"}, {"response", answer}, {"phase", answer}, {"ads_type", ads_type}}));
 }
 
 void webviewAds::reveal(const std::string& ads_type) {
@@ -241,8 +238,9 @@ void webviewAds::prepare_prev(const std::string& ads_type) {
             Slot& s = slots_[ads_type];
             if (answer.contains("url") && answer["url"].is_string()) s.url = answer["url"].get<std::string>();
             s.prepared = true;
-            send(Event("webviewAds", {{"name", "webviewAds"}, {"response", "prepared"}, {"phase", "prepared"},
-                                      {"ads_type", ads_type}}));
+            send(Event(
+                "webviewAds",
+                {{"name", "webviewAds"}, {"response", "prepared"}, {"phase", "prepared"}, {"ads_type", ads_type}}));
         },
         {{"type", ads_type}, {"platform", app_.g.platform}});
 }

@@ -29,7 +29,7 @@ namespace Plugin {
 class webviewAds : public adService {
 public:
     static constexpr const char* sessionFile = "session_id.txt";
-    static constexpr size_t maxSlots = 256;       // slots of one URL table at most
+    static constexpr size_t maxSlots = 256;        // slots of one URL table at most
     static constexpr size_t maxReturnBytes = 4096; // a longer return address is not read
 
     explicit webviewAds(App& app);
@@ -81,9 +81,9 @@ private:
     App& app_;
     std::map<std::string, Slot> slots_;
     std::string wallHost_;
-    std::string scheme_;          // the game's own URL scheme (setting "url_scheme"), lower case
-    std::string returnKey_;       // the video network's 8-character key; nothing reads it
-    std::set<std::string> paid_;  // ids paid this run, refused again even if their file stayed
+    std::string scheme_;         // the game's own URL scheme (setting "url_scheme"), lower case
+    std::string returnKey_;      // the video network's 8-character key; nothing reads it
+    std::set<std::string> paid_; // ids paid this run, refused again even if their file stayed
     engine::SystemListener system_;
 };
 

@@ -23,9 +23,10 @@ ads::~ads() {
 
 const std::vector<std::string>& ads::allSlots() {
     static const std::vector<std::string> slots = {
-        "icon_top_center", "icon_top_left", "icon_middle_left", "icon_middle_right", "icon_bottom_left",
-        "icon_bottom_center", "icon_bottom_right", "footer", "footer_idol", "footer_shop", "footer_status",
-        "zunabi", "icon_footer1", "icon_footer2", "icon_footer3", "icon_footer4"};
+        "icon_top_center",  "icon_top_left",      "icon_middle_left",  "icon_middle_right",
+        "icon_bottom_left", "icon_bottom_center", "icon_bottom_right", "footer",
+        "footer_idol",      "footer_shop",        "footer_status",     "zunabi",
+        "icon_footer1",     "icon_footer2",       "icon_footer3",      "icon_footer4"};
     return slots;
 }
 
@@ -51,9 +52,7 @@ std::vector<ads::Slot> ads::gameSlots() const {
     return s;
 }
 
-ads::Slot ads::footer(const std::string& ads_type) const {
-    return {ads_type, rect(0, app_.g.H - 203, app_.g.W, 100)};
-}
+ads::Slot ads::footer(const std::string& ads_type) const { return {ads_type, rect(0, app_.g.H - 203, app_.g.W, 100)}; }
 
 bool ads::finished() const { return app_.require<Model::tutorialModel>().get() == lastStep; }
 

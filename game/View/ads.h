@@ -18,9 +18,9 @@ namespace View {
 
 class ads {
 public:
-    static constexpr int lastStep = 4;                 // the tutorial is done
-    static constexpr int interstitialEvery = 6;        // placements between two counted interstitials
-    static constexpr int interstitialAt = 5;           // ... the first at the 5th
+    static constexpr int lastStep = 4;          // the tutorial is done
+    static constexpr int interstitialEvery = 6; // placements between two counted interstitials
+    static constexpr int interstitialAt = 5;    // ... the first at the 5th
     static constexpr double interstitialDelayMs = 100;
 
     struct Slot {
@@ -31,11 +31,11 @@ public:
     explicit ads(App& app);
     ~ads();
 
-    void live();   // the game screen's 13 slots, counted
-    void idol();   // the cat list's footer, counted
-    void shop();   // the store's footer, counted
-    void status(); // the status screen's footer, not counted
-    void remove(); // every slot down, at any step
+    void live();         // the game screen's 13 slots, counted
+    void idol();         // the cat list's footer, counted
+    void shop();         // the store's footer, counted
+    void status();       // the status screen's footer, not counted
+    void remove();       // every slot down, at any step
     void interstitial(); // a full-screen ad at once, at any step, not counted
     void countUpInterstitail();
     bool getShowed() const { return showed_; }

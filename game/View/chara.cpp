@@ -15,11 +15,8 @@
 namespace View {
 
 chara::chara(App& app)
-    : app_(app),
-      view_(app.require<View::charaView>()),
-      enemy_(app.require<Model::enemyModel>()),
-      stageModel_(app.require<Model::stageModel>()),
-      sound_(app.require<Module::sound>()),
+    : app_(app), view_(app.require<View::charaView>()), enemy_(app.require<Model::enemyModel>()),
+      stageModel_(app.require<Model::stageModel>()), sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x6368617261ULL /* "chara" */)) {
     live_.reserve(64);
     stageListener_ = makeListener([this](Event& e) {
@@ -120,17 +117,18 @@ void chara::cat::dropIn() {
     if (!box) return;
     box->y -= 36;
     std::weak_ptr<cat> weak = shared_from_this();
-    dropTransition_ = owner_->app_.engine().transitions.to(box, {.timeMs = dropInMs, .y = box->y + 40, .onComplete = [weak] {
-        auto self = weak.lock();
-        if (!self || self->finished_) return;
-        self->dropTransition_ = 0;
-        self->fall();
-        if (self->showsTool) {
-            // The tool lets the cat go.
-            if (auto i = self->image.lock()) i->isVisible = false;
-            if (auto i = self->image2.lock()) i->isVisible = true;
-        }
-    }});
+    dropTransition_ =
+        owner_->app_.engine().transitions.to(box, {.timeMs = dropInMs, .y = box->y + 40, .onComplete = [weak] {
+                                                       auto self = weak.lock();
+                                                       if (!self || self->finished_) return;
+                                                       self->dropTransition_ = 0;
+                                                       self->fall();
+                                                       if (self->showsTool) {
+                                                           // The tool lets the cat go.
+                                                           if (auto i = self->image.lock()) i->isVisible = false;
+                                                           if (auto i = self->image2.lock()) i->isVisible = true;
+                                                       }
+                                                   }});
 }
 
 void chara::cat::fall() {
@@ -148,13 +146,13 @@ void chara::cat::fall() {
     });
 
     if (auto g = sprite->group.lock()) {
-        fallTransition_ = engine.transitions.to(g, {.timeMs = fallMs, .y = floorTop + 30.0 * num,
-                                                    .easing = engine::easing::inCubic, .onComplete = [weak] {
-            auto self = weak.lock();
-            if (!self || self->finished_) return;
-            self->fallTransition_ = 0;
-            self->slid();
-        }});
+        fallTransition_ = engine.transitions.to(
+            g, {.timeMs = fallMs, .y = floorTop + 30.0 * num, .easing = engine::easing::inCubic, .onComplete = [weak] {
+                    auto self = weak.lock();
+                    if (!self || self->finished_) return;
+                    self->fallTransition_ = 0;
+                    self->slid();
+                }});
     }
 }
 
@@ -188,9 +186,10 @@ void chara::cat::slid() {
     auto g = sprite->group.lock();
     if (!g) return;
     std::weak_ptr<cat> weak = shared_from_this();
-    walkTransition_ = owner_->app_.engine().transitions.to(g, {.timeMs = walkMs, .x = g->x + walkDistance, .onComplete = [weak] {
-        if (auto self = weak.lock()) self->finish();
-    }});
+    walkTransition_ =
+        owner_->app_.engine().transitions.to(g, {.timeMs = walkMs, .x = g->x + walkDistance, .onComplete = [weak] {
+                                                     if (auto self = weak.lock()) self->finish();
+                                                 }});
 }
 
 void chara::cat::atacked() {

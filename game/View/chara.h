@@ -37,12 +37,12 @@ namespace View {
 
 class chara : public Module::object {
 public:
-    static constexpr int toolCap = 4;          // falling cats that show their tool at once
-    static constexpr double startY = 100;      // the container's y when it is made
+    static constexpr int toolCap = 4;     // falling cats that show their tool at once
+    static constexpr double startY = 100; // the container's y when it is made
     static constexpr double dropInMs = 400, toolLeavesMs = 300, toolFadeMs = 300;
-    static constexpr double toolRise = 40;     // how far the leaving claw withdraws upwards
+    static constexpr double toolRise = 40; // how far the leaving claw withdraws upwards
     static constexpr double fallMs = 1600, walkMs = 5400, walkDistance = 800;
-    static constexpr double hitAfterMs = 800;  // surprised, then hit, after a visitor's attack
+    static constexpr double hitAfterMs = 800; // surprised, then hit, after a visitor's attack
     static constexpr double spriteScale = 0.3;
     // The sprite's top edge in its container: below the tool's top, so the cat hangs in the
     // claw's fingers under the header band instead of behind it, the rod above its head.
@@ -53,11 +53,11 @@ public:
     // One falling cat.
     class cat : public std::enable_shared_from_this<cat> {
     public:
-        int num = 1;                                   // depth 1 to 5 (5 in front)
-        engine::Handle<engine::Group> container;       // the play field puts it in layer num
+        int num = 1;                             // depth 1 to 5 (5 in front)
+        engine::Handle<engine::Group> container; // the play field puts it in layer num
         View::charaView::spriteRef sprite;
-        engine::Handle<engine::DisplayObject> image;   // the tool holding the cat
-        engine::Handle<engine::DisplayObject> image2;  // the tool that has let go
+        engine::Handle<engine::DisplayObject> image;  // the tool holding the cat
+        engine::Handle<engine::DisplayObject> image2; // the tool that has let go
         bool showsTool = false;
 
         // The steps of its life, each run by the one before (public for the play field's tests).

@@ -21,7 +21,7 @@ namespace View {
 
 namespace {
 
-constexpr engine::Color kInk{74, 46, 35, 255};     // the cards' dark brown
+constexpr engine::Color kInk{74, 46, 35, 255}; // the cards' dark brown
 constexpr engine::Color kWhite{255, 255, 255, 255};
 
 // The cat card, in its own pixels; the card group's origin is the card's centre.
@@ -40,12 +40,12 @@ constexpr Box kPicture{62, 96, 200, 200};
 constexpr Box kLevel{110, 310, 180, 54};
 constexpr Box kCost{40, 386, 250, 42};
 constexpr Box kProduction{40, 448, 250, 42};
-constexpr Box kDetail{24, 498, 552, 144};      // three lines at full size
+constexpr Box kDetail{24, 498, 552, 144}; // three lines at full size
 constexpr Box kTwitter{60, 650, 230, 60};
 constexpr Box kLine{310, 650, 230, 60};
 constexpr Box kClose{20, 718, 190, 110};
 constexpr Box kLevelup{270, 718, 310, 110};
-constexpr double kValueRight = 284;             // values end here, inside their plates
+constexpr double kValueRight = 284; // values end here, inside their plates
 // Room for a value right of its plate's label ("レベル", "ひつようなねこ", "生産スピード").
 constexpr double kLevelRoom = 180, kCostRoom = 128, kProductionRoom = 146;
 constexpr double kDetailWrap = 480;
@@ -148,8 +148,7 @@ std::shared_ptr<engine::Text> charaPopupView::text(engine::Group& parent, const 
 }
 
 std::shared_ptr<engine::Group> charaPopupView::area(engine::Group& parent, double left, double top, double width,
-                                                    double height,
-                                                    std::function<bool(engine::TouchEvent&)> action) {
+                                                    double height, std::function<bool(engine::TouchEvent&)> action) {
     // Nothing of it is drawn: the card's picture shows the button.
     return app_.require<Module::btn>().newHiddenRect(parent, left, top, width, height, std::move(action));
 }
@@ -280,11 +279,11 @@ void charaPopupView::build(popup& p) {
                 buildItem(p, p.items[k - 1], *it, kItemLeft + ((k - 1) % 2) * kItemPitchX,
                           kItemTop + ((k - 1) / 2) * kItemPitchY);
 
-    p.closeArea = area(card, cardX(kClose.left), cardY(kClose.top), kClose.width, kClose.height,
-                       [weak](engine::TouchEvent&) {
-                           if (auto self = weak.lock(); self && !self->closing()) self->close(false);
-                           return true;
-                       });
+    p.closeArea =
+        area(card, cardX(kClose.left), cardY(kClose.top), kClose.width, kClose.height, [weak](engine::TouchEvent&) {
+            if (auto self = weak.lock(); self && !self->closing()) self->close(false);
+            return true;
+        });
     p.closeArea->name = "closeArea";
 
     p.levelupArea = hitArea("levelupArea", kLevelup);

@@ -19,14 +19,14 @@ namespace View {
 
 class charaPopupView : public Module::object {
 public:
-    static constexpr double openMs = 300;        // veil fade-in and the card's grow
-    static constexpr double closeMs = 170;       // the popup's fade-out
+    static constexpr double openMs = 300;                    // veil fade-in and the card's grow
+    static constexpr double closeMs = 170;                   // the popup's fade-out
     static constexpr double itemInMs = 200, itemOutMs = 170; // the item purchase popup's fades
-    static constexpr double startScale = 0.1;    // the card grows from this
-    static constexpr uint8_t veilAlpha = 210;    // of 255
-    static constexpr uint8_t darkTint = 65;      // grey tint of an item not bought
+    static constexpr double startScale = 0.1;                // the card grows from this
+    static constexpr uint8_t veilAlpha = 210;                // of 255
+    static constexpr uint8_t darkTint = 65;                  // grey tint of an item not bought
     static constexpr double filterAlpha = 0.9;
-    static constexpr int interstitialAfter = 3;  // the opening that passes this count brings one
+    static constexpr int interstitialAfter = 3; // the opening that passes this count brings one
 
     // One cell of the item grid.
     struct itemCell {
@@ -51,16 +51,16 @@ public:
         popup(const popup&) = delete;
         popup& operator=(const popup&) = delete;
 
-        int id = 0;                                    // the cat's id
-        std::shared_ptr<engine::Group> group;          // the popup on the stage; gone once closed
+        int id = 0;                           // the cat's id
+        std::shared_ptr<engine::Group> group; // the popup on the stage; gone once closed
         std::shared_ptr<engine::Rect> veil;
-        std::shared_ptr<engine::Group> card;           // origin at the screen's centre
+        std::shared_ptr<engine::Group> card; // origin at the screen's centre
         std::shared_ptr<engine::DisplayObject> picture, lockPicture, unlockButton;
         std::shared_ptr<engine::Text> name, detail, level, levelupCost, unlockCost, production;
         std::shared_ptr<engine::Rect> twitterArea, lineArea, levelupArea;
         std::shared_ptr<engine::Group> closeArea;
         std::array<itemCell, 4> items;
-        std::shared_ptr<itemPopup> purchase;           // while one is open
+        std::shared_ptr<itemPopup> purchase; // while one is open
 
         // From the first close tap on, no area of the popup reacts.
         bool closing() const { return closing_; }
@@ -113,10 +113,10 @@ public:
 private:
     void build(popup& p);
     void buildItem(popup& p, itemCell& cell, const Model::item& it, double left, double top);
-    std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double size,
-                                       engine::Color color, double width = 0);
-    std::shared_ptr<engine::Group> area(engine::Group& parent, double left, double top, double width,
-                                        double height, std::function<bool(engine::TouchEvent&)> action);
+    std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double size, engine::Color color,
+                                       double width = 0);
+    std::shared_ptr<engine::Group> area(engine::Group& parent, double left, double top, double width, double height,
+                                        std::function<bool(engine::TouchEvent&)> action);
     void forget(popup* p);
     void raiseUnlockShield();
     void dropUnlockShield();

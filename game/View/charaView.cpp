@@ -23,7 +23,10 @@ void charaView::sprite::set(int p) {
     image_.reset();
     picture_.clear();
     pose_ = p;
-    const std::string& path = p == normal ? poses_.image2 : p == hit ? poses_.image3 : p == surprised ? poses_.image4 : poses_.image;
+    const std::string& path = p == normal      ? poses_.image2
+                              : p == hit       ? poses_.image3
+                              : p == surprised ? poses_.image4
+                                               : poses_.image;
     if (path.empty()) return;
     // A pose shown before is shown again: a walking cat changes pose often, and a frame that
     // only changes poses makes nothing.
@@ -43,7 +46,8 @@ void charaView::sprite::set(int p) {
 }
 
 charaView::charaView(App& app)
-    : app_(app), pictures_(app.require<Module::pictures>()), random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {}
+    : app_(app), pictures_(app.require<Module::pictures>()),
+      random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {}
 
 charaView::~charaView() {
     // Whoever still holds a sprite finds it gone.

@@ -25,9 +25,9 @@ namespace View {
 
 class charaView : public Module::object {
 public:
-    static constexpr size_t limit = 50;        // more than this in the list: the oldest goes
-    size_t cap = limit;                        // the limit in force (a benchmark raises it)
-    static constexpr double frameSize = 500;   // the invisible frame, content units
+    static constexpr size_t limit = 50;      // more than this in the list: the oldest goes
+    size_t cap = limit;                      // the limit in force (a benchmark raises it)
+    static constexpr double frameSize = 500; // the invisible frame, content units
 
     // Poses: 1 dangling from the tool, 2 normal (falling, walking), 3 hit, 4 surprised.
     enum pose { move = 1, normal = 2, hit = 3, surprised = 4 };
@@ -56,7 +56,7 @@ public:
         charaView* owner_ = nullptr;
         Model::poseSet poses_;
         int pose_ = 0;
-        engine::Handle<engine::DisplayObject> image_;              // the pose shown
+        engine::Handle<engine::DisplayObject> image_;                     // the pose shown
         std::array<engine::Handle<engine::DisplayObject>, 5> poseImages_; // by pose: made at its first showing
         std::string picture_;
         bool removed_ = false;

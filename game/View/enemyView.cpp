@@ -10,9 +10,7 @@
 namespace View {
 
 enemyView::enemyView(App& app)
-    : app_(app),
-      model_(app.require<Model::enemyModel>()),
-      sound_(app.require<Module::sound>()),
+    : app_(app), model_(app.require<Model::enemyModel>()), sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x656e656d7956ULL /* "enemyV" */)) {}
 
 enemyView::~enemyView() { sprite::finishAll(live_); }
@@ -129,11 +127,11 @@ void enemyView::sprite::atack() {
         if (auto pn = self->punch.lock()) {
             pn->toFront();
             self->eng().transitions.to(pn, {.timeMs = punchFadeMs, .alpha = 0, .onComplete = [weak] {
-                auto me = weak.lock();
-                if (!me) return;
-                if (auto q = me->punch.lock()) q->removeSelf();
-                me->remove();
-            }});
+                                                auto me = weak.lock();
+                                                if (!me) return;
+                                                if (auto q = me->punch.lock()) q->removeSelf();
+                                                me->remove();
+                                            }});
         } else {
             self->remove();
         }
@@ -151,16 +149,24 @@ void enemyView::sprite::atack() {
     const double middle = f1 ? f1->y : -150;
     auto& tr = eng().transitions;
     tr.to(p, {.timeMs = punchMs, .x = p->x + 60});
-    tr.to(p, {.timeMs = punchRiseMs, .y = middle - 80, .xScale = 1.0, .yScale = 1.0, .easing = engine::easing::outQuad,
+    tr.to(p, {.timeMs = punchRiseMs,
+              .y = middle - 80,
+              .xScale = 1.0,
+              .yScale = 1.0,
+              .easing = engine::easing::outQuad,
               .onComplete = [weak, landed] {
-        auto self = weak.lock();
-        if (!self || self->gone()) return;
-        auto pn = self->punch.lock();
-        if (!pn) return;
-        auto f = self->frame1.lock();
-        self->eng().transitions.to(pn, {.timeMs = punchDropMs, .y = f ? f->y : -150, .xScale = 0.6, .yScale = 0.6,
-                                           .easing = engine::easing::inQuad, .onComplete = landed});
-    }});
+                  auto self = weak.lock();
+                  if (!self || self->gone()) return;
+                  auto pn = self->punch.lock();
+                  if (!pn) return;
+                  auto f = self->frame1.lock();
+                  self->eng().transitions.to(pn, {.timeMs = punchDropMs,
+                                                  .y = f ? f->y : -150,
+                                                  .xScale = 0.6,
+                                                  .yScale = 0.6,
+                                                  .easing = engine::easing::inQuad,
+                                                  .onComplete = landed});
+              }});
 }
 
 void enemyView::sprite::tap() {

@@ -27,7 +27,7 @@ namespace View {
 class enemyView : public Module::object {
 public:
     static constexpr size_t limit = 1;
-    static constexpr double frameMs = 600;                  // walking frames swap
+    static constexpr double frameMs = 600; // walking frames swap
     static constexpr double leaveDelayMs = 800, leaveMs = 200;
     static constexpr double leaveScale = 1.4;
     static constexpr double punchMs = 1000, punchRiseMs = 600, punchDropMs = 400, punchFadeMs = 300;
@@ -53,10 +53,10 @@ public:
     private:
         friend class enemyView;
         friend class visitorSprite; // spawn sets owner_
-        void onAtack();     // the model's "enemy-atack": the attacking pose, standing still
-        void stand();       // frames and wander end
+        void onAtack();             // the model's "enemy-atack": the attacking pose, standing still
+        void stand();               // frames and wander end
         void walkFrame(bool first, void (sprite::*next)()); // shows frame 1 or 2; next comes 600 ms later
-        void finish() override; // off the screen, listener and timers dropped; once
+        void finish() override;                             // off the screen, listener and timers dropped; once
         engine::Engine& eng() const;
 
         enemyView* owner_ = nullptr;

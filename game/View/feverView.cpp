@@ -33,7 +33,8 @@ void gameView::showBonusTime() {
         title->x = g.W / 2;
         title->y = g.H / 2;
         title->xScale = title->yScale = 0.1;
-        e.transitions.to(title, {.timeMs = titleGrowMs, .xScale = 1, .yScale = 1, .easing = engine::easing::outElastic});
+        e.transitions.to(title,
+                         {.timeMs = titleGrowMs, .xScale = 1, .yScale = 1, .easing = engine::easing::outElastic});
         feverStart_ = title;
     }
 

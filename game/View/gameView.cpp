@@ -31,8 +31,8 @@ namespace {
 constexpr uint64_t kTag = 0x67616d6556ULL; // "gameV"
 
 // The badge of the bell count and the countdown plate sit on the fever-bell button of the row.
-constexpr double kBellCentreX = 569;         // the button's centre in the row's picture
-constexpr double kBellCentreFromTop = 55;    // below the row's top
+constexpr double kBellCentreX = 569;      // the button's centre in the row's picture
+constexpr double kBellCentreFromTop = 55; // below the row's top
 constexpr double kBadgeX = 610, kBadgeFromTop = 8;
 
 // The line the visitors walk on: under the centre of the background, lowered by the offset.
@@ -47,14 +47,9 @@ void placeOnLine(engine::Group& sprite, const engine::DisplayObjectRef& backgrou
 } // namespace
 
 gameView::gameView(App& app)
-    : app_(app),
-      display_(app.require<Module::display>()),
-      pictures_(app.require<Module::pictures>()),
-      number_(app.require<Module::number>()),
-      sound_(app.require<Module::sound>()),
-      chara_(app.require<View::chara>()),
-      score_(app.require<Model::scoreModel>()),
-      random_(Module::seeded(app, kTag)) {
+    : app_(app), display_(app.require<Module::display>()), pictures_(app.require<Module::pictures>()),
+      number_(app.require<Module::number>()), sound_(app.require<Module::sound>()), chara_(app.require<View::chara>()),
+      score_(app.require<Model::scoreModel>()), random_(Module::seeded(app, kTag)) {
     modelListener_ = makeListener([this](Event& e) { onModel(e); });
     app_.require<Model::enemyModel>().addEventListener(modelListener_);
     app_.require<Model::friendModel>().addEventListener(modelListener_);
@@ -208,7 +203,8 @@ void gameView::buildControls() {
 void gameView::start() {
     auto& timers = app_.engine().timers;
     timers.cancel(engawaTimer_);
-    engawaTimer_ = timers.after(engawaMs, [this](engine::TimerEvent&) { moveEngawa(); }, 0);
+    engawaTimer_ = timers.after(
+        engawaMs, [this](engine::TimerEvent&) { moveEngawa(); }, 0);
 }
 
 void gameView::moveEngawa() {
@@ -230,8 +226,7 @@ void gameView::pushChara(const nlohmann::ordered_json& chara) {
     if (!inner_) return;
     auto cat = chara_.create(chara, [this](int num) -> engine::Group& { return layer(num); });
     if (!cat) return;
-    if (auto box = cat->container.lock())
-        box->x = Module::randomInt(random_, 40, static_cast<int>(app_.g.W) - 100);
+    if (auto box = cat->container.lock()) box->x = Module::randomInt(random_, 40, static_cast<int>(app_.g.W) - 100);
 }
 
 void gameView::pushEnemy(const nlohmann::ordered_json& enemy) {
@@ -323,19 +318,19 @@ void gameView::throwMoney() {
                             .onComplete = [this, h, t] {
                                 auto c = h.lock();
                                 if (!c) return;
-                                app_.engine().transitions.to(c, {.timeMs = t,
-                                                                 .y = c->y + 100,
-                                                                 .xScale = 0.4,
-                                                                 .yScale = 0.4,
-                                                                 .easing = engine::easing::inQuad,
-                                                                 .onComplete = [this, h] {
-                                                                     auto c2 = h.lock();
-                                                                     if (!c2) return;
-                                                                     app_.engine().transitions.to(
-                                                                         c2, {.timeMs = 200,
-                                                                              .alpha = 0,
-                                                                              .onComplete = [h] { removeHandle(h); }});
-                                                                 }});
+                                app_.engine().transitions.to(
+                                    c, {.timeMs = t,
+                                        .y = c->y + 100,
+                                        .xScale = 0.4,
+                                        .yScale = 0.4,
+                                        .easing = engine::easing::inQuad,
+                                        .onComplete = [this, h] {
+                                            auto c2 = h.lock();
+                                            if (!c2) return;
+                                            app_.engine().transitions.to(
+                                                c2,
+                                                {.timeMs = 200, .alpha = 0, .onComplete = [h] { removeHandle(h); }});
+                                        }});
                             }});
 }
 
@@ -353,10 +348,8 @@ void gameView::onModel(Event& e) {
         showAddPoint(loss > 0 ? -loss : 0);
     } else if (n == "enemy-remove") {
         if (auto s = enemy_.lock()) {
-            if (e.has("kill") && lua::truthy(e.at("kill")))
-                s->atack();
-            else
-                s->remove();
+            if (e.has("kill") && lua::truthy(e.at("kill"))) s->atack();
+            else s->remove();
         }
     } else if (n == "friend-appear") {
         if (e.has("friend")) pushFriend(e.at("friend"));
@@ -379,10 +372,8 @@ void gameView::onModel(Event& e) {
         if (e.text("result") == "success" && e.has("data")) charaOpen(e.at("data"));
     } else if (n == "adsModel-show") {
         const std::string phase = e.text("phase");
-        if (phase == "showed")
-            showAdsChara(e.has("data") ? e.at("data") : nlohmann::ordered_json());
-        else if (phase == "leave")
-            app_.require<View::adsView>().remove();
+        if (phase == "showed") showAdsChara(e.has("data") ? e.at("data") : nlohmann::ordered_json());
+        else if (phase == "leave") app_.require<View::adsView>().remove();
     } else if (n == "hidden_wall") {
         reload();
     }

@@ -39,21 +39,21 @@ class chara;
 
 class gameView : public Module::object {
 public:
-    static constexpr int layerCount = 6;          // 1 at the back; 6 holds the visitors
-    static constexpr double gateHeight = 590;     // the tap area, from the top of the screen
-    static constexpr double engawaMs = 450;       // the veranda's light blinks at this pace
+    static constexpr int layerCount = 6;      // 1 at the back; 6 holds the visitors
+    static constexpr double gateHeight = 590; // the tap area, from the top of the screen
+    static constexpr double engawaMs = 450;   // the veranda's light blinks at this pace
     static constexpr double engawaTop = 480;
-    static constexpr double popupMs = 3000;       // a point pop-up rises and fades this long
+    static constexpr double popupMs = 3000; // a point pop-up rises and fades this long
     static constexpr double popupRise = 90;
     static constexpr double popupScale = 1.5;
-    static constexpr double popupY = 400;         // the pop-up's centre when it appears
+    static constexpr double popupY = 400; // the pop-up's centre when it appears
     static constexpr double titleGrowMs = 300, titleHoldMs = 2000, titleShrinkMs = 300;
     static constexpr double bannerSwapMs = 800;
-    static constexpr double bannerTop = 152;      // the fever banners, just under the header
+    static constexpr double bannerTop = 152; // the fever banners, just under the header
     static constexpr double bannerHalfHeight = 60;
     static constexpr double countdownMs = 1000;
-    static constexpr double buttonsTop = 305;     // above the bottom: the row of buttons
-    static constexpr double hitTop = 314;         // above the bottom: the hit areas of the row
+    static constexpr double buttonsTop = 305; // above the bottom: the row of buttons
+    static constexpr double hitTop = 314;     // above the bottom: the hit areas of the row
     static constexpr double unlockDelayMs = 300, unlockFadeInMs = 300, unlockFadeOutMs = 100;
 
     // `new`: the page's model listener goes on the visitor, friend, cat, bell, tool, score and
@@ -152,7 +152,7 @@ private:
     engine::DisplayObjectRef ticketNumBg_, feverCountBg_;
     std::shared_ptr<engine::Text> ticketNum_, feverCountTime_;
 
-    std::weak_ptr<enemyView::sprite> enemy_;   // the sprites placed last
+    std::weak_ptr<enemyView::sprite> enemy_; // the sprites placed last
     std::weak_ptr<friendView::sprite> friend_;
 
     // The fever title and banners.

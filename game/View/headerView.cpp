@@ -14,14 +14,13 @@ namespace View {
 namespace {
 
 // Placement inside the header band of the play field's art (its panel spans y 8 to 88).
-constexpr double kUnitRight = 620;  // the unit picture's right edge
-constexpr double kUnitGap = 4;      // between the score's right edge and the unit picture
-constexpr double kScoreY = 34;      // centre line of the score row
-constexpr double kScoreLeft = 148;  // the score never reaches over the title on the left
-constexpr double kRateRight = 616;  // the rate text's right edge
-constexpr double kRateY = 74;       // its centre line
+constexpr double kUnitRight = 620; // the unit picture's right edge
+constexpr double kUnitGap = 4;     // between the score's right edge and the unit picture
+constexpr double kScoreY = 34;     // centre line of the score row
+constexpr double kScoreLeft = 148; // the score never reaches over the title on the left
+constexpr double kRateRight = 616; // the rate text's right edge
+constexpr double kRateY = 74;      // its centre line
 constexpr double kRateSize = 28;
-
 
 } // namespace
 
@@ -36,9 +35,7 @@ headerView::~headerView() {
     if (listener_) app_.require<Model::scoreModel>().removeEventListener(listener_);
 }
 
-std::string headerView::rateText(double rate) {
-    return Module::number::format(rate, rate < 100 ? 1 : 0) + "匹/秒";
-}
+std::string headerView::rateText(double rate) { return Module::number::format(rate, rate < 100 ? 1 : 0) + "匹/秒"; }
 
 std::shared_ptr<engine::Group> headerView::create() {
     if (group_) return group_;

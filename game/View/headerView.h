@@ -21,10 +21,10 @@ namespace View {
 
 class headerView : public Module::object {
 public:
-    static constexpr double guardHeight = 150;  // the top band whose taps never reach below
-    static constexpr double pulseMs = 450;      // each half of the rate text's pulse
+    static constexpr double guardHeight = 150; // the top band whose taps never reach below
+    static constexpr double pulseMs = 450;     // each half of the rate text's pulse
     static constexpr double pulseScale = 1.2;
-    static constexpr double startNarrow = 0.8;  // the rate text's width until the first pulse
+    static constexpr double startNarrow = 0.8; // the rate text's width until the first pulse
     static constexpr engine::Color white{255, 255, 255, 255};
     static constexpr engine::Color fever{255, 247, 104, 255};
 

@@ -21,8 +21,8 @@ public:
 
     class strip {
     public:
-        engine::Handle<engine::Group> group;  // the play field puts it in layer 1, at y = H - 480
-        engine::Handle<engine::Rect> rect;    // W x 90, top-left at the group's origin
+        engine::Handle<engine::Group> group; // the play field puts it in layer 1, at y = H - 480
+        engine::Handle<engine::Rect> rect;   // W x 90, top-left at the group's origin
         engine::BodyId body = 0;
 
         // Builds the rectangle and gives it its body.

@@ -18,13 +18,13 @@ namespace View {
 class levelView : public Module::object {
 public:
     // Layout, content units.
-    static constexpr double scrollTop = 103;       // the scroll view's top
+    static constexpr double scrollTop = 103;             // the scroll view's top
     static constexpr double gridLeft = 10, gridTop = 20; // the grid inside the scroll content
     static constexpr double columnPitch = 320, rowPitch = 320;
     static constexpr double cellWidth = 300, cellHeight = 400; // a cell's invisible hit area
-    static constexpr double pictureWidth = 190;    // the picture, scaled uniformly
-    static constexpr double pictureDrop = 30;      // its centre below the hit area's centre
-    static constexpr double frameDrop = 200;       // a frame's centre below its row's top
+    static constexpr double pictureWidth = 190;                // the picture, scaled uniformly
+    static constexpr double pictureDrop = 30;                  // its centre below the hit area's centre
+    static constexpr double frameDrop = 200;                   // a frame's centre below its row's top
     // The window reaches down to _H - _SH, behind the tab bar (107) and the footer slot above
     // it (100): at full scroll the last row ends this far above the footer slot.
     static constexpr double tabBarHeight = 107, footerHeight = 100, bottomMargin = 20;
@@ -32,11 +32,11 @@ public:
     // One cat of the grid. The display tree owns its objects.
     struct cell {
         int id = 0;
-        std::shared_ptr<engine::Group> group;          // origin at the hit area's top-left
-        std::shared_ptr<engine::Rect> hit;             // the invisible hit area
+        std::shared_ptr<engine::Group> group;           // origin at the hit area's top-left
+        std::shared_ptr<engine::Rect> hit;              // the invisible hit area
         std::shared_ptr<engine::DisplayObject> picture; // the icon or the lock
-        bool locked = true;                            // shows the lock picture
-        Listener listener;                             // "chara-set" of its own cat
+        bool locked = true;                             // shows the lock picture
+        Listener listener;                              // "chara-set" of its own cat
     };
 
     // The page made by newPage. It lives as long as its holder keeps it; taking it down (or
@@ -47,12 +47,12 @@ public:
         page(const page&) = delete;
         page& operator=(const page&) = delete;
 
-        std::shared_ptr<engine::Group> group;          // the page (`create`'s result)
+        std::shared_ptr<engine::Group> group; // the page (`create`'s result)
         std::shared_ptr<engine::DisplayObject> background;
         std::shared_ptr<engine::ScrollView> scrollView;
         std::shared_ptr<engine::Group> grid;
         std::vector<std::shared_ptr<engine::DisplayObject>> frames; // bottom row last
-        std::vector<std::shared_ptr<cell>> cells;      // cells[k-1] is cat k
+        std::vector<std::shared_ptr<cell>> cells;                   // cells[k-1] is cat k
 
         // Stops the cells' listening and removes the page from the screen. Safe twice.
         void remove();

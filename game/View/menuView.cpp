@@ -31,9 +31,7 @@ menuView::menuView(App& app) : app_(app) {
     enemyListener_ = makeListener([this](Event& e) { onEnemy(e); });
 }
 
-menuView::~menuView() {
-    app_.require<Model::enemyModel>().removeEventListener(enemyListener_);
-}
+menuView::~menuView() { app_.require<Model::enemyModel>().removeEventListener(enemyListener_); }
 
 std::shared_ptr<engine::Group> menuView::create() {
     if (group_) return group_;

@@ -18,8 +18,8 @@ namespace View {
 
 class menuView : public Module::object {
 public:
-    static constexpr double height = 107;       // the bar; start-up puts its top at _H - 107
-    static constexpr double fadeMs = 100;       // the overlays come and go with this fade
+    static constexpr double height = 107; // the bar; start-up puts its top at _H - 107
+    static constexpr double fadeMs = 100; // the overlays come and go with this fade
     static constexpr std::array<const char*, 4> tabs{"game", "level", "store", "status"};
 
     explicit menuView(App& app);

@@ -47,19 +47,32 @@ void notificationBanner::show(const std::string& message) {
     auto& e = app_.engine();
     group_ = e.stage().newGroup(); // on top of everything the stage holds now
     const std::string body = shortenedText(message, maxCharacters);
-    engine::TextDef textDef{.text = body, .left = left + 24, .top = top + 54, .width = width - 48, .size = 26,
+    engine::TextDef textDef{.text = body,
+                            .left = left + 24,
+                            .top = top + 54,
+                            .width = width - 48,
+                            .size = 26,
                             .color = {255, 255, 255, 255}};
     // The plate fits the text: lay it out first, then put the plate beneath it.
     text_ = group_->newText(textDef);
     const double plateHeight = 54 + text_->height() + 20;
-    auto plate = group_->newRoundedRect({{.left = left, .top = top, .width = width, .height = plateHeight,
-                                          .fill = {34, 30, 44, 238}, .stroke = {255, 214, 120, 255}, .strokeWidth = 3},
+    auto plate = group_->newRoundedRect({{.left = left,
+                                          .top = top,
+                                          .width = width,
+                                          .height = plateHeight,
+                                          .fill = {34, 30, 44, 238},
+                                          .stroke = {255, 214, 120, 255},
+                                          .strokeWidth = 3},
                                          18});
     group_->insert(0, plate);
     plate->addEventListener("touch", swallow_);
     plate->addEventListener("tap", swallow_);
-    group_->newText({.text = app_.g.appTitle, .left = left + 24, .top = top + 14, .size = 24,
-                     .color = {255, 214, 120, 255}, .bold = true});
+    group_->newText({.text = app_.g.appTitle,
+                     .left = left + 24,
+                     .top = top + 14,
+                     .size = 24,
+                     .color = {255, 214, 120, 255},
+                     .bold = true});
     group_->alpha = 0;
     e.transitions.to(group_, {.timeMs = fadeInMs, .alpha = 1.0});
     stay_ = e.timers.after(fadeInMs + stayMs, [this](engine::TimerEvent&) {
@@ -67,12 +80,12 @@ void notificationBanner::show(const std::string& message) {
         if (!group_) return;
         auto leaving = group_;
         app_.engine().transitions.to(leaving, {.timeMs = fadeOutMs, .alpha = 0.0, .onComplete = [this, leaving] {
-            leaving->removeSelf();
-            if (group_ == leaving) {
-                group_.reset();
-                text_.reset();
-            }
-        }});
+                                                   leaving->removeSelf();
+                                                   if (group_ == leaving) {
+                                                       group_.reset();
+                                                       text_.reset();
+                                                   }
+                                               }});
     });
 }
 

@@ -108,11 +108,11 @@ std::shared_ptr<engine::Group> statusView::page::create(engine::Group& parent) {
 
     auto shareButton = [&](const char* name, const Box& box) {
         const std::string type = name;
-        auto b = app.require<Module::btn>().newHiddenRect(*contents, box.left, box.top, box.width, box.height,
-                                                         [&owner, type](engine::TouchEvent&) {
-                                                             owner.dispatchEvent(Event("statusView-share", {{"type", type}}));
-                                                             return true;
-                                                         });
+        auto b = app.require<Module::btn>().newHiddenRect(
+            *contents, box.left, box.top, box.width, box.height, [&owner, type](engine::TouchEvent&) {
+                owner.dispatchEvent(Event("statusView-share", {{"type", type}}));
+                return true;
+            });
         b->name = name;
         return b;
     };
@@ -221,8 +221,7 @@ void statusView::page::onModel(Event& e) {
     const std::string& n = e.name;
     if (n == "score-setTotal") setRow(0, whole(std::floor(e.number("totalScore"))));
     else if (n == "score-setMax") setRow(1, whole(std::floor(e.number("maxScore"))));
-    else if (n == "score-setStartedDate")
-        setRow(2, Module::date_cast(e.text("startedDate")));
+    else if (n == "score-setStartedDate") setRow(2, Module::date_cast(e.text("startedDate")));
     else if (n == "score-setTotalTap") setRow(3, whole(e.number("totalTap")));
     else if (n == "score-setTotalEnemy") setRow(4, whole(e.number("totalEnemy")));
     else if (n == "score-setTotalEnemyAtack") setRow(5, whole(e.number("totalEnemy") - e.number("totalEnemyAtack")));

@@ -23,10 +23,10 @@ namespace View {
 class statusView : public Module::object {
 public:
     // Layout, content units.
-    static constexpr double scrollTop = 103;     // the scroll view's top
+    static constexpr double scrollTop = 103;                     // the scroll view's top
     static constexpr double sheetWidth = 640, sheetHeight = 780; // "status/status.png"
     static constexpr size_t rowCount = 8;
-    static constexpr double rowPitch = 50;       // between two statistics, top to bottom
+    static constexpr double rowPitch = 50; // between two statistics, top to bottom
     static constexpr double valueSize = 32;
     // Below the sheet the page scrolls on this far, so the share buttons clear the tab bar
     // (107) and the footer slot above it (100).
@@ -64,7 +64,7 @@ public:
         std::shared_ptr<engine::Group> group;
         std::shared_ptr<engine::DisplayObject> background;
         std::shared_ptr<engine::ScrollView> scrollView;
-        std::shared_ptr<engine::Group> contents;   // the sheet and what lies on it
+        std::shared_ptr<engine::Group> contents;                  // the sheet and what lies on it
         std::array<std::shared_ptr<engine::Text>, rowCount> rows; // from the top
         std::shared_ptr<engine::Rect> reviewArea;
         std::shared_ptr<engine::Group> twitter, line; // the share buttons

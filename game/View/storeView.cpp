@@ -36,8 +36,8 @@ constexpr double kCardLeft = 20;   // the 600-wide cards and rows
 constexpr Box kFeverCount{380, 192, 170, 66};
 // Teaser banner (620 x 140) and what lies under it.
 constexpr Box kSpHeld{290, 76, 110, 52}, kSpLimit{440, 76, 110, 52};
-constexpr double kNextTeaserTop = 140;  // the next-teaser card (600 x 150), under the banner
-constexpr double kFirstCaseTop = 290;   // the first case row (600 x 130)
+constexpr double kNextTeaserTop = 140; // the next-teaser card (600 x 150), under the banner
+constexpr double kFirstCaseTop = 290;  // the first case row (600 x 130)
 constexpr Box kTeaserName{150, 16, 250, 50}, kTeaserPrice{150, 74, 250, 58}, kTeaserBuy{410, 46, 170, 60};
 constexpr Box kCaseImage{16, 10, 110, 110}, kCaseName{140, 12, 270, 48}, kCasePrice{140, 66, 270, 52},
     kCaseBuy{420, 36, 150, 60};
@@ -177,7 +177,8 @@ std::shared_ptr<storeView::page> storeView::newPage(engine::Group& parent) {
         auto hold = a->newRect(r);
         hold->name = "reserved";
         hold->isVisible = false;
-        if (auto b = app_.require<Module::display>().newImage(*a, g.ImgDir + banner, kBannerLeft, 0)) b->name = "banner";
+        if (auto b = app_.require<Module::display>().newImage(*a, g.ImgDir + banner, kBannerLeft, 0))
+            b->name = "banner";
         y += height + areaGap;
         return a;
     };
@@ -223,12 +224,12 @@ double storeView::addRewardCard(page& p, double y) {
     Module::fitText(*price, kRewardPrice.width, kRewardPrice.height);
 
     // The card's button, sounding on release like every rectangle button.
-    p.rewardButton = app_.require<Module::btn>().newHiddenRect(
-        card, l + kRewardGet.left, kRewardGet.top, kRewardGet.width, kRewardGet.height,
-        [this, offer](engine::TouchEvent&) {
-            app_.require<Model::reward>().appGet(offer);
-            return true;
-        });
+    p.rewardButton =
+        app_.require<Module::btn>().newHiddenRect(card, l + kRewardGet.left, kRewardGet.top, kRewardGet.width,
+                                                  kRewardGet.height, [this, offer](engine::TouchEvent&) {
+                                                      app_.require<Model::reward>().appGet(offer);
+                                                      return true;
+                                                  });
     p.rewardButton->name = "rewardButton";
     return y + kRewardHeight + rewardGap;
 }
@@ -277,8 +278,8 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
         item.costText = lua::textAt(*row, "coinText");
         item.limit = static_cast<int>(lua::numberAt(sp, "limit", lua::numberAt(sp, "box")));
         item.num = static_cast<int>(lua::numberAt(sp, "number"));
-        p.nextTeaserBuy = hitArea(area, kCardLeft + kTeaserBuy.left, top + kTeaserBuy.top, kTeaserBuy.width,
-                                  kTeaserBuy.height);
+        p.nextTeaserBuy =
+            hitArea(area, kCardLeft + kTeaserBuy.left, top + kTeaserBuy.top, kTeaserBuy.width, kTeaserBuy.height);
         p.nextTeaserBuy->name = "nextTeaserBuy";
         page* self = &p;
         p.nextTeaserBuy->on("tap", [this, self, item](engine::TouchEvent&) {
@@ -289,11 +290,11 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
     }
 
     // Held and capacity, side by side on the banner.
-    p.spHeld = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "number")), digits,
-                                kBannerLeft + kSpHeld.cx(), kSpHeld.cy());
+    p.spHeld = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "number")), digits, kBannerLeft + kSpHeld.cx(),
+                                kSpHeld.cy());
     p.spHeld->group->name = "spHeld";
-    p.spLimit = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "limit", lua::numberAt(sp, "box"))),
-                                 digits, kBannerLeft + kSpLimit.cx(), kSpLimit.cy());
+    p.spLimit = numbers.newImage(area, lua::tostring(lua::numberAt(sp, "limit", lua::numberAt(sp, "box"))), digits,
+                                 kBannerLeft + kSpLimit.cx(), kSpLimit.cy());
     p.spLimit->group->name = "spLimit";
 
     // The four cases, bought or not.
@@ -302,7 +303,8 @@ void storeView::drawTeasers(page& p, const nlohmann::ordered_json& data) {
         if (!boxes.is_array() || static_cast<int>(boxes.size()) < k) break;
         const auto& b = boxes[static_cast<size_t>(k - 1)];
         const double top = kFirstCaseTop + (k - 1) * casePitch;
-        if (auto bg = app_.require<Module::display>().newImage(area, app_.g.ImgDir + "store/spItemBg.png", kCardLeft, top))
+        if (auto bg =
+                app_.require<Module::display>().newImage(area, app_.g.ImgDir + "store/spItemBg.png", kCardLeft, top))
             bg->name = "case" + std::to_string(k);
         if (auto pic = picture(area, lua::textAt(b, "image"), kCardLeft + kCaseImage.cx(), top + kCaseImage.cy(), 100))
             pic->name = "caseImage" + std::to_string(k);
@@ -401,11 +403,13 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
     pop->card->x = (g.W - kPopupWidth) / 2;
     pop->card->y = (g.H - kPopupHeight) / 2;
     engine::Group& card = *pop->card;
-    if (auto back = app_.require<Module::display>().newImage(card, g.ImgDir + (teaser ? "store/popup3.png" : "store/popup.png")))
+    if (auto back = app_.require<Module::display>().newImage(
+            card, g.ImgDir + (teaser ? "store/popup3.png" : "store/popup.png")))
         back->name = "cardPicture";
 
     if (!item.image.empty())
-        if (auto pic = picture(card, item.image, kPopupImage.cx(), kPopupImage.cy(), kPopupImage.width)) pic->name = "image";
+        if (auto pic = picture(card, item.image, kPopupImage.cx(), kPopupImage.cy(), kPopupImage.width))
+            pic->name = "image";
     if (!item.name.empty()) {
         auto n = text(card, item.name, 30, kPopupName.cx(), kPopupName.cy());
         n->name = "name";

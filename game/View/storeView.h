@@ -29,7 +29,7 @@ struct storeItem {
     std::string type; // "spitem" (a teaser), "spbox" (a teaser case) or "stage" (a tool)
     int id = 0;
     std::string name, detail, image;
-    double cost = 0;  // cats
+    double cost = 0; // cats
     std::string costText;
     std::optional<int> limit, num; // teasers only; the popup shows neither
 };
@@ -37,27 +37,27 @@ struct storeItem {
 class storeView : public Module::object {
 public:
     // Layout, content units.
-    static constexpr double scrollTop = 103;       // the scroll view's top
-    static constexpr double scrollBottomGap = 20;  // its window ends this far above the screen's bottom
-    static constexpr double areasTop = 70;         // the first area, below the scroll top (+ _SH)
-    static constexpr double rewardGap = 10;        // after the promoted-app card
-    static constexpr double areaGap = 20;          // after each area
+    static constexpr double scrollTop = 103;      // the scroll view's top
+    static constexpr double scrollBottomGap = 20; // its window ends this far above the screen's bottom
+    static constexpr double areasTop = 70;        // the first area, below the scroll top (+ _SH)
+    static constexpr double rewardGap = 10;       // after the promoted-app card
+    static constexpr double areaGap = 20;         // after each area
     static constexpr double feverHeight = 300, spHeight = 860, stageHeight = 380; // reserved
-    static constexpr double casePitch = 140;       // between two teaser-case rows
+    static constexpr double casePitch = 140;                                      // between two teaser-case rows
     // Below the last area the page scrolls on this far, so the tool card clears the tab bar
     // (107) and the footer slot above it (100).
     static constexpr double bottomClearance = 207;
-    static constexpr uint8_t veilAlpha = 210;      // of 255
+    static constexpr uint8_t veilAlpha = 210; // of 255
 
     // One item popup, on the engine's stage above the header and the tab bar.
     struct popup {
         storeItem item;
         std::shared_ptr<engine::Group> group;
         std::shared_ptr<engine::Rect> veil;
-        std::shared_ptr<engine::Group> card;        // origin at the card's top-left
+        std::shared_ptr<engine::Group> card; // origin at the card's top-left
         std::shared_ptr<engine::Text> cost;
         std::shared_ptr<engine::Rect> closeArea;
-        std::shared_ptr<engine::Group> buyButton;   // the invisible gold button
+        std::shared_ptr<engine::Group> buyButton; // the invisible gold button
         bool removed() const { return !group || group->removed(); }
     };
 
@@ -69,21 +69,21 @@ public:
         page(const page&) = delete;
         page& operator=(const page&) = delete;
 
-        std::shared_ptr<engine::Group> group;      // the page (`create`'s result)
+        std::shared_ptr<engine::Group> group; // the page (`create`'s result)
         std::shared_ptr<engine::DisplayObject> background;
         std::shared_ptr<engine::ScrollView> scrollView;
         double rewardTop = 0, feverTop = 0, spTop = 0, stageTop = 0; // in the scroll content
-        std::shared_ptr<engine::Group> rewardCard;  // the promoted-app card, when shown
-        std::shared_ptr<engine::Group> rewardButton; // its invisible button: a visit of the app
-        std::shared_ptr<engine::Group> fever, sp, stage; // the three areas, banner first
+        std::shared_ptr<engine::Group> rewardCard;                   // the promoted-app card, when shown
+        std::shared_ptr<engine::Group> rewardButton;                 // its invisible button: a visit of the app
+        std::shared_ptr<engine::Group> fever, sp, stage;             // the three areas, banner first
         std::shared_ptr<Module::numberRow> feverCount, spHeld, spLimit;
-        std::shared_ptr<engine::Group> spContent;  // everything "sp-getItems" draws
+        std::shared_ptr<engine::Group> spContent;    // everything "sp-getItems" draws
         std::shared_ptr<engine::Rect> nextTeaserBuy; // none with 10 teasers held
         std::array<std::shared_ptr<engine::Rect>, 4> caseBuys;
-        std::shared_ptr<engine::Group> stageCard;  // the offered tool, over the banner
+        std::shared_ptr<engine::Group> stageCard; // the offered tool, over the banner
         std::shared_ptr<engine::Rect> stageBuy;
-        int offeredStage = 0;                      // the tool on the card, 0 for none
-        std::shared_ptr<popup> lastPopup;          // the popup that outcome events refer to
+        int offeredStage = 0;             // the tool on the card, 0 for none
+        std::shared_ptr<popup> lastPopup; // the popup that outcome events refer to
 
         // Stops listening to the models and takes its item popup down (so another can open).
         // The page stays on screen. Safe twice.
@@ -126,11 +126,10 @@ private:
     // The promoted-app card's place at the top of the page; returns the next area's top.
     double addRewardCard(page& p, double y);
     void closePopup(const std::shared_ptr<popup>& pop, bool withSound);
-    std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double size, double cx,
-                                       double cy, double wrap = 0, engine::Color color = ink);
+    std::shared_ptr<engine::Text> text(engine::Group& parent, const std::string& s, double size, double cx, double cy,
+                                       double wrap = 0, engine::Color color = ink);
     std::shared_ptr<engine::Rect> hitArea(engine::Group& parent, double left, double top, double w, double h);
-    engine::DisplayObjectRef picture(engine::Group& parent, const std::string& path, double cx, double cy,
-                                     double fit);
+    engine::DisplayObjectRef picture(engine::Group& parent, const std::string& path, double cx, double cy, double fit);
     void playButton();
     void alert(const std::string& message);
 

@@ -15,10 +15,10 @@ namespace View {
 namespace {
 
 // The third overlay's places, content units from the screen's top-left.
-constexpr double kBottomBand = 140;                      // height of the two bottom blockers
+constexpr double kBottomBand = 140; // height of the two bottom blockers
 constexpr double kBottomLeftRight = 170, kBottomRightLeft = 330;
 constexpr double kTopBlocker = 300;
-constexpr double kLevelLeft = 170, kLevelRight = 310, kLevelBand = 100; // over the level tab
+constexpr double kLevelLeft = 170, kLevelRight = 310, kLevelBand = 100;            // over the level tab
 constexpr double kCatLeft = 320, kCatTop = 100, kCatRight = 620, kCatBottom = 470; // the second cat's cell
 constexpr double kTabArrowLeftOfCentre = 80, kTabArrowAboveBottom = 230;
 constexpr double kCatArrowY = 290, kCatArrowX1 = 280, kCatArrowX2 = 320;
@@ -57,8 +57,7 @@ std::shared_ptr<tutorialView::overlay> tutorialView::open(int number) {
 void tutorialView::close(overlay& o) {
     stopSwing(o);
     if (o.group) o.group->removeSelf();
-    open_.erase(std::remove_if(open_.begin(), open_.end(), [&o](const auto& p) { return p.get() == &o; }),
-                open_.end());
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [&o](const auto& p) { return p.get() == &o; }), open_.end());
 }
 
 std::shared_ptr<engine::Rect> tutorialView::area(engine::Group& parent, double left, double top, double w, double h) {
@@ -93,8 +92,8 @@ void tutorialView::setPage(overlay& o, int pageNumber) {
     const auto& g = app_.g;
     if (o.page) o.page->removeSelf();
     o.pageNumber = pageNumber;
-    o.page = app_.require<Module::display>().newImage(*o.pageGroup, g.ImgDir + "tutorial/" +
-                                                                       std::to_string(pageNumber) + ".png");
+    o.page = app_.require<Module::display>().newImage(*o.pageGroup,
+                                                      g.ImgDir + "tutorial/" + std::to_string(pageNumber) + ".png");
     if (!o.page) return;
     o.page->name = "page";
     o.page->x = g.W / 2;

@@ -17,30 +17,30 @@ namespace View {
 
 class tutorialView : public Module::object {
 public:
-    static constexpr uint8_t veilAlpha = 210;        // of 255
+    static constexpr uint8_t veilAlpha = 210; // of 255
     static constexpr double nextWidth = 380, nextHeight = 100;
-    static constexpr double nextBelow = 220;         // the next area's centre under the page's
-    static constexpr double bobMs = 400;             // each way of the arrow's swing
-    static constexpr double bob = 20;                // content units each way
-    static constexpr double adsDelayMs = 1200;       // after an overlay opens, the ads go down
-    static constexpr double frontDelayMs = 300;      // the third overlay comes back above the cat popup
+    static constexpr double nextBelow = 220;    // the next area's centre under the page's
+    static constexpr double bobMs = 400;        // each way of the arrow's swing
+    static constexpr double bob = 20;           // content units each way
+    static constexpr double adsDelayMs = 1200;  // after an overlay opens, the ads go down
+    static constexpr double frontDelayMs = 300; // the third overlay comes back above the cat popup
     static constexpr int lessonTaps = 15;
-    static constexpr double lessonBlocker = 400;     // the bottom band the lesson blocks
+    static constexpr double lessonBlocker = 400;               // the bottom band the lesson blocks
     static constexpr double lessonTop = 0, lessonBottom = 590; // the play field's tap zone
 
     // The pieces of one overlay. Members that the overlay's phase has no use for stay null.
     struct overlay {
-        int number = 0;                               // 1 to 4
+        int number = 0; // 1 to 4
         std::shared_ptr<engine::Group> group;
-        std::shared_ptr<engine::Group> pageGroup;     // veil, page and next area
-        std::shared_ptr<engine::DisplayObject> page;  // the picture page
-        int pageNumber = 0;                           // 1 to 5
+        std::shared_ptr<engine::Group> pageGroup;    // veil, page and next area
+        std::shared_ptr<engine::DisplayObject> page; // the picture page
+        int pageNumber = 0;                          // 1 to 5
         std::shared_ptr<engine::Rect> next, counter, levelArea, catArea;
         std::shared_ptr<engine::Rect> blockBottom, blockBottomLeft, blockBottomRight, blockTop;
         std::shared_ptr<engine::DisplayObject> arrow;
-        engine::TransitionId step = 0;                // the arrow's running swing
-        int taps = 0;                                 // the lesson's count
-        char phase = 0;                               // the third overlay: 'A' to 'D'
+        engine::TransitionId step = 0; // the arrow's running swing
+        int taps = 0;                  // the lesson's count
+        char phase = 0;                // the third overlay: 'A' to 'D'
         bool removed() const { return !group || group->removed(); }
     };
 

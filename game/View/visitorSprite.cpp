@@ -35,13 +35,19 @@ void visitorSprite::wander(engine::Transitions& transitions, std::mt19937_64& ra
     const double ms = Module::randomInt(random, 3000, 5000);
     const double delay = Module::randomInt(random, 0, 100);
     transitions.cancel(moveTransition_);
-    moveTransition_ = transitions.to(group.lock(), {.timeMs = ms, .delayMs = delay, .x = to,
-                                                    .easing = engine::easing::inOutSine, .onComplete = std::move(arrived)});
+    moveTransition_ = transitions.to(group.lock(), {.timeMs = ms,
+                                                    .delayMs = delay,
+                                                    .x = to,
+                                                    .easing = engine::easing::inOutSine,
+                                                    .onComplete = std::move(arrived)});
 }
 
 void visitorSprite::growAndFade(engine::Transitions& transitions, const std::shared_ptr<engine::Group>& g, double ms,
                                 double scale, std::function<void()> done) {
-    transitions.to(g, {.timeMs = ms, .alpha = 0, .xScale = g->xScale * scale, .yScale = g->yScale * scale,
+    transitions.to(g, {.timeMs = ms,
+                       .alpha = 0,
+                       .xScale = g->xScale * scale,
+                       .yScale = g->yScale * scale,
                        .onComplete = std::move(done)});
 }
 

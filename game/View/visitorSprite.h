@@ -52,9 +52,8 @@ protected:
 
     // A new sprite of record (a visitor with two walking frames, image and image2) for owner, its
     // group named name on top of parent. The sprite lets visitorSprite set its owner_.
-    template <class Sprite, class Owner, class Record>
-    static std::shared_ptr<Sprite> spawn(Owner* owner, Module::display& display, engine::Group& parent,
-                                         const char* name, const Record& record) {
+    template <class Sprite, class Owner, class Record> static std::shared_ptr<Sprite>
+    spawn(Owner* owner, Module::display& display, engine::Group& parent, const char* name, const Record& record) {
         auto s = std::make_shared<Sprite>();
         s->owner_ = owner;
         s->record = record;
@@ -69,8 +68,7 @@ protected:
         return record ? view.create(*record, parent) : nullptr;
     }
     // A view's destructor: every sprite not yet gone goes now.
-    template <class Ref>
-    static void finishAll(const std::vector<Ref>& live) {
+    template <class Ref> static void finishAll(const std::vector<Ref>& live) {
         const auto sprites = live; // each one leaves the list as it finishes
         for (const auto& s : sprites) static_cast<visitorSprite&>(*s).finish();
     }
@@ -88,8 +86,7 @@ protected:
         placed.push_back(s);
     }
     // s leaves both lists (it is gone).
-    template <class Ref>
-    static void forget(std::vector<Ref>& placed, std::vector<Ref>& live, const Ref& s) {
+    template <class Ref> static void forget(std::vector<Ref>& placed, std::vector<Ref>& live, const Ref& s) {
         for (auto* v : {&placed, &live})
             if (auto it = std::find(v->begin(), v->end(), s); it != v->end()) v->erase(it);
     }

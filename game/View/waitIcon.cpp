@@ -50,7 +50,6 @@ waitIcon::waitIcon(App& app, engine::Group& parent, double left, double top, Mod
 
 waitIcon::~waitIcon() { model_.removeEventListener(listener_); }
 
-
 void waitIcon::onModel(Event& e) {
     if (e.name != eventName_) return;
     const std::string phase = e.text("phase");

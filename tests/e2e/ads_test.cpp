@@ -28,7 +28,9 @@ struct Ads : testsupport::GameFixture {
     App& app() { return t.app(); }
     engine::Engine& engine() { return t.engine(); }
     Plugin::ads& ads() { return app().require<Plugin::ads>(); }
-    platform::DesktopAdMob& admob() { return dynamic_cast<platform::DesktopAdMob&>(app().require<Plugin::admob>().plugin()); }
+    platform::DesktopAdMob& admob() {
+        return dynamic_cast<platform::DesktopAdMob&>(app().require<Plugin::admob>().plugin());
+    }
     platform::DesktopChartboost& chartboost() {
         return dynamic_cast<platform::DesktopChartboost&>(app().require<Plugin::chartboost>().plugin());
     }

@@ -31,8 +31,8 @@ TEST(HostileServer, ADeepReplyToEveryStartRequestIsIgnoredAndTheGamePlaysOn) {
     Startup::main(app);
     t.engine().advance(0);
     ASSERT_EQ(t.engine().scenes.current(), Controller::game::sceneName);
-    ASSERT_TRUE(t.pumpUntil([&] { return t.server().count("user/register.php") >= 1 && t.engine().http.running() == 0; },
-                            600));
+    ASSERT_TRUE(
+        t.pumpUntil([&] { return t.server().count("user/register.php") >= 1 && t.engine().http.running() == 0; }, 600));
     t.advance(2000);
     // Answered with status 200, so nothing is retried; nothing of it is kept.
     EXPECT_EQ(t.server().count("user/register.php"), 1u);

@@ -277,7 +277,7 @@ TEST_F(Play, TenMinutesOfFastTappingLeaveNoListenerObjectOrTimerBehind) {
     std::mt19937 random(5);
     for (int i = 0; i < 3000; ++i) { // one tap every 200 ms, anywhere on the field
         engine->tap(random() % 640, 160 + random() % 420);
-        if (i == 1500) engine->tap(569, row); // the fever
+        if (i == 1500) engine->tap(569, row);                                                // the fever
         if (i % 1200 == 610 && field().enemy() && !field().enemy()->leaving()) tapVisitor(); // every other visitor
         play(200);
     }

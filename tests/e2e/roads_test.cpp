@@ -75,7 +75,10 @@ TEST_F(Roads, TheOtherGamesPageIsAPageCardThatKeepsTheGameAway) {
 }
 
 TEST_F(Roads, TheReviewStorePagePaysItsBellOnAReturnAfterMoreThanTenSeconds) {
-    struct Trip { double seconds; int paid; };
+    struct Trip {
+        double seconds;
+        int paid;
+    };
     for (auto [seconds, paid] : {Trip{8, 0}, Trip{11, 1}}) {
         SCOPED_TRACE(seconds);
         app().require<Controller::review>().show();

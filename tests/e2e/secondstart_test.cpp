@@ -41,7 +41,8 @@ TEST(SecondStartE2E, AUrlAndAPushGoToTheRunningGame) {
     testsupport::TempDir run("run");
     std::filesystem::permissions(run.path(), std::filesystem::perms(0700));
     int status = -1;
-    EXPECT_EQ(handedOver(run, "'mikedama://open?x=1'", status), std::vector<std::string>{R"({"open":"mikedama://open?x=1"})"});
+    EXPECT_EQ(handedOver(run, "'mikedama://open?x=1'", status),
+              std::vector<std::string>{R"({"open":"mikedama://open?x=1"})"});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handedOver(run, R"(--push '{"message":"やあ","additionalData":{"discount":5}}')", status),
               std::vector<std::string>{R"({"push":{"additionalData":{"discount":5},"message":"やあ"}})"});

@@ -36,8 +36,10 @@ namespace {
 // The footer on the first network, the full-screen ads on the second (credentials as given).
 std::string adsTable(const std::string& chartboostCredentials) {
     return R"({"hidden_wall":false,"ads":[{"type":"footer","service":"admob","appID":"am-1"},
-        {"type":"interstitial","service":"chartboost")" + chartboostCredentials + R"(},
-        {"type":"rewardedVideo","service":"chartboost")" + chartboostCredentials + R"(}]})";
+        {"type":"interstitial","service":"chartboost")" +
+           chartboostCredentials + R"(},
+        {"type":"rewardedVideo","service":"chartboost")" +
+           chartboostCredentials + R"(}]})";
 }
 
 struct ServerDriven : testsupport::GameFixture {
@@ -46,10 +48,10 @@ struct ServerDriven : testsupport::GameFixture {
     App& app() { return t.app(); }
     engine::Engine& engine() { return t.engine(); }
     double H() { return app().g.H; }
-    void serverFile(const char* name, const std::string& text) {
-        std::ofstream(t.dir() / "server" / name) << text;
+    void serverFile(const char* name, const std::string& text) { std::ofstream(t.dir() / "server" / name) << text; }
+    platform::DesktopAdMob& admob() {
+        return dynamic_cast<platform::DesktopAdMob&>(app().require<Plugin::admob>().plugin());
     }
-    platform::DesktopAdMob& admob() { return dynamic_cast<platform::DesktopAdMob&>(app().require<Plugin::admob>().plugin()); }
     platform::DesktopChartboost& chartboost() {
         return dynamic_cast<platform::DesktopChartboost&>(app().require<Plugin::chartboost>().plugin());
     }
@@ -94,7 +96,8 @@ struct RemotePopupAtRegistration : ServerDriven {
             auto g = std::dynamic_pointer_cast<engine::Group>(c);
             if (!g || !g->isVisible) continue;
             for (const auto& k : g->children())
-                if (auto text = std::dynamic_pointer_cast<engine::Text>(k); text && text->text() == "おしらせ") return g;
+                if (auto text = std::dynamic_pointer_cast<engine::Text>(k); text && text->text() == "おしらせ")
+                    return g;
         }
         return nullptr;
     }
@@ -193,9 +196,9 @@ struct EveryNetworkKind : ServerDriven {
 TEST_F(EveryNetworkKind, EachServiceTheTableNamesStartsAndServesItsSlot) {
     configured();
     EXPECT_TRUE(admob().bannerCard()) << "the first network's banner";
-    ASSERT_TRUE(t.pumpUntil([&] {
-        return t.server().count("ads/slot.html") >= 1 && t.server().count("ads/vorel/zunabi.html") >= 1;
-    }, 600)) << "the web-view slot and the own network's panel ask for their pages";
+    ASSERT_TRUE(t.pumpUntil(
+        [&] { return t.server().count("ads/slot.html") >= 1 && t.server().count("ads/vorel/zunabi.html") >= 1; }, 600))
+        << "the web-view slot and the own network's panel ask for their pages";
     EXPECT_TRUE(app().require<Plugin::chartboost>().initialized);
     tapVideo();
     watch();
@@ -263,10 +266,12 @@ TEST_F(StartUpAsks, ThePushTheReviewPictureTheOfferAndTheShareTemplates) {
     const auto profile = app().g.userInfoData;
     t.relaunch();
     Startup::main(app());
-    ASSERT_TRUE(t.pumpUntil([&] {
-        const auto asked = t.server().requests("store/reward.php");
-        return !asked.empty() && asked.back().fields.count("uid");
-    }, 600));
+    ASSERT_TRUE(t.pumpUntil(
+        [&] {
+            const auto asked = t.server().requests("store/reward.php");
+            return !asked.empty() && asked.back().fields.count("uid");
+        },
+        600));
     const auto asked = t.server().requests("store/reward.php").back();
     EXPECT_EQ(asked.fields.at("uid"), lua::tostring(profile["id"]));
     EXPECT_EQ(asked.fields.at("token"), lua::tostring(profile["token"]));

@@ -28,8 +28,8 @@ std::string slurp(const std::filesystem::path& p) {
 
 // Runs build/mikedama headless with args and a script (written to script.txt unless args name
 // one); returns the exit status, stderr in err. env goes before the command ("NAME=value ...").
-int runMikedama(const testsupport::TempDir& dir, const std::string& args, const std::string& script,
-                std::string& err, const std::string& env = "") {
+int runMikedama(const testsupport::TempDir& dir, const std::string& args, const std::string& script, std::string& err,
+                const std::string& env = "") {
     std::ofstream(dir / "script.txt") << script;
     std::string cmd = "env " + env + " " + std::string(MIKEDAMA_BUILD_DIR) + "/mikedama --headless --documents " +
                       (dir / "docs").string() + " " + args + " 2>" + (dir / "err.txt").string();
@@ -69,8 +69,8 @@ TEST(CommandLine, AScriptPlaysTheGameAndWritesItsState) {
     ASSERT_TRUE(server.start()) << server.error();
     std::string err;
     int rc = runGame(dir,
-                     "# a short game\nwait 1000\ntap 320 600\nshot " + (dir / "a.png").string() +
-                         "\nstate " + (dir / "s.json").string() + "\nexit\n",
+                     "# a short game\nwait 1000\ntap 320 600\nshot " + (dir / "a.png").string() + "\nstate " +
+                         (dir / "s.json").string() + "\nexit\n",
                      err, "--set server_host=" + server.address());
     ASSERT_EQ(rc, 0) << err;
     auto state = nlohmann::json::parse(slurp(dir / "s.json"));
@@ -103,8 +103,8 @@ TEST(CommandLine, TheWindowNeedsADisplay) {
     std::filesystem::create_directories(dir / "run");
     std::filesystem::permissions(dir / "run", std::filesystem::perms(0700));
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= XDG_RUNTIME_DIR=" + (dir / "run").string() +
-                      " " + std::string(MIKEDAMA_BUILD_DIR) +
-                      "/mikedama --documents " + (dir / "docs").string() + " 2>" + (dir / "err.txt").string();
+                      " " + std::string(MIKEDAMA_BUILD_DIR) + "/mikedama --documents " + (dir / "docs").string() +
+                      " 2>" + (dir / "err.txt").string();
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
@@ -221,7 +221,8 @@ TEST(CommandLine, ACacheThatIsNotAFolderIsKeptAsideAndMadeAgain) {
         {"a file", [](const auto& c, const auto&) { std::ofstream(c) << "x"; }},
         {"a FIFO", [](const auto& c, const auto&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
         {"a dangling link", [](const auto& c, const auto& o) { std::filesystem::create_symlink(o / "gone", c); }},
-        {"a link to a folder outside", [](const auto& c, const auto& o) { std::filesystem::create_directory_symlink(o, c); }},
+        {"a link to a folder outside",
+         [](const auto& c, const auto& o) { std::filesystem::create_directory_symlink(o, c); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,10 +5,13 @@ using namespace engine;
 
 TEST_F(EngineTest, AlertsStackAndPressTheTopmost) {
     std::vector<std::string> pressed;
-    e.showAlert({"フィーバー", "フィーバー鈴を持っていないよ！", {"OK"},
-                 [&](int i) { pressed.push_back("first " + std::to_string(i)); }});
-    e.showAlert({"☆フィーバー鈴をゲット！☆", "アプリレビューで☆5をつけてフィーバー鈴をGETしませんか？",
-                 {"☆5をつけてあげる", "今はしない"}, [&](int i) { pressed.push_back("second " + std::to_string(i)); }});
+    e.showAlert({"フィーバー", "フィーバー鈴を持っていないよ！", {"OK"}, [&](int i) {
+                     pressed.push_back("first " + std::to_string(i));
+                 }});
+    e.showAlert({"☆フィーバー鈴をゲット！☆",
+                 "アプリレビューで☆5をつけてフィーバー鈴をGETしませんか？",
+                 {"☆5をつけてあげる", "今はしない"},
+                 [&](int i) { pressed.push_back("second " + std::to_string(i)); }});
     auto shown = e.alerts();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown.back().title, "☆フィーバー鈴をゲット！☆");
@@ -72,7 +75,9 @@ TEST_F(EngineTest, CancelledAlertsCallNothing) {
 }
 
 TEST_F(EngineTest, AnAlertTooLongForTheScreenIsCutAndItsButtonsStayOnScreen) {
-    struct Case { std::string title, message; };
+    struct Case {
+        std::string title, message;
+    };
     std::string push;
     while (push.size() < 21500 * 3) push += "おしらせ、ねこがきたよ！";
     std::string lines;
@@ -107,7 +112,8 @@ TEST_F(EngineTest, AnAlertTooLongForTheScreenIsCutAndItsButtonsStayOnScreen) {
         if (c.title.empty() && c.message == push) {
             const std::string path = (dir / "long_alert.png").string();
             ASSERT_TRUE(e.screenshot(path));
-            if (const char* shots = std::getenv("MIKEDAMA_SHOTS")) e.screenshot((std::filesystem::path(shots) / "long_alert.png").string());
+            if (const char* shots = std::getenv("MIKEDAMA_SHOTS"))
+                e.screenshot((std::filesystem::path(shots) / "long_alert.png").string());
             enginetest::Picture p(path);
             int ink = 0; // dark pixels of the text on the light panel
             for (int y = 200; y < 700; ++y)

@@ -79,10 +79,13 @@ TEST_F(AudioFixture, LoadsByTheGivenNameOrFallsBackFromMp3ToOggThenWav) {
     writeText(dir / "garbage.mp3", "not a sound");
     writeWav(dir / "garbage.wav", 20);
     writeText(dir / "broken.wav", "RIFF....WAVE but nothing else");
-    struct Case { const char* name; const char* file; };
+    struct Case {
+        const char* name;
+        const char* file;
+    };
     for (auto [name, file] : {Case{"put.wav", "put.wav"},
                               {"put.mp3", "put.wav"},
-                              {"PUT.MP3", nullptr},         // the folder is case sensitive
+                              {"PUT.MP3", nullptr},           // the folder is case sensitive
                               {"garbage.mp3", "garbage.wav"}, // undecodable .mp3, then .wav
                               {"broken.wav", nullptr},
                               {"missing.mp3", nullptr},
@@ -114,7 +117,11 @@ TEST_F(AudioFixture, PlaysOnTheFirstFreeUnreservedChannelAndRecordsEachPlay) {
     EXPECT_EQ(audio->play(put, {.channel = -1}), 0);
 
     ASSERT_EQ(audio->played().size(), 3u);
-    struct Row { const char* name; int channel, loops; double atMs; };
+    struct Row {
+        const char* name;
+        int channel, loops;
+        double atMs;
+    };
     const Row rows[] = {{"loop.wav", 3, -1, 500}, {"put.mp3", 4, 0, 750}, {"put.mp3", 1, 2, 750}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -161,8 +168,12 @@ TEST_F(AudioFixture, StopEndsAPlayAtOnceAndTellsItsListenerOnlyFromPump) {
 TEST_F(AudioFixture, ReplacingAChannelStopsWhatPlayedThereAndKeepsTheNewPlay) {
     engine::Sound loop = audio->loadSound(path("loop.wav"));
     std::vector<std::pair<int, bool>> done; // which play, completed
-    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) { done.push_back({1, c.completed}); }});
-    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) { done.push_back({2, c.completed}); }});
+    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) {
+                           done.push_back({1, c.completed});
+                       }});
+    audio->play(loop, {.channel = 5, .loops = -1, .onComplete = [&](const auto& c) {
+                           done.push_back({2, c.completed});
+                       }});
     audio->pump();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], std::make_pair(1, false));
@@ -178,11 +189,11 @@ TEST_F(AudioFixture, ASoundThatEndsIsDeliveredOnTheGameThreadFromPump) {
     std::vector<engine::AudioCompletion> done;
     std::thread::id game = std::this_thread::get_id();
     int ch = audio->play(put, {.onComplete = [&](const auto& c) {
-        EXPECT_EQ(std::this_thread::get_id(), game);
-        done.push_back(c);
-        // A listener may start the next sound at once, even on the same channel.
-        audio->play(put, {.channel = c.channel});
-    }});
+                             EXPECT_EQ(std::this_thread::get_id(), game);
+                             done.push_back(c);
+                             // A listener may start the next sound at once, even on the same channel.
+                             audio->play(put, {.channel = c.channel});
+                         }});
     ASSERT_NE(ch, 0);
     playOut(put);
     ASSERT_EQ(done.size(), 1u);
@@ -202,7 +213,9 @@ TEST_F(AudioFixture, AStreamOccupiesItsChannelAndOnlyOneStreamPlays) {
     ASSERT_TRUE(fever);
     EXPECT_FALSE(audio->loadStream(path("missing.mp3")));
     std::vector<std::pair<int, bool>> done;
-    int a = audio->play(home, {.loops = -1, .onComplete = [&](const auto& c) { done.push_back({c.channel, c.completed}); }});
+    int a = audio->play(home, {.loops = -1, .onComplete = [&](const auto& c) {
+                                   done.push_back({c.channel, c.completed});
+                               }});
     int b = audio->play(fever, {.loops = -1});
     ASSERT_NE(a, 0);
     ASSERT_NE(b, 0);
@@ -319,7 +332,11 @@ namespace {
 // The generated effects are written at the device's format; mono files at other rates still
 // load. Either way one play lasts what the file holds.
 TEST_F(AudioFixture, EffectsAtTheDeviceFormatOrAnyOtherLastWhatTheFileHolds) {
-    struct Case { const char* name; uint32_t rate; uint16_t channels; };
+    struct Case {
+        const char* name;
+        uint32_t rate;
+        uint16_t channels;
+    };
     for (auto c : {Case{"device.wav", engine::deviceFormat::frequency, engine::deviceFormat::channels},
                    Case{"mono22.wav", 22050, 1}, Case{"mono44.wav", 44100, 1}}) {
         SCOPED_TRACE(c.name);

@@ -80,10 +80,10 @@ TEST_F(EngineTest, AMaskShowsWhiteHidesBlackAndLetsGreyThroughInPart) {
     auto shot = engine::capture(e.display, *stage.child(0)->parent());
     ASSERT_NE(shot, nullptr);
     SDL_Surface* s = shot.get();
-    expectNear(at(s, 100 + 70, 100 + 50), {255, 0, 0}, 2);                  // white: shown
-    expectNear(at(s, 100 + 100, 100 + 50), {128, 0, 127}, 4);                // grey: half
-    expectNear(at(s, 100 + 130, 100 + 50), {0, 0, 255}, 2);                  // black: hidden
-    expectNear(at(s, 100 + 20, 100 + 50), {0, 0, 255}, 2);                   // outside the mask
+    expectNear(at(s, 100 + 70, 100 + 50), {255, 0, 0}, 2);    // white: shown
+    expectNear(at(s, 100 + 100, 100 + 50), {128, 0, 127}, 4); // grey: half
+    expectNear(at(s, 100 + 130, 100 + 50), {0, 0, 255}, 2);   // black: hidden
+    expectNear(at(s, 100 + 20, 100 + 50), {0, 0, 255}, 2);    // outside the mask
     expectNear(at(s, 100 + 70, 100 + 30), {0, 0, 255}, 2);
 
     g->setMask(nullptr);

@@ -19,9 +19,16 @@ void expectBounds(const Bounds& b, double x0, double y0, double x1, double y1) {
 } // namespace
 
 TEST(ContentHeight, FollowsTallWindowsAndLetterboxesWideOnes) {
-    struct Case { int w, h, contentH; };
-    for (auto [w, h, contentH] : {Case{640, 1136, 1136}, {320, 568, 1136}, {1080, 1920, 1138}, {1080, 2340, 1387},
-                                  {750, 1334, 1138}, {768, 1024, 1136}, {1920, 1080, 1136}}) {
+    struct Case {
+        int w, h, contentH;
+    };
+    for (auto [w, h, contentH] : {Case{640, 1136, 1136},
+                                  {320, 568, 1136},
+                                  {1080, 1920, 1138},
+                                  {1080, 2340, 1387},
+                                  {750, 1334, 1138},
+                                  {768, 1024, 1136},
+                                  {1920, 1080, 1136}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         EngineConfig c;
         c.windowWidth = w;
@@ -59,16 +66,21 @@ TEST_F(EngineTest, ChildrenArePlacedFromTheirGroupsOrigin) {
 }
 
 TEST_F(EngineTest, AnchorsAndReferencePoints) {
-    struct Case { double ax, ay; bool keep; double x0, y0; };
+    struct Case {
+        double ax, ay;
+        bool keep;
+        double x0, y0;
+    };
     // A 100 x 50 rect with its top-left at (10, 20): x, y = (60, 45).
-    for (auto c : {Case{0, 0, false, 60, 45}, {1, 1, false, -40, -5}, {0, 0, true, 10, 20}, {1, 0.5, true, 10, 20},
+    for (auto c : {Case{0, 0, false, 60, 45},
+                   {1, 1, false, -40, -5},
+                   {0, 0, true, 10, 20},
+                   {1, 0.5, true, 10, 20},
                    {0.5, 1, true, 10, 20}}) {
         SCOPED_TRACE(std::to_string(c.ax) + "," + std::to_string(c.ay) + (c.keep ? " keep" : " move"));
         auto r = stage.newRect(rect(10, 20, 100, 50));
-        if (c.keep)
-            r->setReferencePoint(c.ax, c.ay);
-        else
-            r->setAnchor(c.ax, c.ay);
+        if (c.keep) r->setReferencePoint(c.ax, c.ay);
+        else r->setAnchor(c.ax, c.ay);
         const Bounds b = r->contentBounds();
         EXPECT_NEAR(b.xMin, c.x0, 1e-9);
         EXPECT_NEAR(b.yMin, c.y0, 1e-9);
@@ -269,12 +281,17 @@ TEST_F(EngineTest, WhatLiesUnderAnOpaqueFullScreenPageNeitherDrawsNorAsksForARed
         const char* what;
         std::function<void()> make, undo;
     };
-    for (auto& c : {Case{"fading", [&] { background->alpha = 0.5; }, [&] { background->alpha = 1; }},
-                    Case{"translucent", [&] { background->setFillColor({0, 0, 255, 200}); },
-                         [&] { background->setFillColor({0, 0, 255, 255}); }},
-                    Case{"short of the screen", [&] { background->setSize(W, H - 1); },
-                         [&] { background->setSize(W, H); }},
-                    Case{"hidden", [&] { page->isVisible = false; }, [&] { page->isVisible = true; }}}) {
+    for (auto& c :
+         {Case{"fading", [&] { background->alpha = 0.5; }, [&] { background->alpha = 1; }},
+          Case{"translucent",
+               [&] {
+                   background->setFillColor({0, 0, 255, 200});
+               },
+               [&] {
+                   background->setFillColor({0, 0, 255, 255});
+               }},
+          Case{"short of the screen", [&] { background->setSize(W, H - 1); }, [&] { background->setSize(W, H); }},
+          Case{"hidden", [&] { page->isVisible = false; }, [&] { page->isVisible = true; }}}) {
         SCOPED_TRACE(c.what);
         c.make();
         e.display.render();

@@ -72,19 +72,20 @@ TEST_F(Frames, AChangeThatShowsIsDrawn) {
         const char* what;
         std::function<void()> change;
     };
-    for (auto& c : {Case{"moved", [&] { box->x += 1; }},
-                    Case{"moved a fraction", [&] { box->y += 0.25; }},
-                    Case{"faded", [&] { picture->alpha = 0.5; }},
-                    Case{"faded back", [&] { picture->alpha = 1; }},
-                    Case{"recoloured", [&] { box->setFillColor({10, 200, 200, 255}); }},
-                    Case{"tinted", [&] { picture->setFillColor({255, 0, 0, 255}); }},
+    for (auto& c : {Case{"moved", [&] { box->x += 1; }}, Case{"moved a fraction", [&] { box->y += 0.25; }},
+                    Case{"faded", [&] { picture->alpha = 0.5; }}, Case{"faded back", [&] { picture->alpha = 1; }},
+                    Case{"recoloured",
+                         [&] {
+                             box->setFillColor({10, 200, 200, 255});
+                         }},
+                    Case{"tinted",
+                         [&] {
+                             picture->setFillColor({255, 0, 0, 255});
+                         }},
                     Case{"re-texted, same size", [&] { label->setText("13"); }},
-                    Case{"re-texted back", [&] { label->setText("12"); }},
-                    Case{"scaled", [&] { group->xScale = 1.5; }},
-                    Case{"rotated", [&] { box->rotation = 10; }},
-                    Case{"hidden", [&] { group->isVisible = false; }},
-                    Case{"shown", [&] { group->isVisible = true; }},
-                    Case{"removed", [&] { picture->removeSelf(); }},
+                    Case{"re-texted back", [&] { label->setText("12"); }}, Case{"scaled", [&] { group->xScale = 1.5; }},
+                    Case{"rotated", [&] { box->rotation = 10; }}, Case{"hidden", [&] { group->isVisible = false; }},
+                    Case{"shown", [&] { group->isVisible = true; }}, Case{"removed", [&] { picture->removeSelf(); }},
                     Case{"a new object", [&] { picture = makePicture(); }},
                     Case{"a page comes over the scene",
                          [&] {
@@ -109,7 +110,8 @@ TEST_F(Frames, AChangeThatShowsIsDrawn) {
 TEST_F(Frames, NothingIsClearedUnderAPageOverTheWholeScreen) {
     auto clears = [&] {
         const auto& ops = e.display.drawn().ops();
-        return std::count_if(ops.begin(), ops.end(), [](const DrawList::Op& op) { return op.kind == DrawList::Op::Kind::Clear; });
+        return std::count_if(ops.begin(), ops.end(),
+                             [](const DrawList::Op& op) { return op.kind == DrawList::Op::Kind::Clear; });
     };
     EXPECT_EQ(clears(), 1);
     page = e.display.sceneLayer().newRect(rect(0, 0, e.contentWidth(), e.contentHeight(), {90, 90, 90, 255}));
@@ -133,14 +135,39 @@ TEST_F(Frames, AFrameThatLooksTheSameIsNotDrawn) {
         std::function<void()> change;
     };
     for (auto& c : {Case{"nothing", [] {}},
-                    Case{"moved and back", [&] { box->x += 3; box->x -= 3; }},
-                    Case{"faded out and back", [&] { picture->alpha = 0; picture->alpha = 1; }},
+                    Case{"moved and back",
+                         [&] {
+                             box->x += 3;
+                             box->x -= 3;
+                         }},
+                    Case{"faded out and back",
+                         [&] {
+                             picture->alpha = 0;
+                             picture->alpha = 1;
+                         }},
                     Case{"the same text again", [&] { label->setText("12"); }},
-                    Case{"the same colour again", [&] { box->setFillColor({200, 30, 30, 255}); }},
-                    Case{"made anew as it was", [&] { group->removeSelf(); group = makeGroup(); }},
-                    Case{"moved while invisible", [&] { group->isVisible = false; e.display.render(); group->x += 5; }},
-                    Case{"moved at alpha 0", [&] { group->isVisible = true; group->alpha = 0; e.display.render();
-                                                   group->y += 5; }},
+                    Case{"the same colour again",
+                         [&] {
+                             box->setFillColor({200, 30, 30, 255});
+                         }},
+                    Case{"made anew as it was",
+                         [&] {
+                             group->removeSelf();
+                             group = makeGroup();
+                         }},
+                    Case{"moved while invisible",
+                         [&] {
+                             group->isVisible = false;
+                             e.display.render();
+                             group->x += 5;
+                         }},
+                    Case{"moved at alpha 0",
+                         [&] {
+                             group->isVisible = true;
+                             group->alpha = 0;
+                             e.display.render();
+                             group->y += 5;
+                         }},
                     Case{"moved beneath an opaque page", [&] {
                              auto under = e.display.sceneLayer().newRect(rect(0, 0, 50, 50, {200, 0, 200, 255}));
                              page = e.display.sceneLayer().newRect(
@@ -236,8 +263,9 @@ TEST(WindowFrames, OnlyAChangedFramePresents) {
 TEST(WindowRenderer, AnOpenGlOnTheCpuIsToldApart) {
     for (const char* cpu : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"})
         EXPECT_TRUE(glDrawsOnCpu(cpu)) << cpu;
-    for (const char* gpu : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)",
-                            "NVIDIA GeForce GTX 1060/PCIe/SSE2", ""})
+    for (const char* gpu :
+         {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)",
+          "NVIDIA GeForce GTX 1060/PCIe/SSE2", ""})
         EXPECT_FALSE(glDrawsOnCpu(gpu)) << gpu;
 }
 

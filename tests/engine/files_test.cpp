@@ -49,21 +49,26 @@ TEST_F(Files, OnlyRegularFilesInsideTheFolderAreRead) {
         State state;
         const char* text;
     };
-    for (auto [path, state, text] : {Case{"save.json", State::File, "{}"}, {"missing.json", State::Missing, ""},
-                                     {"sub/missing.json", State::Missing, ""}, {"save.json/x", State::Missing, ""},
-                                     {"folder.json", State::NotAFile, ""}, {"fifo.json", State::NotAFile, ""},
-                                     {"out.json", State::Outside, ""}, {"zero.json", State::Outside, ""},
-                                     {"dangling-out.json", State::Outside, ""}, {"outdir/secret.txt", State::Outside, ""},
-                                     {"../outside/secret.txt", State::Outside, ""}, {"/etc/passwd", State::Outside, ""},
-                                     {"alias.json", State::File, "{}"}, {"dangling-in.json", State::Missing, ""},
+    for (auto [path, state, text] : {Case{"save.json", State::File, "{}"},
+                                     {"missing.json", State::Missing, ""},
+                                     {"sub/missing.json", State::Missing, ""},
+                                     {"save.json/x", State::Missing, ""},
+                                     {"folder.json", State::NotAFile, ""},
+                                     {"fifo.json", State::NotAFile, ""},
+                                     {"out.json", State::Outside, ""},
+                                     {"zero.json", State::Outside, ""},
+                                     {"dangling-out.json", State::Outside, ""},
+                                     {"outdir/secret.txt", State::Outside, ""},
+                                     {"../outside/secret.txt", State::Outside, ""},
+                                     {"/etc/passwd", State::Outside, ""},
+                                     {"alias.json", State::File, "{}"},
+                                     {"dangling-in.json", State::Missing, ""},
                                      {"big.json", State::TooLarge, ""}}) {
         SCOPED_TRACE(path);
         const auto r = engine::files::read(root, path, 64);
         EXPECT_EQ(r.state, state) << engine::files::describe(r.state);
         EXPECT_EQ(r.text, text);
-        if (state != State::TooLarge) {
-            EXPECT_EQ(engine::files::probe(root, path), state);
-        }
+        if (state != State::TooLarge) { EXPECT_EQ(engine::files::probe(root, path), state); }
     }
     EXPECT_EQ(engine::files::read(root, "big.json", 100).state, State::File); // the cap itself is allowed
 }
@@ -86,7 +91,8 @@ TEST_F(Files, WhatStandsInAFilesPlaceIsKeptAsideAndTheWriteGoesOn) {
         std::function<void(const fs::path&)> make;
     };
     const std::vector<Case> cases = {
-        {"a folder with a file in it", [&](const fs::path& p) { dir.write((p / "keep.txt").lexically_relative(dir.path()), "kept"); }},
+        {"a folder with a file in it",
+         [&](const fs::path& p) { dir.write((p / "keep.txt").lexically_relative(dir.path()), "kept"); }},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"a link to a file outside", [&](const fs::path& p) { fs::create_symlink(outside / "secret.txt", p); }},
         {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
@@ -108,9 +114,7 @@ TEST_F(Files, WhatStandsInAFilesPlaceIsKeptAsideAndTheWriteGoesOn) {
         EXPECT_EQ(fs::symlink_status(root / aside).type(), before); // moved as it was, a link as a link
         EXPECT_EQ(outside.read("secret.txt"), "root:x:0:0:root:/root:/bin/bash\n");
         EXPECT_FALSE(fs::exists(outside / "new.txt"));
-        if (before == fs::file_type::directory) {
-            EXPECT_EQ(dir.read("root/" + aside + "/keep.txt"), "kept");
-        }
+        if (before == fs::file_type::directory) { EXPECT_EQ(dir.read("root/" + aside + "/keep.txt"), "kept"); }
     }
     // A folder of the path that leads out is refused, nothing moved.
     fs::create_directory_symlink(outside.path(), root / "outdir");
@@ -129,18 +133,23 @@ TEST_F(Files, StaleTemporariesOfDeadWritersGoAtStart) {
     const std::string dead = std::to_string(never);
     const std::string alive = std::to_string(::getppid());
     const std::string self = std::to_string(::getpid());
-    for (const std::string& name : std::vector<std::string>{".scoreData.json.tmp-" + dead + "-0", ".local_notifications.json.tmp-" + dead,
-                                   ".stage.json.tmp-" + alive + "-3", ".stage.json.tmp-" + self + "-1",
-                                   "scoreData.json.tmp-" + dead + "-0", ".x.tmp-" + dead + "-a", "save.json"})
+    for (const std::string& name :
+         std::vector<std::string>{".scoreData.json.tmp-" + dead + "-0", ".local_notifications.json.tmp-" + dead,
+                                  ".stage.json.tmp-" + alive + "-3", ".stage.json.tmp-" + self + "-1",
+                                  "scoreData.json.tmp-" + dead + "-0", ".x.tmp-" + dead + "-a", "save.json"})
         dir.write("root/" + name, "x");
     fs::create_directory(root / (".dir.tmp-" + dead + "-0"));
     EXPECT_EQ(engine::files::removeStaleTemporaries(root), 2u);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(root)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    std::vector<std::string> kept{".dir.tmp-" + dead + "-0", ".stage.json.tmp-" + alive + "-3",
-                                  ".stage.json.tmp-" + self + "-1", ".x.tmp-" + dead + "-a", "save.json",
-                                  "scoreData.json.tmp-" + dead + "-0", "sub"};
+    std::vector<std::string> kept{".dir.tmp-" + dead + "-0",
+                                  ".stage.json.tmp-" + alive + "-3",
+                                  ".stage.json.tmp-" + self + "-1",
+                                  ".x.tmp-" + dead + "-a",
+                                  "save.json",
+                                  "scoreData.json.tmp-" + dead + "-0",
+                                  "sub"};
     std::sort(kept.begin(), kept.end()); // the two process ids sort either way
     EXPECT_EQ(left, kept);
 }
@@ -209,11 +218,13 @@ TEST_F(Files, WhatStandsInALocksOrAFoldersPlaceIsKeptAside) {
                   engine::files::FolderLock::Result::Taken)
             << error;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / ".lock")));
-        if (lockWas == fs::file_type::regular) EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".lock.corrupt-1700000000")));
+        if (lockWas == fs::file_type::regular)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".lock.corrupt-1700000000")));
         else EXPECT_EQ(fs::symlink_status(root / ".lock.corrupt-1700000000").type(), lockWas);
         ASSERT_TRUE(engine::files::makeRealFolder(root, ".cache", 1700000000));
         EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / ".cache")));
-        if (cacheWas == fs::file_type::directory) EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".cache.corrupt-1700000000")));
+        if (cacheWas == fs::file_type::directory)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root / ".cache.corrupt-1700000000")));
         else EXPECT_EQ(fs::symlink_status(root / ".cache.corrupt-1700000000").type(), cacheWas);
         std::vector<std::string> there;
         for (const auto& e : fs::directory_iterator(outside.path())) there.push_back(e.path().filename().string());

@@ -43,9 +43,15 @@ TEST_F(EngineTest, TopmostFirstAndTrueStopsOnlyItsOwnStream) {
 }
 
 TEST_F(EngineTest, VisibilityAndAlphaDecideHits) {
-    struct Case { const char* name; double alpha; bool visible, hitTestable, hit; };
-    for (auto c : {Case{"shown", 1, true, false, true}, {"alpha 0", 0, true, false, true},
-                   {"invisible", 1, false, false, false}, {"invisible, hit-testable", 1, false, true, true}}) {
+    struct Case {
+        const char* name;
+        double alpha;
+        bool visible, hitTestable, hit;
+    };
+    for (auto c : {Case{"shown", 1, true, false, true},
+                   {"alpha 0", 0, true, false, true},
+                   {"invisible", 1, false, false, false},
+                   {"invisible, hit-testable", 1, false, true, true}}) {
         SCOPED_TRACE(c.name);
         auto r = stage.newRect(rect(0, 0, 100, 100));
         r->alpha = c.alpha;
@@ -104,7 +110,10 @@ TEST_F(EngineTest, WhatTakesNoTouchesIsPassedOverWithAllItHolds) {
 }
 
 TEST_F(EngineTest, ATapNeedsTheFingerToEndNearWhereItBegan) {
-    struct Case { double dx, dy; bool tap; };
+    struct Case {
+        double dx, dy;
+        bool tap;
+    };
     for (auto c : {Case{0, 0, true}, {6, 6, true}, {10, 0, true}, {11, 0, false}, {0, -30, false}}) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         int taps = 0;

@@ -11,15 +11,18 @@ std::string nested(int depth, char open = '[', char close = ']') {
 }
 
 TEST(JsonDoor, RefusesValuesNestedPastTheBound) {
-    struct Case { std::string text; bool ok; };
+    struct Case {
+        std::string text;
+        bool ok;
+    };
     const Case cases[] = {
         {nested(64), true},
         {nested(65), false},
-        {nested(60000), false},                                 // the 120 KB reply that crashed
-        {R"({"a":)" + nested(70) + "}", false},                 // objects count as levels too
-        {R"({"s":")" + std::string(200, '[') + R"("})", true},  // brackets in strings don't
-        {R"({"s":"\"[[[[\"","t":[1,2]})", true},                // nor behind escaped quotes
-        {"{\"a\":1", false},                                    // shallow but broken
+        {nested(60000), false},                                // the 120 KB reply that crashed
+        {R"({"a":)" + nested(70) + "}", false},                // objects count as levels too
+        {R"({"s":")" + std::string(200, '[') + R"("})", true}, // brackets in strings don't
+        {R"({"s":"\"[[[[\"","t":[1,2]})", true},               // nor behind escaped quotes
+        {"{\"a\":1", false},                                   // shallow but broken
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));

@@ -17,7 +17,10 @@
 namespace {
 
 TEST(NativeOpenURL, OpensOnlyHttpAndHttpsWithAHost) {
-    struct Case { const char* url; bool ok; };
+    struct Case {
+        const char* url;
+        bool ok;
+    };
     for (auto [url, ok] : {Case{"http://example.com", true},
                            {"https://example.com/store.php?uid=1&token=x#top", true},
                            {"HTTPS://Example.com/", true},

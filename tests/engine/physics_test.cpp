@@ -43,7 +43,8 @@ struct PhysicsFixture : ::testing::Test {
         return root->newRect(def);
     }
     // A falling cat's box: 160 by 52, filtered to hit the floor only.
-    engine::BodyId addCat(const std::shared_ptr<engine::DisplayObject>& object, engine::CollisionListener listener = {}) {
+    engine::BodyId addCat(const std::shared_ptr<engine::DisplayObject>& object,
+                          engine::CollisionListener listener = {}) {
         engine::BodyDef def;
         def.width = 160;
         def.height = 52;
@@ -93,14 +94,17 @@ TEST_F(PhysicsFixture, ABoxFallsOntoTheFloorComesToRestAndLandsOnce) {
 
 // A free-falling body gains g/60 of speed on every fixed step, so its speed counts the steps.
 TEST_F(PhysicsFixture, StepsOnAFixedSixtiethOfASecondWithAtMostFourAFrame) {
-    struct Case { std::vector<double> framesMs; int steps; };
+    struct Case {
+        std::vector<double> framesMs;
+        int steps;
+    };
     const Case cases[] = {{{kFrameMs}, 1},
                           {{10}, 0},
                           {{10, 10}, 1},
                           {{8, 8, 8, 8}, 1},
                           {{kFrameMs, kFrameMs, kFrameMs}, 3},
                           {{50}, 3},
-                          {{1000}, 4},            // a stall runs four steps and drops the rest
+                          {{1000}, 4}, // a stall runs four steps and drops the rest
                           {{1000, 10}, 4},
                           {{0, -5, std::numeric_limits<double>::quiet_NaN()}, 0}};
     for (const Case& c : cases) {
@@ -242,7 +246,10 @@ TEST_F(PhysicsFixture, AnObjectTheGameMovesCarriesItsBodyAndTypesAndVelocitiesAp
 }
 
 TEST_F(PhysicsFixture, ShapesWithoutSizeGetNoBody) {
-    struct Case { engine::BodyShape shape; double w, h, r; };
+    struct Case {
+        engine::BodyShape shape;
+        double w, h, r;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (auto [shape, w, h, r] : {Case{engine::BodyShape::Box, 0, 10, 0},
                                   {engine::BodyShape::Box, 10, -1, 0},

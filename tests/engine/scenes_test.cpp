@@ -10,9 +10,8 @@ struct Recorder : Scene {
     std::vector<std::string>& log;
     explicit Recorder(std::vector<std::string>& l) : log(l) {}
     void note(const char* what, SceneEvent& e) {
-        log.push_back(sceneName() + ":" + what + (e.name == "show" || e.name == "hide"
-                                                      ? (e.phase == ScenePhase::Will ? "-will" : "-did")
-                                                      : ""));
+        log.push_back(sceneName() + ":" + what +
+                      (e.name == "show" || e.name == "hide" ? (e.phase == ScenePhase::Will ? "-will" : "-did") : ""));
     }
     void create(SceneEvent& e) override {
         note("create", e);

@@ -20,7 +20,8 @@ TEST(SystemEvents, StartThenTheLaunchUrl) {
     e.runtime.addSystem(log.listener);
     e.advance(0);
     e.advance(100);
-    EXPECT_EQ(log.events, (std::vector<std::string>{"applicationStart", "applicationOpen mikedama://reward?session=1"}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"applicationStart", "applicationOpen mikedama://reward?session=1"}));
 }
 
 TEST_F(EngineTest, SuspendStopsTheEngineButNotTheWorld) {
@@ -73,8 +74,8 @@ TEST_F(EngineTest, FramesRunInOrderAtSixtyPerSecond) {
 TEST_F(EngineTest, WaitsOfWholeMillisecondsEndExactlyWhereTheySay) {
     e.clock.setWall(1700000000);
     std::vector<double> dts;
-    auto frame = std::make_shared<std::function<void(const FrameEvent&)>>(
-        [&](const FrameEvent& f) { dts.push_back(f.dtMs); });
+    auto frame =
+        std::make_shared<std::function<void(const FrameEvent&)>>([&](const FrameEvent& f) { dts.push_back(f.dtMs); });
     e.runtime.addEnterFrame(frame);
     e.advance(1000);
     EXPECT_EQ(e.clock.nowMs(), 1000.0); // not 999.9999999999991

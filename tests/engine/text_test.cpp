@@ -46,19 +46,26 @@ bool someFontHas(uint32_t codePoint) {
 TEST_F(EngineTest, JapaneseLinesBreakWhereTheLineBreakingRulesAllow) {
     // Each box is as wide as `fits`: the next character would overflow, and the rules decide
     // where the line ends instead.
-    struct Case { const char* text; const char* fits; std::vector<std::string> lines; };
+    struct Case {
+        const char* text;
+        const char* fits;
+        std::vector<std::string> lines;
+    };
     const Case cases[] = {
         // An exclamation mark never starts a line: its word goes down with it.
-        {"シェアしてフィーバー鈴をGETしよう！", "シェアしてフィーバー鈴をGETしよう",
+        {"シェアしてフィーバー鈴をGETしよう！",
+         "シェアしてフィーバー鈴をGETしよう",
          {"シェアしてフィーバー鈴をGETしよ", "う！"}},
-        {"シェアしてフィーバー鈴をGETしよう！！", "シェアしてフィーバー鈴をGETしよう！",
+        {"シェアしてフィーバー鈴をGETしよう！！",
+         "シェアしてフィーバー鈴をGETしよう！",
          {"シェアしてフィーバー鈴をGETしよ", "う！！"}},
         // Nor a full stop or a closing bracket; an opening bracket never ends one.
         {"ねこが来た。", "ねこが来た", {"ねこが来", "た。"}},
         {"「みけ」だよ", "「みけ", {"「み", "け」だ", "よ"}},
         {"ねこ「みけ」", "ねこ「", {"ねこ", "「み", "け」"}},
         // A hashtag stays whole: the line breaks at the space before it.
-        {"「ころりんみけだま！」 #ころりんみけだま", "「ころりんみけだま！」 #ころりん",
+        {"「ころりんみけだま！」 #ころりんみけだま",
+         "「ころりんみけだま！」 #ころりん",
          {"「ころりんみけだま！」 ", "#ころりんみけだま"}},
         // Latin words break at spaces only.
         {"tap the cat to collect", "tap the cat", {"tap the cat ", "to collect"}},
@@ -100,7 +107,8 @@ TEST_F(EngineTest, TheShareInvitationWrapsWithNoLineOpeningOnAMark) {
     auto t = stage.newText(d);
     ASSERT_EQ(t->lines().size(), 2u);
     EXPECT_TRUE(e.screenshot((dir / "share_invitation.png").string()));
-    if (const char* shots = std::getenv("MIKEDAMA_SHOTS")) e.screenshot((std::filesystem::path(shots) / "share_invitation.png").string());
+    if (const char* shots = std::getenv("MIKEDAMA_SHOTS"))
+        e.screenshot((std::filesystem::path(shots) / "share_invitation.png").string());
 }
 
 TEST_F(EngineTest, ACharacterNoFontHasIsLeftOutAndOneAnotherFontHasIsDrawn) {
@@ -108,8 +116,12 @@ TEST_F(EngineTest, ACharacterNoFontHasIsLeftOutAndOneAnotherFontHasIsDrawn) {
     plain.text = "ねこ";
     plain.size = 28;
     const double bare = e.display.measureText(plain).width;
-    struct Case { const char* text; uint32_t codePoint; };
-    for (auto [text, codePoint] : {Case{"ね\U0010FFFDこ", 0x10FFFD}, {"ね\U0001F600こ", 0x1F600}, {"ね\U0001F408こ", 0x1F408}}) {
+    struct Case {
+        const char* text;
+        uint32_t codePoint;
+    };
+    for (auto [text, codePoint] :
+         {Case{"ね\U0010FFFDこ", 0x10FFFD}, {"ね\U0001F600こ", 0x1F600}, {"ね\U0001F408こ", 0x1F408}}) {
         SCOPED_TRACE(codePoint);
         TextDef d = plain;
         d.text = text;
@@ -141,9 +153,17 @@ TEST_F(EngineTest, ACharacterNoFontHasIsLeftOutAndOneAnotherFontHasIsDrawn) {
 }
 
 TEST_F(EngineTest, SizesAreBroughtIntoRange) {
-    struct Case { double size; int px; };
-    for (auto [size, px] : {Case{std::nan(""), Fonts::kMinPx}, {-5, Fonts::kMinPx}, {0, Fonts::kMinPx}, {24.4, 24},
-                            {24.5, 25}, {1e9, Fonts::kMaxPx}, {HUGE_VAL, Fonts::kMaxPx}}) {
+    struct Case {
+        double size;
+        int px;
+    };
+    for (auto [size, px] : {Case{std::nan(""), Fonts::kMinPx},
+                            {-5, Fonts::kMinPx},
+                            {0, Fonts::kMinPx},
+                            {24.4, 24},
+                            {24.5, 25},
+                            {1e9, Fonts::kMaxPx},
+                            {HUGE_VAL, Fonts::kMaxPx}}) {
         SCOPED_TRACE(size);
         EXPECT_EQ(Fonts::pixelSize(size), px);
     }

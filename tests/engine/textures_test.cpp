@@ -16,7 +16,9 @@ using namespace engine;
 namespace {
 
 // Every pixel different: red and green count x and y, alpha falls along the rows.
-uint32_t patternPixel(int x, int y) { return uint32_t(255 - 7 * y) << 24 | uint32_t(x * 9) << 16 | uint32_t(y * 7) << 8 | 40; }
+uint32_t patternPixel(int x, int y) {
+    return uint32_t(255 - 7 * y) << 24 | uint32_t(x * 9) << 16 | uint32_t(y * 7) << 8 | 40;
+}
 
 struct TexturesTest : EngineTest {
     Textures& textures = e.display.resources().textures;
@@ -111,16 +113,14 @@ TEST_F(TexturesTest, APictureDrawnOnlyThroughBakedCopiesGivesItsPixelsBackAndDec
     // Some seconds of frames: the copy is drawn, and the other picture as itself.
     for (int i = 0; i < 40000; ++i) {
         ASSERT_EQ(textures.baked(key, false), copy);
-        if (i % 10 == 0) {
-            ASSERT_TRUE(textures.use(*drawn));
-        }
+        if (i % 10 == 0) { ASSERT_TRUE(textures.use(*drawn)); }
     }
     EXPECT_EQ(served->sdl, nullptr);
     EXPECT_TRUE(drawn->sdl);
     EXPECT_EQ(textures.decodedCount(), 1u);
     EXPECT_EQ(pixelsOf(*copy), copyPixels); // the copy stays as it was
-    EXPECT_EQ(textures.pictureBytes(), 12u * 7u * 4u + std::filesystem::file_size(path) +
-                                           std::filesystem::file_size(dir / "other.png"));
+    EXPECT_EQ(textures.pictureBytes(),
+              12u * 7u * 4u + std::filesystem::file_size(path) + std::filesystem::file_size(dir / "other.png"));
 
     // Drawn as itself again (the file is gone meanwhile: its bytes were kept).
     std::filesystem::remove(path);
@@ -146,9 +146,9 @@ TEST_F(TexturesTest, TooManyBakedCopiesDropTheOnesAskedForLongestAgo) {
         ASSERT_EQ(textures.baked(key(1), false), kept); // asked for at every frame: it stays
         most = std::max(most, textures.bakedCount());
     }
-    EXPECT_LT(most, 600u);                              // some went
-    EXPECT_EQ(textures.baked(key(2), false), nullptr);  // the oldest first
-    EXPECT_TRUE(textures.baked(key(600), false));       // not the newest
+    EXPECT_LT(most, 600u);                             // some went
+    EXPECT_EQ(textures.baked(key(2), false), nullptr); // the oldest first
+    EXPECT_TRUE(textures.baked(key(600), false));      // not the newest
 }
 
 TEST_F(TexturesTest, ANewSpriteOfAPictureDrawsFromTheCopyAnotherBakedOnItsFirstFrame) {
@@ -245,9 +245,9 @@ TEST_F(TexturesTest, CopiesDroppedWhileAFrameIsWalkedLiveUntilItIsDrawn) {
     d.left = d.top = 0;
     for (int i = 0; i < 420; ++i) {
         auto image = stage.newImage(d);
-        image->xScale = 1 + i / 100.0; // 12 to 62 pixels wide,
+        image->xScale = 1 + i / 100.0;     // 12 to 62 pixels wide,
         image->yScale = 1 + (i % 9) * 0.3; // 7 to 23 high
-        image->x = (i % 10) * 64; // rows of ten
+        image->x = (i % 10) * 64;          // rows of ten
         image->y = (i / 10) * 9;
     }
     const std::string shot = (dir / "shot.png").string();

@@ -20,7 +20,8 @@ struct TimerFixture : ::testing::Test {
 
 TEST_F(TimerFixture, FiresAfterItsDelayAndRepeatsOnItsGrid) {
     std::vector<double> at;
-    timers.after(333, [&](engine::TimerEvent&) { at.push_back(clock.nowMs()); }, 0);
+    timers.after(
+        333, [&](engine::TimerEvent&) { at.push_back(clock.nowMs()); }, 0);
     advance(1000);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_GE(at[0], 333);
@@ -32,9 +33,12 @@ TEST_F(TimerFixture, FiresAfterItsDelayAndRepeatsOnItsGrid) {
 
 TEST_F(TimerFixture, CancelIsSafeOnAnyHandleAndFromInsideTheCallback) {
     int count = 0;
-    engine::TimerId id = timers.after(10, [&](engine::TimerEvent& e) {
-        if (++count == 2) timers.cancel(e.id);
-    }, 0);
+    engine::TimerId id = timers.after(
+        10,
+        [&](engine::TimerEvent& e) {
+            if (++count == 2) timers.cancel(e.id);
+        },
+        0);
     advance(200);
     EXPECT_EQ(count, 2);
     EXPECT_FALSE(timers.active(id));
@@ -47,7 +51,8 @@ TEST_F(TimerFixture, IterationsAndOrderOfDueTimers) {
     std::vector<int> order;
     timers.after(50, [&](engine::TimerEvent&) { order.push_back(2); });
     timers.after(20, [&](engine::TimerEvent&) { order.push_back(1); });
-    timers.after(10, [&](engine::TimerEvent& e) { order.push_back(100 + e.count); }, 3);
+    timers.after(
+        10, [&](engine::TimerEvent& e) { order.push_back(100 + e.count); }, 3);
     clock.advance(100);
     timers.update(); // one late update fires all due timers in time order
     EXPECT_EQ(order, (std::vector<int>{101, 1, 102, 103, 2}));
@@ -56,9 +61,7 @@ TEST_F(TimerFixture, IterationsAndOrderOfDueTimers) {
 
 TEST_F(TimerFixture, ATimerSetFromACallbackFiresWhenDue) {
     int fired = 0;
-    timers.after(10, [&](engine::TimerEvent&) {
-        timers.after(0, [&](engine::TimerEvent&) { ++fired; });
-    });
+    timers.after(10, [&](engine::TimerEvent&) { timers.after(0, [&](engine::TimerEvent&) { ++fired; }); });
     advance(20);
     EXPECT_EQ(fired, 1);
 }

@@ -6,16 +6,28 @@ using enginetest::EngineTest;
 using namespace engine;
 
 TEST(Easing, EndsAndMidpoints) {
-    struct Case { const char* name; EasingFn fn; double mid; };
+    struct Case {
+        const char* name;
+        EasingFn fn;
+        double mid;
+    };
     const double kBackMid = 1 + 2.70158 * -0.125 + 1.70158 * 0.25;
-    for (auto c : {Case{"linear", easing::linear, 0.5}, {"inQuad", easing::inQuad, 0.25},
-                   {"outQuad", easing::outQuad, 0.75}, {"inOutQuad", easing::inOutQuad, 0.5},
-                   {"inCubic", easing::inCubic, 0.125}, {"outCubic", easing::outCubic, 0.875},
-                   {"inOutCubic", easing::inOutCubic, 0.5}, {"outQuart", easing::outQuart, 0.9375},
-                   {"outQuint", easing::outQuint, 0.96875}, {"inOutSine", easing::inOutSine, 0.5},
-                   {"inExpo", easing::inExpo, std::pow(2, -5)}, {"outExpo", easing::outExpo, 1 - std::pow(2, -5)},
-                   {"inOutExpo", easing::inOutExpo, 0.5}, {"outBack", easing::outBack, kBackMid},
-                   {"inBack", easing::inBack, 1 - kBackMid}, {"outBounce", easing::outBounce, 0.765625},
+    for (auto c : {Case{"linear", easing::linear, 0.5},
+                   {"inQuad", easing::inQuad, 0.25},
+                   {"outQuad", easing::outQuad, 0.75},
+                   {"inOutQuad", easing::inOutQuad, 0.5},
+                   {"inCubic", easing::inCubic, 0.125},
+                   {"outCubic", easing::outCubic, 0.875},
+                   {"inOutCubic", easing::inOutCubic, 0.5},
+                   {"outQuart", easing::outQuart, 0.9375},
+                   {"outQuint", easing::outQuint, 0.96875},
+                   {"inOutSine", easing::inOutSine, 0.5},
+                   {"inExpo", easing::inExpo, std::pow(2, -5)},
+                   {"outExpo", easing::outExpo, 1 - std::pow(2, -5)},
+                   {"inOutExpo", easing::inOutExpo, 0.5},
+                   {"outBack", easing::outBack, kBackMid},
+                   {"inBack", easing::inBack, 1 - kBackMid},
+                   {"outBounce", easing::outBounce, 0.765625},
                    {"outElastic", easing::outElastic, 1 + std::pow(2, -5) * std::sin(4.25 * 2 * M_PI / 3)}}) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(c.fn(0), 0);
@@ -54,7 +66,10 @@ TEST_F(EngineTest, TransitionsEndExactlyOnTheirValuesAndCallOnCompleteOnce) {
 }
 
 TEST_F(EngineTest, TransitionsFollowTheirEasingAndDelay) {
-    struct Case { const char* name; EasingFn fn; };
+    struct Case {
+        const char* name;
+        EasingFn fn;
+    };
     for (auto c : {Case{"linear", easing::linear}, {"inQuad", easing::inQuad}, {"outCubic", easing::outCubic}}) {
         SCOPED_TRACE(c.name);
         auto r = stage.newRect(rect(0, 0, 10, 10));

@@ -44,6 +44,7 @@ void check(std::string_view html, const platform::PageLimits& limits) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view html(reinterpret_cast<const char*>(data), size);
     check(html, {});
-    check(html, {.maxBytes = 4096, .maxTags = 16, .maxTextBytes = 64, .maxUrlBytes = 32, .maxLinks = 3, .maxTextLength = 7});
+    check(html,
+          {.maxBytes = 4096, .maxTags = 16, .maxTextBytes = 64, .maxUrlBytes = 32, .maxLinks = 3, .maxTextLength = 7});
     return 0;
 }

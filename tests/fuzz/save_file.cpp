@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);
     const char* name = "scoreData.json";
-    std::ofstream(documents / name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(documents / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     auto saved = Model::saveFile::read(*h.app, name);
     if (!saved) {

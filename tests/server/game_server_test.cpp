@@ -130,8 +130,11 @@ struct ServerFixture : ::testing::Test {
         return testsupport::fetch(http, req);
     }
     json registerPlayer() {
-        return postJson("user/register.php", {{"app_ver", "1"}, {"platform", "Android"}, {"model", "Pixel"},
-                                              {"platform_ver", "14"}, {"__device_id", "dev-1"}});
+        return postJson("user/register.php", {{"app_ver", "1"},
+                                              {"platform", "Android"},
+                                              {"model", "Pixel"},
+                                              {"platform_ver", "14"},
+                                              {"__device_id", "dev-1"}});
     }
 };
 
@@ -174,7 +177,8 @@ TEST_F(ServerFixture, PlayersSurviveARestartAndTheStoreHoldsNoToken) {
     const std::string file = dir.read("data/game-server.sqlite") + dir.read("data/game-server.sqlite-wal");
     EXPECT_NE(file.find(uid), std::string::npos);
     EXPECT_EQ(file.find(token), std::string::npos);
-    for (const char* name : {"data/game-server.sqlite", "data/game-server.sqlite-wal"}) EXPECT_EQ(modeOf(dir / name), 0600u) << name;
+    for (const char* name : {"data/game-server.sqlite", "data/game-server.sqlite-wal"})
+        EXPECT_EQ(modeOf(dir / name), 0600u) << name;
 }
 
 TEST_F(ServerFixture, UnreadablePlayersFileIsKeptAside) {
@@ -218,8 +222,9 @@ TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
     json reg = registerPlayer();
     std::string uid = reg["profile"]["uid"], token = reg["profile"]["token"];
 
-    json ads = postJson("ads/init.php", {{"platform", "Android"}, {"language", "ja"}, {"height", "1136"},
-                                         {"ver", "1"}, {"login_num", "7"}});
+    json ads =
+        postJson("ads/init.php",
+                 {{"platform", "Android"}, {"language", "ja"}, {"height", "1136"}, {"ver", "1"}, {"login_num", "7"}});
     ASSERT_TRUE(ads["ads"].is_array());
     ASSERT_FALSE(ads["ads"].empty());
     for (const json& e : ads["ads"]) {
@@ -240,8 +245,10 @@ TEST_F(ServerFixture, EveryGamePathAnswersWellFormed) {
     std::string templates = ads["share"].dump(-1, ' ', false);
     // Only "@score" is filled by every caller of the game: a cat's name or rarity never comes.
     for (const char* ph : {"@name", "@rarity"}) EXPECT_EQ(templates.find(ph), std::string::npos) << ph;
-    for (const char* type : {"game", "chara_open", "chara", "status"}) EXPECT_NE(ads["share"][type].dump().find("@score"), std::string::npos) << type;
-    for (const char* type : {"game", "chara_open", "chara", "status"}) EXPECT_TRUE(ads["share"][type]["comment"].is_string() || ads["share"][type]["comment"].is_array()) << type;
+    for (const char* type : {"game", "chara_open", "chara", "status"})
+        EXPECT_NE(ads["share"][type].dump().find("@score"), std::string::npos) << type;
+    for (const char* type : {"game", "chara_open", "chara", "status"})
+        EXPECT_TRUE(ads["share"][type]["comment"].is_string() || ads["share"][type]["comment"].is_array()) << type;
 
     json first = postJson("notification/init.php", {{"platform", "Android"}, {"language", "ja"}, {"app_ver", "1"}});
     ASSERT_TRUE(first["id"].is_string());
@@ -305,7 +312,8 @@ TEST_F(ServerFixture, LogsFormFieldsQueryAndRawBody) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].multipart);
     EXPECT_TRUE(seen[0].formValid);
-    EXPECT_EQ(seen[0].fields, (std::map<std::string, std::string>{{"empty", ""}, {"note", "two\r\nlines"}, {"platform", "iPhone OS"}}));
+    EXPECT_EQ(seen[0].fields,
+              (std::map<std::string, std::string>{{"empty", ""}, {"note", "two\r\nlines"}, {"platform", "iPhone OS"}}));
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].headers["content-type"], "multipart/form-data; boundary=test-boundary-7578");
 
@@ -355,7 +363,8 @@ TEST_F(ServerFixture, ScriptsQueueUpPerPathThenTheOwnAnswerReturns) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(post("ads/init.php", {}).status, 503);
     // Any path can be scripted, also outside the base path.
     server->script("/popup/1", Script::reply(200, "[]"));
-    EXPECT_EQ(testsupport::fetch(http, testsupport::formPost("http://" + server->address() + "/popup/1", {})).body, "[]");
+    EXPECT_EQ(testsupport::fetch(http, testsupport::formPost("http://" + server->address() + "/popup/1", {})).body,
+              "[]");
     EXPECT_EQ(server->count("/popup/1"), 1u);
 
     server->clearScripts();
@@ -382,7 +391,8 @@ TEST_F(ServerFixture, DelayedDroppedAndHeldAnswers) {
 TEST_F(ServerFixture, StopEndsHeldConnections) {
     server->script("user/init.php", Script::held().always());
     std::optional<engine::HttpResponse> got;
-    http.request(testsupport::formPost(server->url("user/init.php"), {}), [&](const engine::HttpResponse& r) { got = r; });
+    http.request(testsupport::formPost(server->url("user/init.php"), {}),
+                 [&](const engine::HttpResponse& r) { got = r; });
     ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return server->count("user/init.php") == 1; }));
     server->stop();
     ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return got.has_value(); }));
@@ -445,9 +455,7 @@ TEST_F(ServerFixture, BodiesOverTheCapAreRefusedSizedOrChunked) {
     EXPECT_LT(sent, 64u << 20);
     std::string answer = endless.readToClose();
     EXPECT_TRUE(endless.closedByServer);
-    if (!answer.empty()) {
-        EXPECT_EQ(statusOf(answer), 413) << answer.substr(0, 200);
-    }
+    if (!answer.empty()) { EXPECT_EQ(statusOf(answer), 413) << answer.substr(0, 200); }
     EXPECT_EQ(server->count("user/register.php"), 0u);
 
     // A chunked body within the cap is read whole.
@@ -476,7 +484,8 @@ TEST_F(ServerFixture, SlowClientsAreTimedOutWhileOthersAreServed) {
     std::optional<engine::HttpResponse> quick, delayed;
     http.request(testsupport::formPost(server->url("user/register.php"), {{"platform", "Android"}}),
                  [&](const engine::HttpResponse& r) { quick = r; });
-    http.request(testsupport::formPost(server->url("ads/init.php"), {}), [&](const engine::HttpResponse& r) { delayed = r; });
+    http.request(testsupport::formPost(server->url("ads/init.php"), {}),
+                 [&](const engine::HttpResponse& r) { delayed = r; });
     int line = 0;
     auto trickle = [&] {
         ++line;
@@ -600,10 +609,13 @@ TEST(FormData, ParsesWhatRfc7578Allows) {
          {{"a", "1"}, {"b", "x\r\n"}}},
         {"empty form", "\r\n\r\n\r\n--XyZ--\r\n", {}},
         {"only the close", "--XyZ--", {}},
-        {"encoded name", "--XyZ\r\nContent-Disposition: form-data; name=\"q%22%0D%0Ax%41\"\r\n\r\nv\r\n--XyZ--\r\n", {{"q\"\r\nx%41", "v"}}},
+        {"encoded name",
+         "--XyZ\r\nContent-Disposition: form-data; name=\"q%22%0D%0Ax%41\"\r\n\r\nv\r\n--XyZ--\r\n",
+         {{"q\"\r\nx%41", "v"}}},
         {"binary",
          "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\nContent-Type: "
-         "application/octet-stream\r\n\r\n" + std::string("\0\r\n-\xff", 5) + "\r\n--XyZ--\r\n",
+         "application/octet-stream\r\n\r\n" +
+             std::string("\0\r\n-\xff", 5) + "\r\n--XyZ--\r\n",
          {{"f", std::string("\0\r\n-\xff", 5)}}},
     };
     for (const Case& c : cases) {
@@ -680,7 +692,9 @@ std::string chunk(const std::string& tag, const std::string& body) {
 }
 
 // "RIFF" size "WAVE" and the chunks.
-std::string riff(const std::string& chunks) { return "RIFF" + le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks; }
+std::string riff(const std::string& chunks) {
+    return "RIFF" + le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 // A PCM "fmt " body: mono, 16-bit, at this rate.
 std::string pcmFormat(uint32_t rate) {
@@ -695,9 +709,10 @@ engine::HttpRequest filePost(const std::string& url, const FormFields& fields, c
     req.method = "POST";
     req.url = url;
     req.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + b);
-    for (const auto& [k, v] : fields) req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + k + "\"\r\n\r\n" + v + "\r\n";
-    req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + fileField + "\"; filename=\"f\"\r\nContent-Type: " +
-                type + "\r\n\r\n" + bytes + "\r\n--" + b + "--\r\n";
+    for (const auto& [k, v] : fields)
+        req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + k + "\"\r\n\r\n" + v + "\r\n";
+    req.body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + fileField +
+                "\"; filename=\"f\"\r\nContent-Type: " + type + "\r\n\r\n" + bytes + "\r\n--" + b + "--\r\n";
     return req;
 }
 
@@ -705,8 +720,9 @@ struct SocialFixture : ServerFixture {
     std::string uid, token;
     std::string origin() const { return "http://" + server->address(); }
     void signIn() {
-        engine::HttpResponse r = testsupport::fetch(
-            http, testsupport::formPost(origin() + "/murmura/3.0/account/check_login.php", {{"alias", "neko"}, {"password", "pw"}}));
+        engine::HttpResponse r =
+            testsupport::fetch(http, testsupport::formPost(origin() + "/murmura/3.0/account/check_login.php",
+                                                           {{"alias", "neko"}, {"password", "pw"}}));
         json j = json::parse(r.body, nullptr, false);
         ASSERT_EQ(j.value("result", ""), "success") << r.body;
         uid = j["uid"];
@@ -718,7 +734,9 @@ struct SocialFixture : ServerFixture {
         EXPECT_EQ(r.status, 200) << path;
         return json::parse(r.body, nullptr, false);
     }
-    json voice(const std::string& bytes) { return upload("/murmura-api/voice/upload.php", "voice", bytes, "audio/aac"); }
+    json voice(const std::string& bytes) {
+        return upload("/murmura-api/voice/upload.php", "voice", bytes, "audio/aac");
+    }
     json picture(const std::string& bytes) {
         return upload("/murmura/3.0/upload/postPictureTimeline.php", "data", bytes, "image/jpeg");
     }
@@ -738,7 +756,8 @@ TEST_F(SocialFixture, CraftedWavesAreRefusedAndUploadsAreServedWhereTheirAddress
         {"format cut by the end", riff(chunk("junk", std::string(12, 'j')) + chunk("fmt ", std::string(8, 'f'), 16))},
         {"format shorter than PCM's", riff(chunk("fmt ", std::string(12, 'f')) + chunk("data", std::string(64, 'd')))},
         {"data before the format", riff(chunk("data", std::string(64, 'd')) + chunk("fmt ", pcmFormat(8000)))},
-        {"chunk size past the end", riff(chunk("junk", std::string(40, 'j'), 0xFFFFFFF0u) + chunk("fmt ", pcmFormat(8000)))},
+        {"chunk size past the end",
+         riff(chunk("junk", std::string(40, 'j'), 0xFFFFFFF0u) + chunk("fmt ", pcmFormat(8000)))},
         {"no bytes a second", riff(chunk("fmt ", pcmFormat(0)) + chunk("data", std::string(64, 'd')))},
         {"header only", riff("")},
     };
@@ -761,7 +780,8 @@ TEST_F(SocialFixture, CraftedWavesAreRefusedAndUploadsAreServedWhereTheirAddress
     const std::string jpeg = "\xFF\xD8\xFF picture bytes";
     json pic = picture(jpeg);
     ASSERT_EQ(pic.value("status", ""), "OK");
-    for (auto [address, bytes] : {std::pair{ok["abs_url"].get<std::string>(), half}, {pic["abs_url"].get<std::string>(), jpeg}}) {
+    for (auto [address, bytes] :
+         {std::pair{ok["abs_url"].get<std::string>(), half}, {pic["abs_url"].get<std::string>(), jpeg}}) {
         SCOPED_TRACE(address);
         engine::HttpRequest req;
         req.url = address;
@@ -804,14 +824,18 @@ TEST_F(ServerFixture, AHeadPastItsBoundIsRefusedAndClosed) {
     const gameserver::GameServerConfig defaults;
     auto head = [](size_t lines) {
         std::string h = "GET /side/pawstack/store.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        for (size_t i = 0; i < lines; ++i) h += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+        for (size_t i = 0; i < lines; ++i)
+            h += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
         return h;
     };
     // Within the bound, a long head is served.
-    EXPECT_EQ(statusOf(testsupport::exchange(server->port(), head(defaults.maxHeadBytes / 1100) + "Connection: close\r\n\r\n")), 200);
+    EXPECT_EQ(statusOf(testsupport::exchange(server->port(),
+                                             head(defaults.maxHeadBytes / 1100) + "Connection: close\r\n\r\n")),
+              200);
     // Past it, header lines or one line without end, the request is refused and its connection closed
     // before the client is done sending.
-    for (const std::string& flood : {head(defaults.maxHeadBytes / 1000 + 8), "GET /" + std::string(defaults.maxHeadBytes + 10, 'a')}) {
+    for (const std::string& flood :
+         {head(defaults.maxHeadBytes / 1000 + 8), "GET /" + std::string(defaults.maxHeadBytes + 10, 'a')}) {
         RawClient c(server->port());
         c.send(flood);
         const std::string answer = c.readToClose();
@@ -826,13 +850,17 @@ TEST_F(SocialFixture, JsonFilesOfAnEarlierServerAreBroughtOverOnce) {
     server.reset();
     std::filesystem::remove_all(dir / "data");
     const std::string uid0 = "00aa11bb22cc33dd";
-    dir.write("data/players.json",
-              json{{"players", {{uid0, {{"token_sha256", gameserver::sha256Hex("old-token")}, {"name", "ぶち"},
-                                        {"best_score", 50000}, {"model", "Pixel"}}},
-                                {"broken", {{"name", "no token"}}}}}}
-                  .dump());
+    dir.write("data/players.json", json{{"players",
+                                         {{uid0,
+                                           {{"token_sha256", gameserver::sha256Hex("old-token")},
+                                            {"name", "ぶち"},
+                                            {"best_score", 50000},
+                                            {"model", "Pixel"}}},
+                                          {"broken", {{"name", "no token"}}}}}}
+                                       .dump());
     dir.write("data/social/social.json",
-              json{{"accounts", {{"neko", {{"uid", uid0}, {"salt", "s"}, {"password_sha256", gameserver::sha256Hex("spw")}}}}},
+              json{{"accounts",
+                    {{"neko", {{"uid", uid0}, {"salt", "s"}, {"password_sha256", gameserver::sha256Hex("spw")}}}}},
                    {"posts", json::array({{{"uid", uid0}, {"tags", "まえの"}}})}}
                   .dump());
     restart();
@@ -867,16 +895,18 @@ TEST(ServerProcess, EveryAnsweredRegistrationAndPostSurvivesAKillMidWrite) {
         testsupport::ServerProcess child(dir / "data");
         ASSERT_TRUE(child.running());
         const int port = child.port();
-        json login = json::parse(testsupport::bodyOf(testsupport::exchange(
-                                     port, rawRequest(testsupport::formPost("", {{"alias", "neko"}, {"password", "pw"}}),
-                                                      "/murmura/3.0/account/check_login.php"))),
-                                 nullptr, false);
+        json login =
+            json::parse(testsupport::bodyOf(testsupport::exchange(
+                            port, rawRequest(testsupport::formPost("", {{"alias", "neko"}, {"password", "pw"}}),
+                                             "/murmura/3.0/account/check_login.php"))),
+                        nullptr, false);
         ASSERT_EQ(login.value("result", ""), "success");
         const std::string reg = rawRequest(testsupport::formPost("", {{"platform", "Android"}, {"model", "Pixel"}}),
                                            "/side/pawstack/user/register.php");
-        const std::string post = rawRequest(
-            testsupport::formPost("", {{"uid", login["uid"]}, {"token", login["token"]}, {"type", "3"}, {"tags", "kill"}}),
-            "/murmura/3.0/timeline/update.php");
+        const std::string post =
+            rawRequest(testsupport::formPost(
+                           "", {{"uid", login["uid"]}, {"token", login["token"]}, {"type", "3"}, {"tags", "kill"}}),
+                       "/murmura/3.0/timeline/update.php");
         // Writers keep registering and posting; the kill comes while they are at it.
         std::atomic<bool> dead{false};
         std::vector<std::thread> writers;
@@ -889,14 +919,16 @@ TEST(ServerProcess, EveryAnsweredRegistrationAndPostSurvivesAKillMidWrite) {
                     if (!j.is_object()) j = json::object(); // cut off by the kill
                     std::lock_guard lock(m);
                     if (posting && j.value("result", "") == "success") ++posts;
-                    if (!posting && j.contains("profile")) players.emplace_back(j["profile"]["uid"], j["profile"]["token"]);
+                    if (!posting && j.contains("profile"))
+                        players.emplace_back(j["profile"]["uid"], j["profile"]["token"]);
                     more.notify_all();
                     if (answer.empty()) return; // the server is gone
                 }
             });
         {
             std::unique_lock lock(m);
-            EXPECT_TRUE(more.wait_for(lock, std::chrono::seconds(120), [&] { return players.size() >= 600 && posts >= 100; }));
+            EXPECT_TRUE(
+                more.wait_for(lock, std::chrono::seconds(120), [&] { return players.size() >= 600 && posts >= 100; }));
         }
         child.kill9();
         dead = true;

@@ -85,8 +85,8 @@ TEST_F(HttpFixture, NoAnswerGivesMinusOneAndIsError) {
         double timeoutMs;
     };
     for (const Case& c : {Case{"refused", refused, 0}, Case{"dropped", server.url("drop.php"), 0},
-                          Case{"timed out", server.url("late.php"), 200}, Case{"not the web", "file:///etc/hostname", 0},
-                          Case{"malformed", "http://[::1", 0}}) {
+                          Case{"timed out", server.url("late.php"), 200},
+                          Case{"not the web", "file:///etc/hostname", 0}, Case{"malformed", "http://[::1", 0}}) {
         SCOPED_TRACE(c.what);
         engine::HttpRequest req;
         req.url = c.url;
@@ -112,10 +112,13 @@ TEST_F(HttpFixture, OnlyATransferPastItsNameLookupIsConnecting) {
     std::optional<engine::HttpResponse> failed;
     http.request(nowhere, [&](const engine::HttpResponse& r) { failed = r; });
     EXPECT_EQ(http.running(), 2u);
-    EXPECT_TRUE(testsupport::pumpHttpUntil(http, [&] {
-        EXPECT_LE(http.connecting(), 1u);
-        return failed.has_value();
-    }, 2000));
+    EXPECT_TRUE(testsupport::pumpHttpUntil(
+        http,
+        [&] {
+            EXPECT_LE(http.connecting(), 1u);
+            return failed.has_value();
+        },
+        2000));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, -1);
     EXPECT_EQ(http.connecting(), 1u);
@@ -142,8 +145,11 @@ TEST_F(HttpFixture, CompletionsComeOnlyFromPump) {
 }
 
 TEST_F(HttpFixture, UnsafeMethodsAndHeadersNeverLeave) {
-    for (auto [method, name, value] : {std::tuple{"GET X", "A", "b"}, {"get", "A", "b"}, {"GET", "A\r\nB", "c"},
-                                       {"GET", "A", "b\r\nInjected: 1"}, {"GET", "A:B", "c"}}) {
+    for (auto [method, name, value] : {std::tuple{"GET X", "A", "b"},
+                                       {"get", "A", "b"},
+                                       {"GET", "A\r\nB", "c"},
+                                       {"GET", "A", "b\r\nInjected: 1"},
+                                       {"GET", "A:B", "c"}}) {
         SCOPED_TRACE(std::string(method) + " " + name + " " + value);
         engine::HttpRequest req = get("inject.php");
         req.method = method;
@@ -206,7 +212,8 @@ TEST_F(HttpFixture, DownloadLandsOnlyOnACompleteOkAnswer) {
     for (const char* name : {"a.png", "b.png", "c.png"}) {
         SCOPED_TRACE(name);
         dir.write(std::string("cache/") + name, "old");
-        engine::HttpResponse r = fetchDownload(http, server.url(std::string("images/") + name), dest.parent_path() / name);
+        engine::HttpResponse r =
+            fetchDownload(http, server.url(std::string("images/") + name), dest.parent_path() / name);
         EXPECT_TRUE(r.file.empty());
         EXPECT_TRUE(r.isError || r.status != 200);
         EXPECT_EQ(dir.read(std::string("cache/") + name), "old");
@@ -214,7 +221,8 @@ TEST_F(HttpFixture, DownloadLandsOnlyOnACompleteOkAnswer) {
     EXPECT_EQ(filesIn(dest.parent_path()), (std::vector<std::string>{"a.png", "b.png", "c.png", "review.jpg"}));
 
     // Into a folder that does not exist: an error through pump(), and nothing made.
-    engine::HttpResponse nowhere = fetchDownload(http, server.url("images/review.jpg"), (dir / "no" / "x.jpg").string());
+    engine::HttpResponse nowhere =
+        fetchDownload(http, server.url("images/review.jpg"), (dir / "no" / "x.jpg").string());
     EXPECT_TRUE(nowhere.isError);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
@@ -229,8 +237,9 @@ TEST_F(HttpFixture, ADownloadNeverWritesThroughALink) {
     std::filesystem::create_directories(cache);
     for (int n = 0; n < 64; ++n) {
         std::filesystem::create_symlink(outside / "victim.txt", cache / (".review.jpg.part-" + std::to_string(n)));
-        std::filesystem::create_symlink(outside / "victim.txt",
-                                        cache / (".review.jpg.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+        std::filesystem::create_symlink(
+            outside / "victim.txt",
+            cache / (".review.jpg.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
     }
     std::filesystem::create_symlink(outside / "victim.txt", cache / "review.jpg");
     std::filesystem::create_symlink(outside / "made.txt", cache / "dangling.jpg");
@@ -248,7 +257,8 @@ TEST_F(HttpFixture, ADownloadNeverWritesThroughALink) {
 TEST_F(HttpFixture, CancelledDownloadLeavesNothing) {
     server.script("images/slow.png", gameserver::Script::held());
     auto dest = dir / "slow.png";
-    engine::RequestId id = http.download(server.url("images/slow.png"), dest, [](const engine::HttpResponse&) { ADD_FAILURE(); });
+    engine::RequestId id =
+        http.download(server.url("images/slow.png"), dest, [](const engine::HttpResponse&) { ADD_FAILURE(); });
     ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return server.count("images/slow.png") == 1; }));
     http.cancel(id);
     EXPECT_TRUE(filesIn(dir.path()).empty());
@@ -258,7 +268,8 @@ TEST_F(HttpFixture, DestroyingHttpMidTransferLeavesNoTemporaryFile) {
     server.script("images/slow.png", gameserver::Script::held());
     {
         engine::Http local;
-        local.download(server.url("images/slow.png"), dir / "slow.png", [](const engine::HttpResponse&) { ADD_FAILURE(); });
+        local.download(server.url("images/slow.png"), dir / "slow.png",
+                       [](const engine::HttpResponse&) { ADD_FAILURE(); });
         ASSERT_TRUE(testsupport::pumpHttpUntil(local, [&] { return server.count("images/slow.png") == 1; }));
     }
     EXPECT_TRUE(filesIn(dir.path()).empty());
@@ -269,8 +280,8 @@ TEST_F(HttpFixture, RedirectsAreAnswersAndNeverFollowed) {
     for (int status : {301, 302, 303, 307, 308}) {
         SCOPED_TRACE(status);
         testsupport::RawServer elsewhere(testsupport::RawAnswer::redirect(status, server.url("user/register.php")));
-        engine::HttpRequest req = testsupport::formPost(elsewhere.url("side/pawstack/user/init.php"),
-                                                        {{"uid", "u1"}, {"token", "secret"}});
+        engine::HttpRequest req =
+            testsupport::formPost(elsewhere.url("side/pawstack/user/init.php"), {{"uid", "u1"}, {"token", "secret"}});
         engine::HttpResponse r = fetch(http, req);
         EXPECT_FALSE(r.isError) << r.error;
         EXPECT_EQ(r.status, status);
@@ -295,9 +306,7 @@ TEST_F(HttpFixture, AReplyLongerThanItsCapIsNoAnswer) {
         EXPECT_EQ(r.isError, !c.whole) << r.error;
         EXPECT_EQ(r.status, c.whole ? 200 : -1);
         EXPECT_EQ(r.body, c.whole ? body : "");
-        if (!c.whole) {
-            EXPECT_NE(r.error.find("longer than"), std::string::npos) << r.error;
-        }
+        if (!c.whole) { EXPECT_NE(r.error.find("longer than"), std::string::npos) << r.error; }
     }
 }
 
@@ -310,7 +319,8 @@ TEST_F(HttpFixture, AnEndlessBodyIsCutAtItsCapWithinAFewPumps) {
     http.request(req, [&](const engine::HttpResponse& r) { got = r; });
     int pumps = 0;
     // Each round is one pump, as a frame has; the bound would be out long before 256 MB passed.
-    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return ++pumps, got.has_value(); }, 1000));
+    ASSERT_TRUE(testsupport::pumpHttpUntil(
+        http, [&] { return ++pumps, got.has_value(); }, 1000));
     EXPECT_TRUE(got->isError);
     EXPECT_EQ(got->status, -1);
     EXPECT_TRUE(got->body.empty());
@@ -322,9 +332,10 @@ TEST_F(HttpFixture, AnEndlessBodyIsCutAtItsCapWithinAFewPumps) {
     // A download has its own cap, and over it nothing is left behind.
     auto dest = dir / "endless.png";
     std::optional<engine::HttpResponse> file;
-    http.download(endless.url("images/endless.png"), dest, [&](const engine::HttpResponse& r) { file = r; },
-                  size_t{4} << 20);
-    ASSERT_TRUE(testsupport::pumpHttpUntil(http, [&] { return file.has_value(); }, 1000));
+    http.download(
+        endless.url("images/endless.png"), dest, [&](const engine::HttpResponse& r) { file = r; }, size_t{4} << 20);
+    ASSERT_TRUE(testsupport::pumpHttpUntil(
+        http, [&] { return file.has_value(); }, 1000));
     EXPECT_EQ(file->status, -1);
     EXPECT_NE(file->error.find("longer than 4194304 bytes"), std::string::npos) << file->error;
     EXPECT_TRUE(filesIn(dir.path()).empty());
@@ -404,8 +415,8 @@ TEST_F(HttpsFixture, UntrustedCertificateIsRefused) {
 
     // A trusted certificate that names another host is refused too.
     std::string why;
-    ASSERT_TRUE(gameserver::writeSelfSignedCertificate(dir / "other.pem", dir / "other-key.pem", &why,
-                                                       "DNS:elsewhere.invalid"))
+    ASSERT_TRUE(
+        gameserver::writeSelfSignedCertificate(dir / "other.pem", dir / "other-key.pem", &why, "DNS:elsewhere.invalid"))
         << why;
     gameserver::GameServerConfig c;
     c.certFile = dir / "other.pem";

@@ -20,7 +20,8 @@ inline AppConfig appOnFolders(const std::filesystem::path& dir, const AppFolders
     AppConfig config;
     config.engine.headless = true;
     config.engine.folders = {dir / "documents",
-                             options.builtAssets ? std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets" : dir / "resource",
+                             options.builtAssets ? std::filesystem::path(MIKEDAMA_BUILD_DIR) / "assets"
+                                                 : dir / "resource",
                              dir / "temporary"};
     config.engine.wallStart = options.wallStart;
     return config;

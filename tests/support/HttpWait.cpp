@@ -18,7 +18,8 @@ engine::HttpResponse runToEnd(engine::Http& http, int maxRounds,
                               const std::function<engine::RequestId(engine::HttpCallback)>& start) {
     std::optional<engine::HttpResponse> got;
     engine::RequestId id = start([&](const engine::HttpResponse& r) { got = r; });
-    if (!pumpHttpUntil(http, [&] { return got.has_value(); }, maxRounds)) {
+    if (!pumpHttpUntil(
+            http, [&] { return got.has_value(); }, maxRounds)) {
         http.cancel(id);
         engine::HttpResponse r;
         r.error = "test bound";
@@ -33,8 +34,7 @@ engine::HttpResponse fetch(engine::Http& http, engine::HttpRequest req, int maxR
     return runToEnd(http, maxRounds, [&](engine::HttpCallback cb) { return http.request(req, std::move(cb)); });
 }
 
-engine::HttpResponse fetchDownload(engine::Http& http, const std::string& url, const std::string& dest,
-                                   int maxRounds) {
+engine::HttpResponse fetchDownload(engine::Http& http, const std::string& url, const std::string& dest, int maxRounds) {
     return runToEnd(http, maxRounds, [&](engine::HttpCallback cb) { return http.download(url, dest, std::move(cb)); });
 }
 
@@ -43,7 +43,8 @@ engine::HttpRequest formPost(const std::string& url, const FormFields& fields, c
     req.method = "POST";
     req.url = url;
     for (const auto& [name, value] : fields)
-        req.body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+        req.body +=
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
     req.body += "--" + boundary + "--\r\n";
     req.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     return req;

@@ -14,8 +14,8 @@ namespace testsupport {
 
 namespace {
 
-constexpr int kStepMs = 20;           // each wait, so a stop is seen soon
-constexpr int kReadSteps = 250;       // a request has 5 s to arrive
+constexpr int kStepMs = 20;     // each wait, so a stop is seen soon
+constexpr int kReadSteps = 250; // a request has 5 s to arrive
 constexpr size_t kMaxRequest = 4u << 20;
 
 bool waitFor(int fd, short events) {

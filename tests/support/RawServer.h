@@ -13,9 +13,9 @@
 namespace testsupport {
 
 struct RawAnswer {
-    std::string head;      // status line and headers, without the blank line that ends them
-    std::string body;      // sent after the head (a fixed body, or the start of an endless one)
-    bool endless = false;  // then the body goes on with 'x' without end
+    std::string head;     // status line and headers, without the blank line that ends them
+    std::string body;     // sent after the head (a fixed body, or the start of an endless one)
+    bool endless = false; // then the body goes on with 'x' without end
     size_t endlessLimit = size_t{256} << 20;
 
     // "HTTP/1.1 307 Temporary Redirect" with Location: to.

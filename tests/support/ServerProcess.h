@@ -24,8 +24,8 @@ public:
     pid_t pid() const { return pid_; }
     // Its "VmHWM" (peak resident) or "VmRSS" in KiB, read from /proc while it runs.
     long statusKiB(const char* key) const;
-    void kill9();  // SIGKILL, then reaped
-    int stop();    // SIGTERM, then reaped: its exit status
+    void kill9(); // SIGKILL, then reaped
+    int stop();   // SIGTERM, then reaped: its exit status
 
 private:
     int reap();

@@ -20,10 +20,10 @@ namespace testsupport {
 
 struct TestAppOptions {
     nlohmann::json settings = nlohmann::json::object(); // over the committed defaults
-    bool https = false;          // serve https with a self-signed certificate the engine trusts
-    bool server = true;          // start the stand-in server (server_host points at it)
+    bool https = false;                                 // serve https with a self-signed certificate the engine trusts
+    bool server = true;                                 // start the stand-in server (server_host points at it)
     double wallStart = 1700000000;
-    bool builtAssets = false;    // the resource folder is the build's generated assets (screens)
+    bool builtAssets = false; // the resource folder is the build's generated assets (screens)
 };
 
 class TestApp {

@@ -58,7 +58,9 @@ uint32_t le32(const std::string& b, size_t at) {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
-uint16_t le16(const std::string& b, size_t at) { return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8); }
+uint16_t le16(const std::string& b, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
 
 // Reads the chunks of a RIFF/WAVE file; leaves the result empty when it is not one.
 Wav readWav(const fs::path& p) {
@@ -134,8 +136,13 @@ TEST(AssetManifest, ReadsEntriesAndAnswersTheGamesPathForms) {
         const char* path;
         bool listed;
     };
-    for (auto [path, listed] : {Case{"Images/a/b.png", true}, {"local://Images/a/b.png", true}, {"./Images/a/b.png", true},
-                                {"Images/a/b.jpg", false}, {"a/b.png", false}, {"Audio/SE/btn.mp3", true}, {"Audio/SE/btn.wav", false}}) {
+    for (auto [path, listed] : {Case{"Images/a/b.png", true},
+                                {"local://Images/a/b.png", true},
+                                {"./Images/a/b.png", true},
+                                {"Images/a/b.jpg", false},
+                                {"a/b.png", false},
+                                {"Audio/SE/btn.mp3", true},
+                                {"Audio/SE/btn.wav", false}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(m.has(path), listed);
     }
@@ -153,7 +160,8 @@ TEST(AssetManifest, EachUnitPictureOfTheDigitsShowsItsUnitAsTheKanjiFormWritesIt
         const char* letter;
         const char* shown;
     };
-    for (auto [k, letter, shown] : {Case{1, "m", "万"}, {2, "o", "億"}, {3, "c", "兆"}, {4, "k", "京"}, {5, "d", "垓"}, {6, "e", "e"}}) {
+    for (auto [k, letter, shown] :
+         {Case{1, "m", "万"}, {2, "o", "億"}, {3, "c", "兆"}, {4, "k", "京"}, {5, "d", "垓"}, {6, "e", "e"}}) {
         SCOPED_TRACE(letter);
         EXPECT_EQ(Module::number::unit(k, true), letter);
         EXPECT_EQ(Module::number::unit(k, false), shown);
@@ -165,11 +173,13 @@ TEST(AssetManifest, EachUnitPictureOfTheDigitsShowsItsUnitAsTheKanjiFormWritesIt
 }
 
 TEST(AssetManifest, RefusesBrokenEntries) {
-    for (const char* text : {R"({"images": [{"path": "a.png", "size": [1, 1], "kind": "x"}, {"path": "a.png", "size": [2, 2], "kind": "x"}]})",
-                             R"({"images": [{"path": "a.png", "kind": "x"}]})",
-                             R"({"images": [{"path": "a.png", "size": [0, 5], "kind": "x"}]})",
-                             R"({"images": [{"size": [3, 3], "kind": "x"}]})", R"({"images": [{"path": "a.png", "size": "big", "kind": "x"}]})",
-                             R"({"images": [7]})", R"({"images": [)"}) {
+    for (
+        const char* text :
+        {R"({"images": [{"path": "a.png", "size": [1, 1], "kind": "x"}, {"path": "a.png", "size": [2, 2], "kind": "x"}]})",
+         R"({"images": [{"path": "a.png", "kind": "x"}]})",
+         R"({"images": [{"path": "a.png", "size": [0, 5], "kind": "x"}]})",
+         R"({"images": [{"size": [3, 3], "kind": "x"}]})",
+         R"({"images": [{"path": "a.png", "size": "big", "kind": "x"}]})", R"({"images": [7]})", R"({"images": [)"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(Manifest::parse(text), std::runtime_error);
     }
@@ -212,9 +222,7 @@ TEST(AssetFiles, EverySoundIs16BitPcmOfItsLengthAndTheEffectsAreAtTheDeviceForma
             EXPECT_EQ(w.rate, engine::deviceFormat::frequency);
             EXPECT_EQ(w.bits, engine::deviceFormat::bits);
         }
-        if (a.seconds > 0) {
-            EXPECT_NEAR(w.seconds(), a.seconds, 0.05);
-        }
+        if (a.seconds > 0) { EXPECT_NEAR(w.seconds(), a.seconds, 0.05); }
         EXPECT_GT(w.seconds(), 0.05);
         int peak = 0;
         for (int16_t v : w.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
@@ -364,7 +372,8 @@ TEST(AssetGenerator, PicturesDecodeToWhatCairosOwnPngWriterWouldGive) {
         ASSERT_EQ(cairo_surface_write_to_png_stream(
                       s,
                       [](void* out, const unsigned char* bytes, unsigned int n) {
-                          static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(), bytes, bytes + n);
+                          static_cast<std::vector<unsigned char>*>(out)->insert(
+                              static_cast<std::vector<unsigned char>*>(out)->end(), bytes, bytes + n);
                           return CAIRO_STATUS_SUCCESS;
                       },
                       &cairos),
@@ -381,10 +390,12 @@ TEST(AssetGenerator, PicturesDecodeToWhatCairosOwnPngWriterWouldGive) {
 TEST(AssetGenerator, DrawsTheSameBytesAgainAndRedrawsOnlyWhatChanged) {
     testsupport::TempDir dir("assetgen");
     const fs::path first = dir / "first", second = dir / "second";
-    const std::vector<std::string> only = {"--only", "chara/normal/07", "--only", "number1/5", "--only", "Audio/SE/btn",
-                                           "--only", "Audio/cat/random4", "--only", "game/open.png", "--only", "share/chara/3"};
+    const std::vector<std::string> only = {"--only", "chara/normal/07", "--only", "number1/5",
+                                           "--only", "Audio/SE/btn",    "--only", "Audio/cat/random4",
+                                           "--only", "game/open.png",   "--only", "share/chara/3"};
     auto run = [&](const fs::path& out, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--manifest", tools::assetgen::defaultManifestPath().string(), "--out", out.string()};
+        std::vector<std::string> args = {"--manifest", tools::assetgen::defaultManifestPath().string(), "--out",
+                                         out.string()};
         args.insert(args.end(), only.begin(), only.end());
         args.insert(args.end(), extra.begin(), extra.end());
         return runGenerator(args);
@@ -394,8 +405,8 @@ TEST(AssetGenerator, DrawsTheSameBytesAgainAndRedrawsOnlyWhatChanged) {
     EXPECT_NE(a.output.find("6 made"), std::string::npos) << a.output;
     RunResult b = run(second, {"--jobs", "1"});
     ASSERT_EQ(b.status, 0) << b.output;
-    for (const char* f : {"Images/chara/normal/07.png", "Images/number1/5.png", "Audio/SE/btn.wav", "Audio/cat/random4.wav",
-                          "Images/game/open.png", "Images/share/chara/3.jpg"}) {
+    for (const char* f : {"Images/chara/normal/07.png", "Images/number1/5.png", "Audio/SE/btn.wav",
+                          "Audio/cat/random4.wav", "Images/game/open.png", "Images/share/chara/3.jpg"}) {
         SCOPED_TRACE(f);
         std::string bytes = readFile(first / f);
         EXPECT_FALSE(bytes.empty());
@@ -418,8 +429,11 @@ TEST(AssetGenerator, DrawsTheSameBytesAgainAndRedrawsOnlyWhatChanged) {
 TEST(AssetGenerator, ChangedAndRemovedEntriesFollowTheManifest) {
     testsupport::TempDir dir("assetgen");
     auto write = [&](const std::string& color) {
-        dir.write("m.json", R"({"looks": {}, "images": [{"path": "Images/a.png", "size": [40, 20], "kind": "badge", "style": "multiplier",
-                                "text": "x2", "color": ")" + color + R"("}, {"path": "Images/b.png", "size": [30, 30], "kind": "badge", "style": "count"}]})");
+        dir.write(
+            "m.json",
+            R"({"looks": {}, "images": [{"path": "Images/a.png", "size": [40, 20], "kind": "badge", "style": "multiplier",
+                                "text": "x2", "color": ")" +
+                color + R"("}, {"path": "Images/b.png", "size": [30, 30], "kind": "badge", "style": "count"}]})");
     };
     auto run = [&] { return runGenerator({"--manifest", (dir / "m.json").string(), "--out", (dir / "out").string()}); };
     write("#ff0000");
@@ -432,7 +446,9 @@ TEST(AssetGenerator, ChangedAndRemovedEntriesFollowTheManifest) {
     EXPECT_NE(dir.read("out/Images/a.png"), red);
     EXPECT_EQ(dir.read("out/Images/b.png"), b);
 
-    dir.write("m.json", R"({"looks": {}, "images": [{"path": "Images/b.png", "size": [30, 30], "kind": "badge", "style": "count"}]})");
+    dir.write(
+        "m.json",
+        R"({"looks": {}, "images": [{"path": "Images/b.png", "size": [30, 30], "kind": "badge", "style": "count"}]})");
     ASSERT_EQ(run().status, 0);
     EXPECT_FALSE(fs::exists(dir / "out/Images/a.png"));
     EXPECT_TRUE(fs::exists(dir / "out/Images/b.png"));

@@ -38,7 +38,7 @@ std::vector<std::string> utf8Chars(const std::string& s) {
 // Characters that never start a line.
 bool closing(const std::string& ch) {
     static const char* marks[] = {"、", "。", "！", "？", "ー", "」", "）", "ぁ", "ぃ", "ぅ", "ぇ", "ぉ", "っ",
-                                  "ゃ", "ゅ", "ょ", "ッ", "ャ", "ュ", "ョ", "!", "?", ",", ".", "〜", "…"};
+                                  "ゃ", "ゅ", "ょ", "ッ", "ャ", "ュ", "ョ", "!",  "?",  ",",  ".",  "〜", "…"};
     for (const char* m : marks)
         if (ch == m) return true;
     return false;
@@ -309,7 +309,9 @@ std::vector<unsigned char> encodePng(cairo_surface_t* surface) {
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || w <= 0 || h <= 0)
         throw std::runtime_error("PNG encoding takes a non-empty ARGB32 picture");
-    auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x]; };
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+    };
     bool opaque = true;
     for (int y = 0; y < h && opaque; ++y)
         for (int x = 0; x < w && opaque; ++x) opaque = (pixel(x, y) >> 24) == 255;

@@ -56,7 +56,7 @@ private:
 uint64_t hashText(const std::string& text);
 
 namespace palette {
-const Color line{0.29, 0.18, 0.14};       // warm dark brown of every outline
+const Color line{0.29, 0.18, 0.14}; // warm dark brown of every outline
 const Color cream{1.0, 0.965, 0.89};
 const Color paper{1.0, 0.985, 0.95};
 const Color pink{1.0, 0.56, 0.64};
@@ -94,14 +94,14 @@ struct TextStyle {
     Color outline{0, 0, 0, 0}; // alpha 0: none
     double outlineWidth = 0;   // pixels around the glyphs
     bool bold = true;
-    int align = 0;             // -1 left, 0 centre, 1 right
-    double lineHeight = 1.25;  // of size
-    bool shadow = false;       // a soft dark copy 0.06 * size below
+    int align = 0;            // -1 left, 0 centre, 1 right
+    double lineHeight = 1.25; // of size
+    bool shadow = false;      // a soft dark copy 0.06 * size below
 };
 
 class Fonts {
 public:
-    Fonts();  // finds the font through fontconfig; throws when none covers Japanese
+    Fonts(); // finds the font through fontconfig; throws when none covers Japanese
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;

@@ -18,7 +18,8 @@ void paintCat(const PaintContext& c) {
     const auto& e = c.e();
     std::string lookName = e.at("look");
     CatLook look = CatLook::of(lookOf(c.root, "cats", lookName), lookName);
-    drawCat(c.cr, inner(c, e.value("margin", 0.03)), look, catPoseOf(e.value("pose", "normal")), e.value("mirror", false));
+    drawCat(c.cr, inner(c, e.value("margin", 0.03)), look, catPoseOf(e.value("pose", "normal")),
+            e.value("mirror", false));
 }
 
 void paintCatGroup(const PaintContext& c) {

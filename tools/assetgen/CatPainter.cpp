@@ -27,10 +27,8 @@ CatLook CatLook::of(const nlohmann::json& j, const std::string& name) {
     l.eye = col(j, "eye", l.eye);
     l.acc = col(j, "acc", l.acc);
     l.acc2 = col(j, "acc2", l.acc2);
-    if (j.contains("tailTip") && j["tailTip"] == "rainbow")
-        l.rainbowTip = true;
-    else
-        l.tailTip = col(j, "tailTip", l.tailTip);
+    if (j.contains("tailTip") && j["tailTip"] == "rainbow") l.rainbowTip = true;
+    else l.tailTip = col(j, "tailTip", l.tailTip);
     l.pattern = j.value("pattern", l.pattern);
     l.eyes = j.value("eyes", l.eyes);
     l.ears = j.value("ears", l.ears);

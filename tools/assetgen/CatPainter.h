@@ -14,15 +14,15 @@ namespace tools::assetgen {
 
 struct CatLook {
     Color fur{1, 0.8, 0.6};
-    Color fur2{0.85, 0.55, 0.3};  // stripes, spots, points, patches
-    Color fur3{0.23, 0.2, 0.2};   // the third colour of a calico
-    Color white{1, 0.99, 0.97};   // belly, muzzle, socks
+    Color fur2{0.85, 0.55, 0.3}; // stripes, spots, points, patches
+    Color fur3{0.23, 0.2, 0.2};  // the third colour of a calico
+    Color white{1, 0.99, 0.97};  // belly, muzzle, socks
     Color innerEar{1, 0.7, 0.75};
     Color nose{0.98, 0.55, 0.62};
-    Color eye{0.25, 0.2, 0.2};    // iris
-    Color acc{0.95, 0.35, 0.45};  // accessory colours
+    Color eye{0.25, 0.2, 0.2};   // iris
+    Color acc{0.95, 0.35, 0.45}; // accessory colours
     Color acc2{1, 0.85, 0.3};
-    Color tailTip{0, 0, 0, 0};    // alpha 0: none; "rainbow" sets rainbowTip
+    Color tailTip{0, 0, 0, 0}; // alpha 0: none; "rainbow" sets rainbowTip
     bool rainbowTip = false;
     std::string pattern = "solid"; // solid, tabby, calico, spots, points, tuxedo, hachiware, socks, galaxy
     std::string eyes = "round";    // round, iris, happy, sleepy, sharp
@@ -36,7 +36,7 @@ struct CatLook {
     std::vector<std::string> accessories; // glasses, ribbon, collar, bigbell, tiara, crown, halo, ninja,
                                           // scarf, bandana, headband, tie, bowtie, monocle, pearls,
                                           // moon, marks, sparkles, scar
-    bool silhouette = false;       // a locked cat: one grey shape, no face
+    bool silhouette = false;              // a locked cat: one grey shape, no face
     uint64_t seed = 1;
 
     static CatLook of(const nlohmann::json& look, const std::string& name);
@@ -51,7 +51,7 @@ void drawCat(cairo_t* cr, const Rect& box, const CatLook& look, CatPose pose, bo
 // Upright characters: the mischievous cats and the friends.
 struct CharacterLook {
     CatLook cat;
-    std::string costume;  // reporter1, reporter2, idol1, idol2, producer, fan
+    std::string costume; // reporter1, reporter2, idol1, idol2, producer, fan
     Color cloth{0.4, 0.5, 0.7};
     Color cloth2{0.95, 0.85, 0.4};
     static CharacterLook of(const nlohmann::json& look, const std::string& name);

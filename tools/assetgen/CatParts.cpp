@@ -150,8 +150,7 @@ void headPattern(cairo_t* cr, const CatLook& l) {
 void bodyPattern(cairo_t* cr, const CatLook& l, const Figure& f) {
     const std::string& p = l.pattern;
     if (p == "tabby") {
-        for (double u : {-0.66, -0.33, 0.0, 0.33})
-            taperedStripe(cr, u, -1.1, u + 0.06, 0.05, 0.1, 0.02, l.fur2);
+        for (double u : {-0.66, -0.33, 0.0, 0.33}) taperedStripe(cr, u, -1.1, u + 0.06, 0.05, 0.1, 0.02, l.fur2);
     } else if (p == "calico") {
         blob(cr, 0.15, -0.55, 0.55, l.fur2, l.seed + 5);
         blob(cr, -0.72, -0.15, 0.42, l.fur3, l.seed + 6);
@@ -220,10 +219,8 @@ void tailBand(cairo_t* cr, const Tail& t, double t0, double t1, const Color& c) 
     for (int i = 0; i <= n; ++i) {
         double x, y, tx, ty;
         bezierAt(t.p, t0 + (t1 - t0) * i / n, x, y, tx, ty);
-        if (i == 0)
-            cairo_move_to(cr, x, y);
-        else
-            cairo_line_to(cr, x, y);
+        if (i == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
     }
     setColor(cr, c);
     cairo_set_line_width(cr, t.w * 2.4);
@@ -268,12 +265,8 @@ struct EarShape {
 EarShape earOf(const Figure& f, int side) {
     const Oval& h = f.head;
     double s = side;
-    return {s * 0.88 * h.rx,
-            -0.28 * h.ry,
-            s * (0.8 + f.earSpread) * h.rx,
-            -(1.34 - f.earDroop) * h.ry,
-            s * 0.28 * h.rx,
-            -0.88 * h.ry};
+    return {s * 0.88 * h.rx, -0.28 * h.ry, s * (0.8 + f.earSpread) * h.rx, -(1.34 - f.earDroop) * h.ry,
+            s * 0.28 * h.rx, -0.88 * h.ry};
 }
 
 void earPath(cairo_t* cr, const EarShape& e, double scale) {
@@ -465,7 +458,8 @@ void neckAccessories(cairo_t* cr, const Figure& f, const CatLook& l) {
     if (has(l, "pearls")) {
         for (int i = -4; i <= 4; ++i) {
             double a = M_PI / 2 + i * 0.16;
-            ellipse(cr, std::cos(a) * 0.62 * h.rx, ny - 0.5 * h.ry + std::sin(a) * 0.62 * h.ry, 0.055 * h.rx, 0.055 * h.rx);
+            ellipse(cr, std::cos(a) * 0.62 * h.rx, ny - 0.5 * h.ry + std::sin(a) * 0.62 * h.ry, 0.055 * h.rx,
+                    0.055 * h.rx);
             fillStroke(cr, {1, 0.98, 0.95}, line, 0.8);
         }
     }
@@ -505,7 +499,8 @@ void neckAccessories(cairo_t* cr, const Figure& f, const CatLook& l) {
         if (dots) {
             cairo_line_to(cr, 0, ny + 0.62 * h.ry);
         } else {
-            cairo_curve_to(cr, 0.2 * h.rx, ny + 0.32 * h.ry, -0.2 * h.rx, ny + 0.32 * h.ry, -0.55 * h.rx, ny + 0.12 * h.ry);
+            cairo_curve_to(cr, 0.2 * h.rx, ny + 0.32 * h.ry, -0.2 * h.rx, ny + 0.32 * h.ry, -0.55 * h.rx,
+                           ny + 0.12 * h.ry);
         }
         cairo_line_to(cr, -0.55 * h.rx, ny + 0.12 * h.ry);
         cairo_close_path(cr);
@@ -552,7 +547,8 @@ void headAccessories(cairo_t* cr, const Figure& f, const CatLook& l) {
         cairo_fill_preserve(cr);
         strokeOnly(cr, l.acc2, 1.8);
         cairo_move_to(cr, ex + 0.2 * h.rx, ey + 0.14 * h.rx);
-        cairo_curve_to(cr, ex + 0.4 * h.rx, ey + 0.5 * h.ry, ex + 0.2 * h.rx, ey + 0.8 * h.ry, ex + 0.05 * h.rx, ey + 0.95 * h.ry);
+        cairo_curve_to(cr, ex + 0.4 * h.rx, ey + 0.5 * h.ry, ex + 0.2 * h.rx, ey + 0.8 * h.ry, ex + 0.05 * h.rx,
+                       ey + 0.95 * h.ry);
         strokeOnly(cr, l.acc2, 0.9);
     }
     if (has(l, "marks")) {

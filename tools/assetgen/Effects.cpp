@@ -27,7 +27,8 @@ void note(std::vector<float>& out, const char* voice, const char* pitch, double 
 }
 
 // A sine whose pitch glides exponentially from f0 to f1, with an exponential fade.
-void glide(std::vector<float>& out, double when, double len, double f0, double f1, double gain, double decay, int rate) {
+void glide(std::vector<float>& out, double when, double len, double f0, double f1, double gain, double decay,
+           int rate) {
     size_t start = at(when, rate), n = at(len, rate);
     if (out.size() < start + n) out.resize(start + n, 0.0f);
     double phase = 0;
@@ -41,7 +42,8 @@ void glide(std::vector<float>& out, double when, double len, double f0, double f
 }
 
 // Noise through a resonant band that sweeps from f0 to f1: whooshes and swipes.
-void sweep(std::vector<float>& out, double when, double len, double f0, double f1, double gain, int rate, uint64_t seed) {
+void sweep(std::vector<float>& out, double when, double len, double f0, double f1, double gain, int rate,
+           uint64_t seed) {
     size_t start = at(when, rate), n = at(len, rate);
     if (out.size() < start + n) out.resize(start + n, 0.0f);
     synth::Noise noise(seed);

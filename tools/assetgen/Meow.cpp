@@ -73,7 +73,8 @@ Samples renderMeow(const nlohmann::json& e) {
         size_t k2 = std::min(vowels.size() - 1, k + 1);
         double w = smooth(pos - k);
         Vowel v{vowels[k].f1 + (vowels[k2].f1 - vowels[k].f1) * w, vowels[k].f2 + (vowels[k2].f2 - vowels[k].f2) * w,
-                vowels[k].f3 + (vowels[k2].f3 - vowels[k].f3) * w, vowels[k].open + (vowels[k2].open - vowels[k].open) * w};
+                vowels[k].f3 + (vowels[k2].f3 - vowels[k].f3) * w,
+                vowels[k].open + (vowels[k2].open - vowels[k].open) * w};
         const double F[3] = {v.f1 * head, v.f2 * head, v.f3 * head}, B[3] = {160, 260, 380}, G[3] = {1, 0.6, 0.3};
         double sample = 0;
         for (size_t h = 1; h <= phase.size(); ++h) {

@@ -16,8 +16,8 @@ namespace {
 using synth::Note;
 
 struct Chord {
-    int root = 60;             // MIDI, octave 4
-    std::vector<int> tones;    // semitones above the root
+    int root = 60;          // MIDI, octave 4
+    std::vector<int> tones; // semitones above the root
 };
 
 Chord parseChord(const std::string& name) {
@@ -55,7 +55,8 @@ std::vector<Chord> chordsOf(const nlohmann::json& e, int bars) {
     for (std::string cell; std::getline(in, cell, '|');)
         if (!words(cell).empty()) cells.push_back(cell);
     if (static_cast<int>(cells.size()) != bars)
-        throw std::runtime_error("chords name " + std::to_string(cells.size()) + " bars, the score has " + std::to_string(bars));
+        throw std::runtime_error("chords name " + std::to_string(cells.size()) + " bars, the score has " +
+                                 std::to_string(bars));
     for (const auto& cell : cells) {
         auto w = words(cell);
         if (w.size() == 1) {
@@ -84,7 +85,8 @@ std::vector<Event> spelled(const std::string& notes, int bars) {
     int bar = 0;
     auto closeBar = [&] {
         if (step - barStart != 16)
-            throw std::runtime_error("bar " + std::to_string(bar + 1) + " holds " + std::to_string(step - barStart) + " sixteenths");
+            throw std::runtime_error("bar " + std::to_string(bar + 1) + " holds " + std::to_string(step - barStart) +
+                                     " sixteenths");
         ++bar;
         barStart = step;
     };
@@ -104,7 +106,8 @@ std::vector<Event> spelled(const std::string& notes, int bars) {
         step += len;
     }
     if (step > barStart) closeBar();
-    if (bar != bars) throw std::runtime_error("the notes fill " + std::to_string(bar) + " bars of " + std::to_string(bars));
+    if (bar != bars)
+        throw std::runtime_error("the notes fill " + std::to_string(bar) + " bars of " + std::to_string(bars));
     return out;
 }
 
@@ -115,7 +118,9 @@ std::vector<Event> styled(const std::string& style, const std::vector<Chord>& ha
         const Chord& c = halves[h];
         const double at = h * 8.0;
         const int r = c.root + shift;
-        auto tone = [&](size_t k) { return r + c.tones[k % c.tones.size()] + 12 * static_cast<int>(k / c.tones.size()); };
+        auto tone = [&](size_t k) {
+            return r + c.tones[k % c.tones.size()] + 12 * static_cast<int>(k / c.tones.size());
+        };
         if (style == "root-fifth") {
             out.push_back({at, 3, r, 1});
             out.push_back({at + 4, 3, r + 7, 0.85});
@@ -177,14 +182,10 @@ Samples renderMusic(const nlohmann::json& e) {
         const std::string voice = part.at("voice");
         const double gain = part.value("gain", 0.5);
         std::vector<Event> events;
-        if (part.contains("notes"))
-            events = spelled(part["notes"], bars);
-        else if (part.contains("style"))
-            events = styled(part["style"], halves, part.value("octave", 3));
-        else if (part.contains("pattern"))
-            events = drums(part["pattern"], bars);
-        else
-            throw std::runtime_error("a part needs notes, a style or a pattern");
+        if (part.contains("notes")) events = spelled(part["notes"], bars);
+        else if (part.contains("style")) events = styled(part["style"], halves, part.value("octave", 3));
+        else if (part.contains("pattern")) events = drums(part["pattern"], bars);
+        else throw std::runtime_error("a part needs notes, a style or a pattern");
         const int transpose = part.value("transpose", 0);
         const double legato = part.value("legato", 0.9);
         for (const Event& ev : events) {

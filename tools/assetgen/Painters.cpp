@@ -11,9 +11,15 @@ namespace {
 
 const std::map<std::string, Painter>& table() {
     static const std::map<std::string, Painter> painters = {
-        {"cat", paintCat},           {"catGroup", paintCatGroup}, {"catLocked", paintCatLocked},
-        {"character", paintCharacter}, {"prop", paintProp},       {"badge", paintBadge},
-        {"glyph", paintGlyph},       {"scene", paintScene},       {"panel", paintPanel},
+        {"cat", paintCat},
+        {"catGroup", paintCatGroup},
+        {"catLocked", paintCatLocked},
+        {"character", paintCharacter},
+        {"prop", paintProp},
+        {"badge", paintBadge},
+        {"glyph", paintGlyph},
+        {"scene", paintScene},
+        {"panel", paintPanel},
     };
     return painters;
 }

@@ -28,15 +28,15 @@ void paintImage(const PaintContext& ctx);
 bool hasPainter(const std::string& kind);
 
 // Painters, one family per file.
-void paintCat(const PaintContext&);        // CatAssets.cpp: "cat", "catGroup", "catLocked"
+void paintCat(const PaintContext&); // CatAssets.cpp: "cat", "catGroup", "catLocked"
 void paintCatGroup(const PaintContext&);
 void paintCatLocked(const PaintContext&);
-void paintCharacter(const PaintContext&);  // "character"
-void paintProp(const PaintContext&);       // Props.cpp: "tool", "toolIcon", "item", "teaser", "case", "bell", "coin", "punch"
-void paintBadge(const PaintContext&);      // Badges.cpp: "badge", "lockBadge", "filter", "closeButton", "arrow", "mark"
-void paintGlyph(const PaintContext&);      // Glyphs.cpp: "glyph"
-void paintScene(const PaintContext&);      // Scenes.cpp: "scene"
-void paintPanel(const PaintContext&);      // Panels.cpp: "panel" (a stack of layers)
+void paintCharacter(const PaintContext&); // "character"
+void paintProp(const PaintContext&); // Props.cpp: "tool", "toolIcon", "item", "teaser", "case", "bell", "coin", "punch"
+void paintBadge(const PaintContext&); // Badges.cpp: "badge", "lockBadge", "filter", "closeButton", "arrow", "mark"
+void paintGlyph(const PaintContext&); // Glyphs.cpp: "glyph"
+void paintScene(const PaintContext&); // Scenes.cpp: "scene"
+void paintPanel(const PaintContext&); // Panels.cpp: "panel" (a stack of layers)
 
 // Looks by name from the manifest ("looks": {"cats": {...}, "characters": {...}}).
 const nlohmann::json& lookOf(const nlohmann::json& root, const std::string& group, const std::string& name);

@@ -48,10 +48,13 @@ void card(cairo_t* cr, const nlohmann::json& l) {
     Rect r = Rect::of(l.at("rect"));
     double radius = l.value("radius", 28.0), border = l.value("border", 5.0);
     std::string style = l.value("style", "cream");
-    Color fill = style == "white" ? Color{1, 1, 1} : style == "pink" ? Color{1, 0.88, 0.9}
-               : style == "mint" ? Color{0.88, 0.97, 0.92} : style == "sky" ? Color{0.88, 0.95, 1}
-               : style == "wood" ? Color{0.93, 0.77, 0.55} : style == "night" ? Color{0.27, 0.22, 0.4}
-                                 : palette::cream;
+    Color fill = style == "white"   ? Color{1, 1, 1}
+                 : style == "pink"  ? Color{1, 0.88, 0.9}
+                 : style == "mint"  ? Color{0.88, 0.97, 0.92}
+                 : style == "sky"   ? Color{0.88, 0.95, 1}
+                 : style == "wood"  ? Color{0.93, 0.77, 0.55}
+                 : style == "night" ? Color{0.27, 0.22, 0.4}
+                                    : palette::cream;
     fill = colorOf(l, "fill", fill);
     if (l.value("shadow", true)) dropShadow(cr, r, radius, 7, 0.3);
     roundedRect(cr, r, radius);
@@ -135,7 +138,8 @@ void button(cairo_t* cr, const Fonts& fonts, const nlohmann::json& l) {
     }
     double x0 = face.cx() - (iconSide + gap + tw) / 2;
     if (iconSide > 0)
-        drawIcon(cr, l["icon"], {x0, face.cy() - iconSide / 2, iconSide, iconSide}, colorOf(l, "iconColor", {1, 1, 1}), L());
+        drawIcon(cr, l["icon"], {x0, face.cy() - iconSide / 2, iconSide, iconSide}, colorOf(l, "iconColor", {1, 1, 1}),
+                 L());
     if (!label.empty()) {
         st.align = -1;
         drawText(cr, fonts, label, x0 + iconSide + gap + st.outlineWidth, face.cy() + st.size * 0.36, st);
@@ -267,7 +271,8 @@ void picture(const PaintContext& c, const nlohmann::json& l, int depth) {
     }
     cairo_destroy(inner);
     Rect r = l.contains("rect") ? Rect::of(l["rect"])
-                                : Rect{l.at("at").at(0).get<double>(), l.at("at").at(1).get<double>(), double(a.width), double(a.height)};
+                                : Rect{l.at("at").at(0).get<double>(), l.at("at").at(1).get<double>(), double(a.width),
+                                       double(a.height)};
     cairo_save(c.cr);
     cairo_translate(c.cr, r.x, r.y);
     if (l.value("mirror", false)) {
@@ -314,7 +319,8 @@ void layer(const PaintContext& c, const nlohmann::json& l) {
                 catPoseOf(l.value("pose", "sit")), l.value("mirror", false));
     } else if (op == "catHead") {
         std::string look = l.at("look");
-        drawCatHead(cr, Rect::of(l.at("rect")), CatLook::of(lookOf(c.root, "cats", look), look), l.value("expression", ""));
+        drawCatHead(cr, Rect::of(l.at("rect")), CatLook::of(lookOf(c.root, "cats", look), look),
+                    l.value("expression", ""));
     } else if (op == "character") {
         std::string look = l.at("look");
         drawCharacter(cr, Rect::of(l.at("rect")), CharacterLook::of(lookOf(c.root, "characters", look), look),

@@ -131,7 +131,8 @@ void drawTool(cairo_t* cr, const Rect& r, int tier, bool hold, const Fonts& font
         cairo_save(cr);
         roundedRect(cr, head, 8);
         cairo_clip(cr);
-        const Color bands[] = {{1, 0.55, 0.6}, {1, 0.8, 0.4}, {1, 0.95, 0.5}, {0.6, 0.9, 0.6}, {0.55, 0.8, 1}, {0.75, 0.6, 1}};
+        const Color bands[] = {{1, 0.55, 0.6},  {1, 0.8, 0.4},  {1, 0.95, 0.5},
+                               {0.6, 0.9, 0.6}, {0.55, 0.8, 1}, {0.75, 0.6, 1}};
         for (int i = 0; i < 6; ++i) {
             cairo_rectangle(cr, head.x + i * head.w / 6, head.y, head.w / 6 + 0.2, head.h);
             setColor(cr, bands[i].withAlpha(0.55));
@@ -254,10 +255,8 @@ void foxtail(cairo_t* cr, double x, double y, double angle, double scale, const 
             cairo_move_to(cr, ex * 0.8, ey * 0.8);
             cairo_line_to(cr, ex + std::cos(a) * len, ey + std::sin(a) * len * 0.8);
         }
-        if (pass == 0)
-            strokeOnly(cr, L(), 2.6);
-        else
-            strokeOnly(cr, tuft.lighten(0.35), 1.3);
+        if (pass == 0) strokeOnly(cr, L(), 2.6);
+        else strokeOnly(cr, tuft.lighten(0.35), 1.3);
     }
     ellipse(cr, 0, 0, 15, 7);
     fillStroke(cr, tuft, L(), 2);
@@ -290,8 +289,10 @@ void drawTeaser(cairo_t* cr, const Rect& r) {
 
 void drawCase(cairo_t* cr, const Rect& r, int capacity, const Fonts& fonts) {
     enter(cr, r);
-    const Color wood = capacity >= 10 ? Color{0.8, 0.65, 1} : capacity >= 8 ? Color{1, 0.8, 0.35}
-                     : capacity >= 6 ? Color{0.55, 0.8, 0.98}                : Color{1, 0.65, 0.72};
+    const Color wood = capacity >= 10  ? Color{0.8, 0.65, 1}
+                       : capacity >= 8 ? Color{1, 0.8, 0.35}
+                       : capacity >= 6 ? Color{0.55, 0.8, 0.98}
+                                       : Color{1, 0.65, 0.72};
     int sticks = std::max(2, capacity / 2);
     for (int i = 0; i < sticks; ++i) {
         double t = sticks == 1 ? 0.5 : static_cast<double>(i) / (sticks - 1);
@@ -395,10 +396,8 @@ void drawCoin(cairo_t* cr, const Rect& r, const std::string& v, const Fonts& fon
         pawPrint(cr, 50, 48, 24, c.shade(0.72));
     } else if (v == "star" || v == "heart") {
         disc(v == "star" ? Color{1, 0.9, 0.45} : Color{1, 0.7, 0.78});
-        if (v == "star")
-            star(cr, 50, 51, 20, 9, 5);
-        else
-            heart(cr, 50, 50, 18);
+        if (v == "star") star(cr, 50, 51, 20, 9, 5);
+        else heart(cr, 50, 50, 18);
         fillStroke(cr, v == "star" ? Color{1, 0.75, 0.2} : Color{0.95, 0.35, 0.5}, L(), 2);
     } else if (v == "koban") {
         ellipse(cr, 50, 50, 30, 42);

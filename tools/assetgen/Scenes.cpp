@@ -157,7 +157,8 @@ void drawVeranda(cairo_t* cr, double width, double top, double height, int phase
         for (int k = 0; k < 3; ++k) {
             double gx = grain.range(0, width), gw = grain.range(60, 160);
             cairo_move_to(cr, gx, y + board * grain.range(0.3, 0.7));
-            cairo_curve_to(cr, gx + gw * 0.3, y + board * 0.35, gx + gw * 0.7, y + board * 0.65, gx + gw, y + board * 0.5);
+            cairo_curve_to(cr, gx + gw * 0.3, y + board * 0.35, gx + gw * 0.7, y + board * 0.65, gx + gw,
+                           y + board * 0.5);
             strokeOnly(cr, {0.72, 0.48, 0.3, 0.35}, 1.5);
         }
         double seam = grain.range(60, width - 60);
@@ -203,7 +204,8 @@ void paintScene(const PaintContext& c) {
             cairo_fill(cr);
         }
         blossomTree(cr, 90, floorTop - 20);
-        for (int i = 0; i < 8; ++i) bush(cr, 30 + i * 84, floorTop - 22, 30, i % 2 ? Color{0.42, 0.72, 0.42} : Color{0.36, 0.66, 0.4});
+        for (int i = 0; i < 8; ++i)
+            bush(cr, 30 + i * 84, floorTop - 22, 30, i % 2 ? Color{0.42, 0.72, 0.42} : Color{0.36, 0.66, 0.4});
         drawVeranda(cr, W, floorTop, floorBottom - floorTop, 0);
         // The room: tatami with their dark edges.
         linear(cr, {0, floorBottom, W, H - floorBottom}, {0.78, 0.8, 0.52}, {0.72, 0.74, 0.46});

@@ -52,10 +52,10 @@ std::vector<int16_t> atDeviceFormat(const std::vector<int16_t>& mono, int rate) 
 }
 
 void writeSound(const Asset& a, const Samples& s, const std::string& path) {
-    if (a.kind == "music")
-        writeWav(pcm16(s), s.rate, 1, path);
+    if (a.kind == "music") writeWav(pcm16(s), s.rate, 1, path);
     else
-        writeWav(atDeviceFormat(pcm16(s), s.rate), engine::deviceFormat::frequency, engine::deviceFormat::channels, path);
+        writeWav(atDeviceFormat(pcm16(s), s.rate), engine::deviceFormat::frequency, engine::deviceFormat::channels,
+                 path);
 }
 
 void writeWav(const std::vector<int16_t>& pcm, int rate, int channels, const std::string& path) {

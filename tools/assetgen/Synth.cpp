@@ -155,11 +155,13 @@ void kick(const Note& n, int rate, size_t start, std::vector<float>& out) {
         double t = static_cast<double>(i) / rate;
         double f = 45 + 110 * std::exp(-t / 0.03);
         phase += 2 * kPi * f / rate;
-        out[start + i] += static_cast<float>(n.gain * std::sin(phase) * std::exp(-t / 0.09) * edges(t, total, 0.001, 0.02));
+        out[start + i] +=
+            static_cast<float>(n.gain * std::sin(phase) * std::exp(-t / 0.09) * edges(t, total, 0.001, 0.02));
     }
 }
 
-void noiseHit(const Note& n, int rate, size_t start, std::vector<float>& out, double decay, double tone, double bright) {
+void noiseHit(const Note& n, int rate, size_t start, std::vector<float>& out, double decay, double tone,
+              double bright) {
     const double total = decay * 5;
     const size_t len = static_cast<size_t>(total * rate);
     ensure(out, start + len);
@@ -199,7 +201,8 @@ int noteNumber(const std::string& name) {
 }
 
 bool isVoice(const std::string& v) {
-    for (const char* k : {"marimba", "pluck", "bell", "square", "pulse", "lead", "triangle", "sine", "kick", "snare", "hat", "shaker"})
+    for (const char* k :
+         {"marimba", "pluck", "bell", "square", "pulse", "lead", "triangle", "sine", "kick", "snare", "hat", "shaker"})
         if (v == k) return true;
     return false;
 }

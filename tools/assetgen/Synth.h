@@ -12,10 +12,10 @@ namespace tools::assetgen::synth {
 constexpr double kPi = 3.14159265358979323846;
 
 struct Note {
-    double freq = 440;    // Hz
+    double freq = 440;     // Hz
     double seconds = 0.25; // held length; the instrument's ring may last longer
     double gain = 0.5;
-    uint64_t seed = 1;     // for the noise of plucks and drums
+    uint64_t seed = 1; // for the noise of plucks and drums
 };
 
 // Adds the note into out from start (samples are -1..1, the buffer grows as needed).

@@ -61,7 +61,8 @@ bool parse(int argc, char** argv, Options& o) {
 
 bool selected(const Options& o, const Asset& a) {
     if (o.only.empty()) return true;
-    return std::any_of(o.only.begin(), o.only.end(), [&](const std::string& s) { return a.path.find(s) != std::string::npos; });
+    return std::any_of(o.only.begin(), o.only.end(),
+                       [&](const std::string& s) { return a.path.find(s) != std::string::npos; });
 }
 
 // The generator's own bytes: a new build of it redraws everything.
@@ -117,8 +118,7 @@ void produceOne(const Asset& a, const nlohmann::json& root, const Fonts& fonts, 
     try {
         if (isJpeg(a.file))
             writeJpeg(s, target, a.entry.value("quality", 90), colorOf(a.entry, "matte", palette::white));
-        else
-            writePng(s, target);
+        else writePng(s, target);
     } catch (...) {
         cairo_surface_destroy(s);
         throw;
@@ -130,22 +130,17 @@ void produceOne(const Asset& a, const nlohmann::json& root, const Fonts& fonts, 
 void produce(const Asset& a, const nlohmann::json& root, const Fonts& fonts, const fs::path& out) {
     try {
         produceOne(a, root, fonts, out);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(a.path + ": " + e.what());
-    }
+    } catch (const std::exception& e) { throw std::runtime_error(a.path + ": " + e.what()); }
 }
 
 cairo_surface_t* renderNamed(const Asset& a, const nlohmann::json& root, const Fonts& fonts) {
     try {
         return render(a, root, fonts);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(a.path + ": " + e.what());
-    }
+    } catch (const std::exception& e) { throw std::runtime_error(a.path + ": " + e.what()); }
 }
 
 // Runs fn(i) for i in [0, n) on a few threads; the first error is rethrown after all finish.
-template <class Fn>
-void parallel(size_t n, int jobs, Fn fn) {
+template <class Fn> void parallel(size_t n, int jobs, Fn fn) {
     std::atomic<size_t> next{0};
     std::mutex m;
     std::vector<std::string> errors;
@@ -205,7 +200,8 @@ void drawSheet(const Options& o, const Manifest& m, const Fonts& fonts) {
                 setColor(cr, ((cx + cy) / 12) % 2 ? Color{0.8, 0.8, 0.82} : Color{0.97, 0.97, 0.97});
                 cairo_fill(cr);
             }
-        double scale = std::min(4.0, std::min(static_cast<double>(cell) / a.width, static_cast<double>(cell) / a.height));
+        double scale =
+            std::min(4.0, std::min(static_cast<double>(cell) / a.width, static_cast<double>(cell) / a.height));
         cairo_save(cr);
         cairo_translate(cr, x + (cell - a.width * scale) / 2, y + (cell - a.height * scale) / 2);
         cairo_scale(cr, scale, scale);
@@ -282,16 +278,15 @@ int run(const Options& o) {
             produce(*todo[i], m.root(), fonts, o.out);
             done[i] = 1;
         });
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
+    } catch (const std::exception& e) { failure = e.what(); }
     for (size_t i = 0; i < todo.size(); ++i)
         if (done[i]) state[todo[i]->file] = keys[i];
     // Files of entries that left the manifest go too (only those this tool wrote).
     if (o.only.empty()) {
         std::vector<std::string> gone;
         for (auto it = state.begin(); it != state.end(); ++it) {
-            bool listed = std::any_of(m.assets().begin(), m.assets().end(), [&](const Asset& a) { return a.file == it.key(); });
+            bool listed =
+                std::any_of(m.assets().begin(), m.assets().end(), [&](const Asset& a) { return a.file == it.key(); });
             if (!listed) gone.push_back(it.key());
         }
         for (const auto& f : gone) {

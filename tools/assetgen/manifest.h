@@ -17,11 +17,11 @@
 namespace tools::assetgen {
 
 struct Asset {
-    std::string path;     // logical path as the game names it ("Images/chara/1.png", "Audio/SE/btn.mp3")
-    std::string file;     // file written, relative to the output folder (a sound's ".wav")
+    std::string path; // logical path as the game names it ("Images/chara/1.png", "Audio/SE/btn.mp3")
+    std::string file; // file written, relative to the output folder (a sound's ".wav")
     bool isSound = false;
-    std::string kind;     // what draws it ("cat", "panel", "glyph", "music", "meow", ...)
-    int width = 0;        // pixels (images)
+    std::string kind; // what draws it ("cat", "panel", "glyph", "music", "meow", ...)
+    int width = 0;    // pixels (images)
     int height = 0;
     double seconds = 0;   // length (sounds)
     std::string shows;    // what it shows or sounds like, for people
@@ -64,9 +64,7 @@ public:
         Manifest m;
         try {
             m.root_ = nlohmann::json::parse(text);
-        } catch (const nlohmann::json::exception& e) {
-            throw std::runtime_error(where + ": " + e.what());
-        }
+        } catch (const nlohmann::json::exception& e) { throw std::runtime_error(where + ": " + e.what()); }
         for (const char* group : {"images", "sounds"}) {
             const bool sound = std::string_view(group) == "sounds";
             if (!m.root_.contains(group)) continue;
@@ -94,7 +92,8 @@ public:
                 } catch (const nlohmann::json::exception& ex) {
                     throw std::runtime_error(where + ": " + a.path + ": " + ex.what());
                 }
-                if (!sound && (a.width <= 0 || a.height <= 0)) throw std::runtime_error(where + ": bad size for " + a.path);
+                if (!sound && (a.width <= 0 || a.height <= 0))
+                    throw std::runtime_error(where + ": bad size for " + a.path);
                 if (m.index_.count(a.path)) throw std::runtime_error(where + ": listed twice: " + a.path);
                 m.index_[a.path] = m.assets_.size();
                 m.assets_.push_back(std::move(a));

@@ -52,7 +52,8 @@ std::optional<AdAnswer> adAnswer(const std::string& rel, const std::function<std
         for (unsigned char c : slot) app += c;
         app %= std::size(apps);
         const std::string number = std::to_string(app + 1);
-        return AdAnswer{true, apps[app],
+        return AdAnswer{true,
+                        apps[app],
                         "<h1>" + std::string(apps[app]) + "</h1>\n<p><img src=\"" + baseUrl + "images/app" + number +
                             ".png\" width=\"100\" alt=\"\">無料</p>\n" +
                             link(baseUrl + "store.php?app=" + number, "いますぐあそぶ") + link("#more", "くわしく") +
@@ -60,29 +61,40 @@ std::optional<AdAnswer> adAnswer(const std::string& rel, const std::function<std
                         {}};
     }
     if (rel == "ads/adwall.html")
-        return AdAnswer{true, "アプリをさがす",
+        return AdAnswer{true,
+                        "アプリをさがす",
                         "<h1>アプリをさがす</h1>\n" + link("open.php?app=1", "にゃんこパズルをひらく") +
                             link("adwall.html?wall=0", "もどる"),
                         {}};
     if (rel == "ads/open.php") return AdAnswer{true, "にゃんこパズル", "<h1>にゃんこパズル</h1>", {}};
     if (rel == "ads/vorel/wall.html")
-        return AdAnswer{true, "おすすめ",
-                        "<h1>おすすめのアプリ</h1>\n" + link("../../store.php?app=1", "にゃんこパズル") + link("#close", "とじる"), {}};
+        return AdAnswer{true,
+                        "おすすめ",
+                        "<h1>おすすめのアプリ</h1>\n" + link("../../store.php?app=1", "にゃんこパズル") +
+                            link("#close", "とじる"),
+                        {}};
     if (rel == "ads/vorel/affiliate.html")
-        return AdAnswer{true, "おすすめ",
-                        "<h1>おすすめ</h1>\n" + link("product.php?id=1", "にゃんこパズル") + link("#close", "とじる"), {}};
+        return AdAnswer{true,
+                        "おすすめ",
+                        "<h1>おすすめ</h1>\n" + link("product.php?id=1", "にゃんこパズル") + link("#close", "とじる"),
+                        {}};
     if (rel == "ads/vorel/product.php") return AdAnswer{true, "にゃんこパズル", "<h1>にゃんこパズル</h1>", {}};
     if (rel == "ads/vorel/interstitial.html" || rel == "ads/vorel/zunabi.html")
-        return AdAnswer{true, "おすすめ",
-                        "<h1>にゃんこパズル</h1>\n" + link("../../store.php?app=1", "いますぐあそぶ") + link("#close", "とじる"), {}};
+        return AdAnswer{true,
+                        "おすすめ",
+                        "<h1>にゃんこパズル</h1>\n" + link("../../store.php?app=1", "いますぐあそぶ") +
+                            link("#close", "とじる"),
+                        {}};
     if (rel == "ads/video.html" || rel == "ads/video.php") {
         const std::string session = field("session");
         if (!plainWord(session, 16))
             return AdAnswer{true, "動画広告", "<h1>動画広告</h1>\n<p>セッションがありません</p>", {}};
         unsigned char r[8];
         if (RAND_bytes(r, sizeof r) != 1) return std::nullopt;
-        return AdAnswer{true, "動画広告",
-                        "<h1>動画広告</h1>\n<p>見おわりました</p>\n" + link(videoReturn(session, hex(r, sizeof r)), "ゲームにもどる") +
+        return AdAnswer{true,
+                        "動画広告",
+                        "<h1>動画広告</h1>\n<p>見おわりました</p>\n" +
+                            link(videoReturn(session, hex(r, sizeof r)), "ゲームにもどる") +
                             link("mikedama://video?session=" + session, "見ないでもどる"),
                         {}};
     }

@@ -15,7 +15,7 @@
 namespace gameserver {
 
 struct AdAnswer {
-    bool page = true;     // an HTML page (title, html) or else a JSON body
+    bool page = true; // an HTML page (title, html) or else a JSON body
     std::string title, html;
     nlohmann::json body;
 };

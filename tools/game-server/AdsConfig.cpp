@@ -16,9 +16,18 @@ json defaults() {
     // Stand-in credentials: the fakes need some, and a real network never sees them.
     json ads = json::array({
         {{"type", "footer"}, {"service", "admob"}, {"appID", "stand-in-admob"}, {"testMode", true}},
-        {{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
-        {{"type", "rewardedVideo"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
-        {{"type", "wall"}, {"service", "chartboost"}, {"appID", "stand-in-app"}, {"appSignature", "stand-in-signature"}},
+        {{"type", "interstitial"},
+         {"service", "chartboost"},
+         {"appID", "stand-in-app"},
+         {"appSignature", "stand-in-signature"}},
+        {{"type", "rewardedVideo"},
+         {"service", "chartboost"},
+         {"appID", "stand-in-app"},
+         {"appSignature", "stand-in-signature"}},
+        {{"type", "wall"},
+         {"service", "chartboost"},
+         {"appID", "stand-in-app"},
+         {"appSignature", "stand-in-signature"}},
     });
     // The other screens' footer banners are web-view cards of the stand-in's slot page. The icon
     // slots and the cross-promotion panel stand over the play field and the icon row: a free game
@@ -26,7 +35,7 @@ json defaults() {
     for (const char* slot : {"footer_idol", "footer_shop", "footer_status"})
         ads.push_back({{"type", slot}, {"service", "nend"}, {"url", std::string("ads/slot.html?slot=") + slot}});
     json share = shareTemplates();
-    return {{"ads", ads}, {"hidden_wall", false}, {"share", share},
+    return {{"ads", ads},     {"hidden_wall", false},    {"share", share},
             {"ads_stage", 0}, {"interstitial_stage", 0}, {"ads_switch", "banner"}};
 }
 

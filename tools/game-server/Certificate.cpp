@@ -77,7 +77,8 @@ bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert.get(), name);
     if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE") ||
         !addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign") ||
@@ -97,7 +98,8 @@ bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std
 
 bool ensureSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
                                  std::string* error) {
-    struct stat cert {}, key {};
+    struct stat cert {
+    }, key{};
     if (::stat(certFile.c_str(), &cert) != 0 || ::stat(keyFile.c_str(), &key) != 0)
         return writeSelfSignedCertificate(certFile, keyFile, error);
     if ((key.st_mode & 0777) != 0600 && ::chmod(keyFile.c_str(), 0600) != 0)

@@ -12,8 +12,7 @@ namespace gameserver {
 // Writes the certificate and key as PEM; false (with a reason) when OpenSSL or the files fail.
 // `names` are the subject alternative names, in OpenSSL's notation.
 bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
-                                std::string* error = nullptr,
-                                const std::string& names = "DNS:localhost,IP:127.0.0.1");
+                                std::string* error = nullptr, const std::string& names = "DNS:localhost,IP:127.0.0.1");
 
 // Makes a new pair unless both files are there; a pair that is there keeps its content, but its
 // key is made owner-only and its certificate loses any group or world write permission.

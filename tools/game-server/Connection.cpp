@@ -146,13 +146,14 @@ private:
 
 thread_local HeadBoundStream* tServing = nullptr;
 
-int millis(time_t sec, time_t usec) { return static_cast<int>(std::min<time_t>(sec * 1000 + usec / 1000, 3600 * 1000)); }
+int millis(time_t sec, time_t usec) {
+    return static_cast<int>(std::min<time_t>(sec * 1000 + usec / 1000, 3600 * 1000));
+}
 
-template <class Base>
-class BoundedServer final : public Base {
+template <class Base> class BoundedServer final : public Base {
 public:
-    template <class... Args>
-    explicit BoundedServer(size_t maxHead, Args&&... args) : Base(std::forward<Args>(args)...), maxHead_(maxHead) {}
+    template <class... Args> explicit BoundedServer(size_t maxHead, Args&&... args)
+        : Base(std::forward<Args>(args)...), maxHead_(maxHead) {}
 
 private:
     bool process_and_close_socket(int sock) override {

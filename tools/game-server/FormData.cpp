@@ -32,9 +32,21 @@ std::string decodeDispositionName(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
             std::string code = lower(s.substr(i + 1, 2));
-            if (code == "22") { out += '"'; i += 2; continue; }
-            if (code == "0d") { out += '\r'; i += 2; continue; }
-            if (code == "0a") { out += '\n'; i += 2; continue; }
+            if (code == "22") {
+                out += '"';
+                i += 2;
+                continue;
+            }
+            if (code == "0d") {
+                out += '\r';
+                i += 2;
+                continue;
+            }
+            if (code == "0a") {
+                out += '\n';
+                i += 2;
+                continue;
+            }
         }
         out += s[i];
     }

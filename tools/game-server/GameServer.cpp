@@ -49,8 +49,7 @@ std::string lower(std::string s) {
 
 std::string addressText(const sockaddr_storage& a) {
     char buf[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, buf, sizeof buf);
+    if (a.ss_family == AF_INET) inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, buf, sizeof buf);
     else if (a.ss_family == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, buf, sizeof buf);
     return buf;
@@ -64,16 +63,13 @@ int portOf(const sockaddr_storage& a) {
 
 // The process's sockets whose local end is on localPort, found among its open descriptors, each
 // handed to visit(fd) until it returns true: that descriptor, or -1.
-template <class Visit>
-int findSocket(int localPort, Visit visit) {
+template <class Visit> int findSocket(int localPort, Visit visit) {
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
         int fd = -1;
         try {
             fd = std::stoi(it->path().filename().string());
-        } catch (...) {
-            continue;
-        }
+        } catch (...) { continue; }
         sockaddr_storage local{};
         socklen_t ll = sizeof local;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 || portOf(local) != localPort) continue;
@@ -83,8 +79,7 @@ int findSocket(int localPort, Visit visit) {
 }
 
 // The connected ones among them, handed to visit(fd, peer).
-template <class Visit>
-int findConnection(int localPort, Visit visit) {
+template <class Visit> int findConnection(int localPort, Visit visit) {
     return findSocket(localPort, [&visit](int fd) {
         sockaddr_storage peer{};
         socklen_t pl = sizeof peer;
@@ -264,7 +259,8 @@ bool GameServer::start() {
         }
         handle(req, std::move(body), res);
     };
-    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, std::string(req.body), res); });
+    server_->Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, std::string(req.body), res); });
     server_->Post(".*", withBody);
     server_->Put(".*", withBody);
     server_->Patch(".*", withBody);
@@ -275,10 +271,8 @@ bool GameServer::start() {
     const size_t connections = config_.maxConnections;
     server_->new_task_queue = [connections] { return new ConnectionThreads(connections); };
 
-    if (config_.port > 0)
-        port_ = server_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
-    else
-        port_ = server_->bind_to_any_port(config_.host);
+    if (config_.port > 0) port_ = server_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+    else port_ = server_->bind_to_any_port(config_.host);
     if (port_ <= 0) {
         error_ = "can't listen on " + config_.host + ":" + std::to_string(config_.port);
         server_.reset();
@@ -437,7 +431,8 @@ void GameServer::log(const LoggedRequest& request) {
     in.cut = request.body.size() < request.bodySize;
     in.body = head(request.body, in.cut);
     for (const auto& [k, v] : request.fields) in.fields[k] = head(v, in.cut);
-    for (const auto& p : request.parts) in.parts.push_back({p.name, p.filename, p.contentType, head(p.content, in.cut)});
+    for (const auto& p : request.parts)
+        in.parts.push_back({p.name, p.filename, p.contentType, head(p.content, in.cut)});
     const size_t bytes = weight(in);
     std::lock_guard lock(mutex_);
     in.seq = ++seq_;
@@ -548,7 +543,8 @@ void GameServer::addRemotePopup(const std::string& path, httplib::Response& res)
                         "application/json; charset=utf-8");
         return;
     }
-    if (!remotePopupApplies(*file, rel) || res.get_header_value("Content-Type").find("json") == std::string::npos) return;
+    if (!remotePopupApplies(*file, rel) || res.get_header_value("Content-Type").find("json") == std::string::npos)
+        return;
     res.set_content(withRemotePopup(res.body, url("remote_popup.php")), "application/json; charset=utf-8");
 }
 

@@ -44,19 +44,19 @@ struct UploadBounds {
 
 struct GameServerConfig {
     std::string host = "127.0.0.1";
-    int port = 0;                        // 0: any free port
-    std::filesystem::path dataDir;       // where the store's file lives (Store.h); empty: all in memory
+    int port = 0;                  // 0: any free port
+    std::filesystem::path dataDir; // where the store's file lives (Store.h); empty: all in memory
     std::string basePath = "/side/pawstack/";
-    std::filesystem::path certFile;      // both set: serve https with this certificate (PEM)
+    std::filesystem::path certFile; // both set: serve https with this certificate (PEM)
     std::filesystem::path keyFile;
-    size_t maxBody = 16u << 20;          // a longer body, sized or chunked, is refused with 413
-    int clientTimeoutMs = 5000;          // to send a whole request, from connecting or the last answer
-    size_t maxHeadBytes = 64u << 10;     // a request's line and headers; a longer head is refused (400)
-    size_t maxConnections = 64;          // served at once, each on its own thread; later ones wait
+    size_t maxBody = 16u << 20;            // a longer body, sized or chunked, is refused with 413
+    int clientTimeoutMs = 5000;            // to send a whole request, from connecting or the last answer
+    size_t maxHeadBytes = 64u << 10;       // a request's line and headers; a longer head is refused (400)
+    size_t maxConnections = 64;            // served at once, each on its own thread; later ones wait
     size_t maxBodiesInFlight = 128u << 20; // body bytes held at once; past it a body is refused (503)
-    size_t logMaxRequests = 4096;        // the log keeps the latest requests within both bounds
+    size_t logMaxRequests = 4096;          // the log keeps the latest requests within both bounds
     size_t logMaxBytes = 8u << 20;
-    size_t logBodyBytes = 256u << 10;    // of each body (and each part) kept in the log
+    size_t logBodyBytes = 256u << 10; // of each body (and each part) kept in the log
     UploadBounds uploads;
 };
 
@@ -68,11 +68,11 @@ struct GameServerConfig {
 //   server.script("x.php", Script::dropped().always());
 struct Script {
     int status = 200;
-    std::optional<std::string> body;     // none: the path's own answer, sent with `status`
+    std::optional<std::string> body; // none: the path's own answer, sent with `status`
     std::string contentType = "application/json";
-    int delayMs = 0;                     // real milliseconds before answering (or dropping)
-    bool drop = false;                   // close the connection without any answer
-    bool hold = false;                   // never answer; let go when the client leaves or at stop()
+    int delayMs = 0;   // real milliseconds before answering (or dropping)
+    bool drop = false; // close the connection without any answer
+    bool hold = false; // never answer; let go when the client leaves or at stop()
     int times = 1;
 
     static Script reply(int status, std::string body, std::string contentType = "application/json") {
@@ -97,25 +97,34 @@ struct Script {
         s.hold = true;
         return s;
     }
-    Script& forTimes(int n) { times = n; return *this; }
-    Script& always() { times = 0; return *this; }
-    Script& afterMs(int ms) { delayMs = ms; return *this; }
+    Script& forTimes(int n) {
+        times = n;
+        return *this;
+    }
+    Script& always() {
+        times = 0;
+        return *this;
+    }
+    Script& afterMs(int ms) {
+        delayMs = ms;
+        return *this;
+    }
 };
 
 // One request as the server received it.
 struct LoggedRequest {
-    uint64_t seq = 0;                    // 1, 2, ... in order of arrival
+    uint64_t seq = 0; // 1, 2, ... in order of arrival
     std::string method;
-    std::string path;                    // without the query; runs of '/' folded into one
+    std::string path; // without the query; runs of '/' folded into one
     std::map<std::string, std::string> query;
-    std::map<std::string, std::string> fields; // form fields of the body (multipart or urlencoded)
-    std::vector<FormPart> parts;         // the multipart parts in order, files included
-    bool multipart = false;              // the body was sent as multipart/form-data
-    bool formValid = true;               // false: a multipart body that did not parse
+    std::map<std::string, std::string> fields;  // form fields of the body (multipart or urlencoded)
+    std::vector<FormPart> parts;                // the multipart parts in order, files included
+    bool multipart = false;                     // the body was sent as multipart/form-data
+    bool formValid = true;                      // false: a multipart body that did not parse
     std::map<std::string, std::string> headers; // names in lower case
-    std::string body;                    // the raw body, its first logBodyBytes when longer
-    size_t bodySize = 0;                 // bytes the body had
-    bool cut = false;                    // the body or a part was longer than the log keeps
+    std::string body;                           // the raw body, its first logBodyBytes when longer
+    size_t bodySize = 0;                        // bytes the body had
+    bool cut = false;                           // the body or a part was longer than the log keeps
 };
 
 class GameServer {
@@ -133,8 +142,8 @@ public:
     const std::string& error() const { return error_; }
 
     int port() const { return port_; }
-    std::string address() const;         // "127.0.0.1:PORT", the game's server_host
-    std::string baseUrl() const;         // "http://127.0.0.1:PORT/side/pawstack/"
+    std::string address() const;                    // "127.0.0.1:PORT", the game's server_host
+    std::string baseUrl() const;                    // "http://127.0.0.1:PORT/side/pawstack/"
     std::string url(const std::string& path) const; // baseUrl() + a relative path
     bool tls() const;
 
@@ -146,7 +155,7 @@ public:
     std::vector<LoggedRequest> requests(const std::string& path) const;
     std::vector<LoggedRequest> allRequests() const;
     void clearLog();
-    size_t logBytes() const;             // what the kept requests weigh, bodies and fields included
+    size_t logBytes() const; // what the kept requests weigh, bodies and fields included
 
     Players& players() { return *players_; }
     Social& social() { return *social_; }
@@ -154,7 +163,7 @@ public:
 private:
     void handle(const httplib::Request& req, std::string body, httplib::Response& res);
     void log(const LoggedRequest& in);
-    void watch();                        // the slow-client watchdog's loop, until stop()
+    void watch(); // the slow-client watchdog's loop, until stop()
     void route(const std::string& path, const LoggedRequest& in, httplib::Response& res);
     // The data folder's "remote_popup.json" (RemotePopup.h) on the answer just routed.
     void addRemotePopup(const std::string& path, httplib::Response& res);

@@ -69,8 +69,8 @@ bool servePage(const std::string& rel, const FieldOf& field, const PictureOf& pi
     } else if (rel == "line.php") {
         std::string message = field("line_message");
         sendPage(res, "LINEで送る",
-                 "<p>" + htmlEscape(message) + "</p>\n<p><a href=\"line://msg/text/" + htmlEscape(percentEncode(message)) +
-                     "\">LINEで送る</a></p>");
+                 "<p>" + htmlEscape(message) + "</p>\n<p><a href=\"line://msg/text/" +
+                     htmlEscape(percentEncode(message)) + "\">LINEで送る</a></p>");
     } else if (pictureName(rel)) {
         std::string name = rel.substr(7);
         std::string bytes = picture(name);

@@ -107,7 +107,8 @@ std::string drawPicture(int width, int height, unsigned seed, PictureFormat form
         SDL_Rect row{0, y, width, 1};
         SDL_FillRect(s.get(), &row,
                      SDL_MapRGB(s->format, static_cast<Uint8>(back.r * (1 - 0.15 * t)),
-                                static_cast<Uint8>(back.g * (1 - 0.15 * t)), static_cast<Uint8>(back.b * (1 - 0.1 * t))));
+                                static_cast<Uint8>(back.g * (1 - 0.15 * t)),
+                                static_cast<Uint8>(back.b * (1 - 0.1 * t))));
     }
     double u = std::min(width, height) / 10.0;
     double cx = width / 2.0, cy = height / 2.0 + u;

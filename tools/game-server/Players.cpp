@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 const char* kTempMark = ".tmp-";
 
 std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 int64_t epochSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -64,7 +64,8 @@ void Players::removeStaleTemporaries(const fs::path& file) const {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string digits = name.substr(prefix.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         // A living server (this one or another on the same folder) may be writing its own.
         if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM)) continue;
@@ -76,9 +77,7 @@ void Players::removeStaleTemporaries(const fs::path& file) const {
 NewPlayer Players::add(const nlohmann::json& device) {
     return store_.transaction([&] {
         NewPlayer p;
-        do {
-            p.uid = randomHex(8);
-        } while (store_.query("SELECT 1 FROM players WHERE uid = ?1").bind(1, p.uid).step());
+        do { p.uid = randomHex(8); } while (store_.query("SELECT 1 FROM players WHERE uid = ?1").bind(1, p.uid).step());
         p.token = randomHex(32);
         nlohmann::json rec = device.is_object() ? device : nlohmann::json::object();
         rec.erase("token_sha256");
@@ -86,7 +85,10 @@ NewPlayer Players::add(const nlohmann::json& device) {
         rec["last_seen"] = epochSeconds();
         rec["name"] = "ねこ" + p.uid.substr(0, 4);
         store_.query("INSERT INTO players(uid, token_sha256, name, record) VALUES(?1, ?2, ?3, ?4)")
-            .bind(1, p.uid).bind(2, sha256Hex(p.token)).bind(3, rec["name"].get<std::string>()).bind(4, dump(rec))
+            .bind(1, p.uid)
+            .bind(2, sha256Hex(p.token))
+            .bind(3, rec["name"].get<std::string>())
+            .bind(4, dump(rec))
             .run();
         return p;
     });

@@ -52,5 +52,4 @@ private:
     std::string keptAside_;
 };
 
-
 } // namespace gameserver

@@ -14,8 +14,8 @@
 namespace gameserver {
 
 struct RemotePopupFile {
-    nlohmann::json paths;  // a list of relative paths, or "*"
-    nlohmann::json popup;  // what "remote_popup.php" answers
+    nlohmann::json paths; // a list of relative paths, or "*"
+    nlohmann::json popup; // what "remote_popup.php" answers
 };
 
 // Nothing when the folder has no such file or it is not of the form above.

@@ -5,11 +5,12 @@
 namespace gameserver {
 
 nlohmann::json rewardAnswer(const GameServer& server) {
-    return {{"reward", {{"id", 1},
-                        {"url", server.url("store.php?app=1")},
-                        {"image", server.url("images/app1.png")},
-                        {"name", "にゃんこパズル"},
-                        {"price", "無料"}}}};
+    return {{"reward",
+             {{"id", 1},
+              {"url", server.url("store.php?app=1")},
+              {"image", server.url("images/app1.png")},
+              {"name", "にゃんこパズル"},
+              {"price", "無料"}}}};
 }
 
 } // namespace gameserver

@@ -54,9 +54,18 @@ json deviceOf(const LoggedRequest& in, const char* idField) {
 }
 
 json profileOf(const std::string& uid, const std::string& token) {
-    return {{"uid", uid},           {"token", token},        {"item", 0},           {"rare_item", 0},
-            {"is_share", false},    {"is_review", false},    {"is_incentive", false}, {"ads_type", "banner"},
-            {"interstitial", 0},    {"ads_stage", 0},        {"is_block", false},   {"is_debug", false}};
+    return {{"uid", uid},
+            {"token", token},
+            {"item", 0},
+            {"rare_item", 0},
+            {"is_share", false},
+            {"is_review", false},
+            {"is_incentive", false},
+            {"ads_type", "banner"},
+            {"interstitial", 0},
+            {"ads_stage", 0},
+            {"is_block", false},
+            {"is_debug", false}};
 }
 
 } // namespace
@@ -74,7 +83,10 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         return;
     }
 
-    if (servePage(rel, [&in](const std::string& name) { return field(in, name); }, [this](const std::string& name) { return picture(name); }, res)) return;
+    if (servePage(
+            rel, [&in](const std::string& name) { return field(in, name); },
+            [this](const std::string& name) { return picture(name); }, res))
+        return;
     if (rel == "user/register.php") {
         NewPlayer p = players_->add(deviceOf(in, "__device_id"));
         sendJson(res, {{"result", "success"}, {"type", "register"}, {"profile", profileOf(p.uid, p.token)}});
@@ -92,8 +104,10 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         std::string id = field(in, "id");
         if (id.empty() || id.size() > 64) id = randomHex(8);
         sendJson(res, {{"id", id},
-                       {"tags", {{"platform", field(in, "platform")}, {"language", field(in, "language")},
-                                 {"app_ver", field(in, "app_ver")}}}});
+                       {"tags",
+                        {{"platform", field(in, "platform")},
+                         {"language", field(in, "language")},
+                         {"app_ver", field(in, "app_ver")}}}});
     } else if (rel == "store/reward.php") {
         sendJson(res, rewardAnswer(*this));
     } else if (rel == "ranking/ranking.php") {
@@ -127,7 +141,8 @@ void GameServer::route(const std::string& path, const LoggedRequest& in, httplib
         }
         bool ok = players_->check(uid, field(in, "token")) && std::isfinite(score) && players_->postScore(uid, score);
         sendJson(res, {{"result", ok ? "success" : "failure"}});
-    } else if (auto ad = adAnswer(rel, [&](const std::string& k) { return field(in, k); }, baseUrl())) {
+    } else if (auto ad = adAnswer(
+                   rel, [&](const std::string& k) { return field(in, k); }, baseUrl())) {
         ad->page ? sendPage(res, ad->title, ad->html) : sendJson(res, ad->body);
     } else {
         sendJson(res, {{"result", false}, {"reason", "not found"}}, 404);

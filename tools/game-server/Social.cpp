@@ -59,7 +59,9 @@ Social::Social(Store& store, Players& players, const std::filesystem::path& data
                 !a["uid"].is_string() || !a["salt"].is_string() || !a["password_sha256"].is_string())
                 continue;
             store_.query("INSERT OR REPLACE INTO accounts(alias, uid, salt, password_sha256) VALUES(?1, ?2, ?3, ?4)")
-                .bind(1, alias).bind(2, a["uid"].get<std::string>()).bind(3, a["salt"].get<std::string>())
+                .bind(1, alias)
+                .bind(2, a["uid"].get<std::string>())
+                .bind(3, a["salt"].get<std::string>())
                 .bind(4, a["password_sha256"].get<std::string>())
                 .run();
         }
@@ -77,13 +79,18 @@ void Social::addPost(const json& post) {
 std::string Social::keep(const std::string& folder, const std::string& ext, const FormPart& file) {
     const std::string name = randomHex(8) + ext;
     store_.query("INSERT INTO uploads(folder, name, content_type, bytes) VALUES(?1, ?2, ?3, ?4)")
-        .bind(1, folder).bind(2, name).bind(3, file.contentType).bindBlob(4, file.content)
+        .bind(1, folder)
+        .bind(2, name)
+        .bind(3, file.contentType)
+        .bindBlob(4, file.content)
         .run();
     // The oldest give way to keep both the count and the bytes within their bounds.
-    store_.query("DELETE FROM uploads WHERE id IN (SELECT id FROM (SELECT id, "
-                 "sum(length(bytes)) OVER (ORDER BY id DESC) AS kept, "
-                 "row_number() OVER (ORDER BY id DESC) AS n FROM uploads) WHERE kept > ?1 OR n > ?2)")
-        .bind(1, static_cast<int64_t>(bounds_.bytes)).bind(2, static_cast<int64_t>(bounds_.count))
+    store_
+        .query("DELETE FROM uploads WHERE id IN (SELECT id FROM (SELECT id, "
+               "sum(length(bytes)) OVER (ORDER BY id DESC) AS kept, "
+               "row_number() OVER (ORDER BY id DESC) AS n FROM uploads) WHERE kept > ?1 OR n > ?2)")
+        .bind(1, static_cast<int64_t>(bounds_.bytes))
+        .bind(2, static_cast<int64_t>(bounds_.count))
         .run();
     return name;
 }
@@ -105,7 +112,8 @@ size_t Social::uploads() const {
     });
 }
 
-bool Social::route(const std::string& path, const LoggedRequest& in, httplib::Response& res, const std::string& origin) {
+bool Social::route(const std::string& path, const LoggedRequest& in, httplib::Response& res,
+                   const std::string& origin) {
     const std::string app = kAppPrefix, api = kApiPrefix;
     const bool onApp = path.compare(0, app.size(), app) == 0, onApi = path.compare(0, api.size(), api) == 0;
     if (!onApp && !onApi) return false;
@@ -147,7 +155,10 @@ void Social::answer(bool onApp, const std::string& rel, const LoggedRequest& in,
             salt = randomHex(16);
             want = sha256Hex(salt + password);
             store_.query("INSERT INTO accounts(alias, uid, salt, password_sha256) VALUES(?1, ?2, ?3, ?4)")
-                .bind(1, alias).bind(2, uid).bind(3, salt).bind(4, want)
+                .bind(1, alias)
+                .bind(2, uid)
+                .bind(3, salt)
+                .bind(4, want)
                 .run();
         }
         const std::string got = sha256Hex(salt + password);

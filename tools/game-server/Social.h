@@ -26,10 +26,9 @@ public:
 
     Social(Store& store, Players& players, const std::filesystem::path& dataDir, UploadBounds bounds);
     // Answers a path of the service (in one transaction); false for any other path.
-    bool route(const std::string& path, const LoggedRequest& in, httplib::Response& res,
-               const std::string& origin);
-    nlohmann::json posts() const;       // the latest ones, oldest first
-    size_t uploads() const;             // files kept
+    bool route(const std::string& path, const LoggedRequest& in, httplib::Response& res, const std::string& origin);
+    nlohmann::json posts() const; // the latest ones, oldest first
+    size_t uploads() const;       // files kept
     const std::string& keptAside() const { return keptAside_; }
 
 private:

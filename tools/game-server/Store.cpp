@@ -40,13 +40,15 @@ Statement::~Statement() {
 }
 
 Statement& Statement::bind(int i, const std::string& text) {
-    if (text.size() > INT_MAX || sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (text.size() > INT_MAX ||
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         store_.fail("bind");
     return *this;
 }
 
 Statement& Statement::bindBlob(int i, const std::string& bytes) {
-    if (bytes.size() > INT_MAX || sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC) != SQLITE_OK)
+    if (bytes.size() > INT_MAX ||
+        sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC) != SQLITE_OK)
         store_.fail("bind");
     return *this;
 }
@@ -94,7 +96,8 @@ Store::Store(const fs::path& dataDir) {
         if (fd >= 0) ::close(fd);
         name = file_.string();
     }
-    if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
@@ -117,7 +120,9 @@ Store::~Store() {
     sqlite3_close(db_);
 }
 
-void Store::fail(const char* what) const { throw StoreError(std::string("store: ") + what + ": " + sqlite3_errmsg(db_)); }
+void Store::fail(const char* what) const {
+    throw StoreError(std::string("store: ") + what + ": " + sqlite3_errmsg(db_));
+}
 
 void Store::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("exec");
@@ -155,7 +160,8 @@ Statement Store::query(const char* sql) {
     return Statement(*this, it->second);
 }
 
-std::string importJsonOnce(Store& store, const fs::path& file, const std::function<bool(const nlohmann::json&)>& bring) {
+std::string importJsonOnce(Store& store, const fs::path& file,
+                           const std::function<bool(const nlohmann::json&)>& bring) {
     // An earlier server refused a players' file past 64 MB; this reads up to a bound far beyond.
     constexpr uintmax_t kMaxImportBytes = 1u << 30;
     std::error_code ec;

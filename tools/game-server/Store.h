@@ -46,7 +46,9 @@ public:
     Statement& bindNull(int i);
     // True with a row to read; false when done (a change is then made).
     bool step();
-    void run() { while (step()) {} }
+    void run() {
+        while (step()) {}
+    }
 
     std::string text(int col) const; // text or blob bytes, columns from 0
     int64_t integer(int col) const;
@@ -71,8 +73,7 @@ public:
 
     // Runs fn inside one transaction, committed when it returns and rolled back when it throws;
     // a call inside another one's fn joins that transaction. One caller at a time.
-    template <class Fn>
-    auto transaction(Fn&& fn) -> decltype(fn()) {
+    template <class Fn> auto transaction(Fn&& fn) -> decltype(fn()) {
         std::lock_guard lock(mutex_);
         begin();
         auto guarded = [&]() -> decltype(fn()) {

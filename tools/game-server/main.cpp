@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
             if (!v) return usage();
             try {
                 config.port = std::stoi(v);
-            } catch (...) {
-                return usage();
-            }
+            } catch (...) { return usage(); }
             if (config.port < 0 || config.port > 65535) return usage();
         } else if (a == "--data") {
             const char* v = value();

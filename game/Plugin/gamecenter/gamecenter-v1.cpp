@@ -8,8 +8,7 @@ namespace Plugin {
 
 gamecenter_v1::gamecenter_v1(App& app)
     : app_(app), wrapper_(app.require<gamecenter>()), ads_(app.require<ads>()),
-      client_(app.require<murmura::murmura>()),
-      serviceListener_(makeListener([this](Event& e) { onService(e); })) {
+      client_(app.require<murmura::murmura>()), serviceListener_(makeListener([this](Event& e) { onService(e); })) {
     wrapper_.replaceBoard([this](const boardOptions& options) { showRankingBoard(options); });
     serviceRanking = [this] { client_.showRankingBoard(); };
     client_.addEventListener(serviceListener_);
@@ -34,7 +33,9 @@ void gamecenter_v1::showRankingBoard(const boardOptions& options) {
         }
     }
     std::weak_ptr<bool> alive = alive_;
-    app_.engine().showAlert({"ランキング", "どちらのランキングを見ますか？", {"世界ランキング", "ムルムランキング"},
+    app_.engine().showAlert({"ランキング",
+                             "どちらのランキングを見ますか？",
+                             {"世界ランキング", "ムルムランキング"},
                              [this, alive](int button) {
                                  if (!alive.expired()) chosen(button);
                              }});

@@ -138,9 +138,10 @@ void gamecenter::setAchievements(const std::string& identifier) {
         init([this] { login(); });
         return;
     }
-    network_->request("unlockAchievement",
-                      {{"achievement", {{"identifier", identifier}, {"percentComplete", 100}, {"showsCompletionBanner", true}}}},
-                      requestListener());
+    network_->request(
+        "unlockAchievement",
+        {{"achievement", {{"identifier", identifier}, {"percentComplete", 100}, {"showsCompletionBanner", true}}}},
+        requestListener());
 }
 
 void gamecenter::getAchievements() {

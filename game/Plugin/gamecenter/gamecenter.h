@@ -25,7 +25,7 @@ namespace Plugin {
 struct boardOptions {
     std::function<void()> onCompleted{}; // when the board closes
     std::function<void()> onStarted{};   // chooser only: after the player picked a board
-    bool show_ads = false;             // chooser only: an interstitial goes with the board
+    bool show_ads = false;               // chooser only: an interstitial goes with the board
 };
 
 class gamecenter : public Module::object {
@@ -46,7 +46,7 @@ public:
     // "iOS", "Android" or empty (from the device's platform name).
     const std::string& platform() const { return platform_; }
     bool initialised() const { return initialised_; }
-    std::optional<bool> logined; // not set until a login
+    std::optional<bool> logined;         // not set until a login
     std::optional<std::string> category; // the leaderboard setHighScore writes to
     const std::optional<boardOptions>& board() const { return board_; }
 

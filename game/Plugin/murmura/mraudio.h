@@ -37,9 +37,9 @@ struct mraudioPlayer : std::enable_shared_from_this<mraudioPlayer> {
     std::string playerId;   // "" while not playing, else the clip's id
     std::string path;
 
-    nlohmann::ordered_json play();      // "OK", -1000 or -1
-    std::optional<bool> stop();         // none when not playing
-    std::optional<bool> isPlaying();    // false when not playing; none when no clip is kept
+    nlohmann::ordered_json play();   // "OK", -1000 or -1
+    std::optional<bool> stop();      // none when not playing
+    std::optional<bool> isPlaying(); // false when not playing; none when no clip is kept
     std::optional<bool> pause();
     std::optional<bool> resume();
     double duration();                  // seconds

@@ -92,12 +92,13 @@ mraudioKilnImpl::PlayStart mraudioKilnImpl::startPlay(const std::string& path) {
     }
     const std::string id = app_.require<Module::mrutil>().random(7, "%l%d") + "-" + Module::basename(path);
     std::weak_ptr<bool> alive = alive_;
-    const int channel = audio.play(sound, {.onComplete = [this, alive, id, sound](const engine::AudioCompletion&) {
-        if (alive.expired()) return;
-        clips_.erase(id);
-        app_.engine().audio.unload(sound);
-        dispatchEvent(Event(kPlayingFinish, {{"phase", "finished"}, {"playerId", id}, {"isSuccess", true}}));
-    }});
+    const int channel = audio.play(
+        sound, {.onComplete = [this, alive, id, sound](const engine::AudioCompletion&) {
+            if (alive.expired()) return;
+            clips_.erase(id);
+            app_.engine().audio.unload(sound);
+            dispatchEvent(Event(kPlayingFinish, {{"phase", "finished"}, {"playerId", id}, {"isSuccess", true}}));
+        }});
     say("startPlay: channel " + std::to_string(channel));
     if (channel > 0) clips_[id] = {id, sound, channel};
     return {"OK", id};

@@ -47,8 +47,7 @@ bool readable(const std::string& path) {
 
 } // namespace
 
-murmura::murmura(App& app)
-    : audio(app.require<mraudio>()), popup(app.require<popup_view>()), app_(app) {
+murmura::murmura(App& app) : audio(app.require<mraudio>()), popup(app.require<popup_view>()), app_(app) {
     const auto& s = app.settings();
     appBase_ = checkedBase(s.text("murmura_app_base"));
     apiBase_ = checkedBase(s.text("murmura_api_base"));
@@ -260,8 +259,8 @@ void murmura::post(const postOptions& options) {
 void murmura::record() {
     auto& engine = app_.engine();
     const std::string ext = app_.g.platform == "Android" ? ".wav" : ".m4a";
-    voicePath_ = engine.folders.path(app_.require<Module::mrutil>().random(7, "%l%d") + ext, engine::Folder::Temporary)
-                     .string();
+    voicePath_ =
+        engine.folders.path(app_.require<Module::mrutil>().random(7, "%l%d") + ext, engine::Folder::Temporary).string();
     recorded_ = true;
     audio.startRecord(voicePath_, 44100, 1);
     recordStart_ = std::floor(engine.clock.wallSeconds());
@@ -376,7 +375,8 @@ void murmura::uploadPicture(std::shared_ptr<Chain> chain) {
     form.addField("time", std::floor(app_.engine().clock.wallSeconds()));
     form.addFile("data", chain->picture, "image/jpeg", "Picture.jpg");
     postUpload(appBase_ + "/upload/postPictureTimeline.php", form, [this, chain](const engine::HttpResponse& r) {
-        auto reply = r.isError ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded) : engine::parseJson(r.body);
+        auto reply =
+            r.isError ? nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded) : engine::parseJson(r.body);
         if (!reply.is_object() || reply.value("status", nlohmann::ordered_json()) != "OK" ||
             !reply.contains("abs_url") || !reply["abs_url"].is_string())
             return endChain("picture: refused");
@@ -388,15 +388,10 @@ void murmura::uploadPicture(std::shared_ptr<Chain> chain) {
 }
 
 void murmura::updateTimeline(std::shared_ptr<Chain> chain) {
-    nlohmann::ordered_json fields = {{"uid", accountField("id")},
-                                     {"token", accountField("token")},
-                                     {"language", language},
-                                     {"type", 3},
-                                     {"status", chain->status},
-                                     {"sub_status", chain->subStatus},
-                                     {"micType", "side_app"},
-                                     {"tags", chain->tags},
-                                     {"duration", chain->duration}};
+    nlohmann::ordered_json fields = {
+        {"uid", accountField("id")},  {"token", accountField("token")}, {"language", language},  {"type", 3},
+        {"status", chain->status},    {"sub_status", chain->subStatus}, {"micType", "side_app"}, {"tags", chain->tags},
+        {"duration", chain->duration}};
     if (!chain->url.empty()) fields["url"] = chain->url;
     request(appBase_ + "/timeline/update.php", fields, [this](const nlohmann::ordered_json&) {
         toast("シェアしました");

@@ -40,9 +40,9 @@ struct postImage {
 };
 
 struct postOptions {
-    std::vector<postImage> image;        // the first names the picture
-    std::optional<std::string> tags;     // the first tag; "Murmura"
-    std::vector<std::string> url;        // the shared page; its first entry is the post's link
+    std::vector<postImage> image;    // the first names the picture
+    std::optional<std::string> tags; // the first tag; "Murmura"
+    std::vector<std::string> url;    // the shared page; its first entry is the post's link
 };
 
 class murmura : public Module::object {
@@ -100,7 +100,7 @@ public:
     void btnTapListener(const std::string& value); // "" : a tap without a value
     void eventHandler(Event& e);
 
-    std::string current;            // "leaderboard", "noLeaderboard", "login", "share" or ""
+    std::string current; // "leaderboard", "noLeaderboard", "login", "share" or ""
     std::shared_ptr<engine::Group> leaderboardGroup, noLeaderboardGroup, loginGroup, shareGroup;
     std::shared_ptr<engine::Group> contents;
     std::shared_ptr<Module::numberRow> my_order;

@@ -63,8 +63,13 @@ void murmura::popIn(const std::shared_ptr<engine::Group>& g, const std::string& 
     g->y = cy * (1 - 0.2);
     g->xScale = g->yScale = 0.2;
     std::weak_ptr<bool> alive = alive_;
-    app_.engine().transitions.to(g, {.timeMs = 300, .x = 0, .y = 0, .xScale = 1, .yScale = 1,
-                                     .easing = engine::easing::outBack, .onComplete = [this, alive, finish] {
+    app_.engine().transitions.to(g, {.timeMs = 300,
+                                     .x = 0,
+                                     .y = 0,
+                                     .xScale = 1,
+                                     .yScale = 1,
+                                     .easing = engine::easing::outBack,
+                                     .onComplete = [this, alive, finish] {
                                          if (!alive.expired()) dispatchEvent(Event(finish));
                                      }});
 }
@@ -75,7 +80,9 @@ void murmura::fadeOut(std::shared_ptr<engine::Group>& slot, const std::string& n
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<engine::Group> weak = g;
     auto* field = &slot;
-    app_.engine().transitions.to(g, {.timeMs = 200, .alpha = 0, .easing = engine::easing::inBack,
+    app_.engine().transitions.to(g, {.timeMs = 200,
+                                     .alpha = 0,
+                                     .easing = engine::easing::inBack,
                                      .onComplete = [this, alive, weak, field, name, finish] {
                                          if (alive.expired()) return;
                                          auto g = weak.lock();
@@ -109,7 +116,8 @@ void murmura::showLeaderboard() {
     band.fill = {255, 244, 226, 255};
     g->newRect(band)->name = "band";
     picture(*g, "ranking/order.png", W / 2 - 60, headerBottom + 63);
-    my_order = app_.require<Module::number>().newImage(*g, "0", std::string(kImages) + "ranking/number", W / 2 + 80, 150);
+    my_order =
+        app_.require<Module::number>().newImage(*g, "0", std::string(kImages) + "ranking/number", W / 2 + 80, 150);
     my_order->group->xScale = my_order->group->yScale = 0.5;
     hitArea(*g, 140, 100, W - 70, 50, "done");
     popIn(g, "murmura-showLeaderboard-finish");
@@ -122,9 +130,9 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
     auto& number = app_.require<Module::number>();
     const double W = app_.g.W;
     const std::string digits = std::string(kImages) + "ranking/number";
-    const nlohmann::ordered_json rows =
-        data.is_object() && data.contains("ranking") && data["ranking"].is_array() ? data["ranking"]
-                                                                                    : nlohmann::ordered_json::array();
+    const nlohmann::ordered_json rows = data.is_object() && data.contains("ranking") && data["ranking"].is_array()
+                                            ? data["ranking"]
+                                            : nlohmann::ordered_json::array();
     constexpr double rowW = 500, rowH = 70;
     // A later answer replaces the rows: drawn over the old ones, two boards would mix.
     contents->removeAll();
@@ -138,7 +146,8 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
             btnTapListener("");
             return true;
         });
-        const auto place = entry.is_object() ? entry.value("ranking", nlohmann::ordered_json()) : nlohmann::ordered_json();
+        const auto place =
+            entry.is_object() ? entry.value("ranking", nlohmann::ordered_json()) : nlohmann::ordered_json();
         const double p = place.is_number() ? place.get<double>() : 0;
         static const char* medals[] = {"ranking/first.png", "ranking/second.png", "ranking/third.png"};
         // The place starts at x 30 and the name at x 100, of the screen: a name cut to _W - 300
@@ -153,8 +162,9 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
             r->group->y = cy;
             r->group->name = "place";
         }
-        const std::string user =
-            entry.is_object() && entry.contains("username") && entry["username"].is_string() ? entry["username"].get<std::string>() : "";
+        const std::string user = entry.is_object() && entry.contains("username") && entry["username"].is_string()
+                                     ? entry["username"].get<std::string>()
+                                     : "";
         engine::TextDef name;
         name.text = Module::textTruncate(app_.engine().display, user, "...", W - 300, 28);
         name.size = 28;
@@ -164,8 +174,10 @@ void murmura::setContents(const nlohmann::ordered_json& data) {
         label->x = 100;
         label->y = cy;
         label->name = "name";
-        const auto score = entry.is_object() ? entry.value("score", nlohmann::ordered_json()) : nlohmann::ordered_json();
-        auto s = number.newImage(*row, score.is_number() ? Module::number::format_org(score.get<double>(), 0) : "0", digits);
+        const auto score =
+            entry.is_object() ? entry.value("score", nlohmann::ordered_json()) : nlohmann::ordered_json();
+        auto s =
+            number.newImage(*row, score.is_number() ? Module::number::format_org(score.get<double>(), 0) : "0", digits);
         s->group->xScale = s->group->yScale = 0.5;
         s->group->x = W - 120;
         s->group->y = cy;
@@ -238,7 +250,8 @@ void murmura::showLogin(std::function<void()> onLogin) {
     if (bg) bg->y = h / 2 + 50;
     picture(*g, "connect/download.png", W / 2 + 135, h / 2 - 100, "download");
     idField = field(*g, W / 2 + 110, h / 2 + 70, 300, false, "murmura-idField-input", "id", idText);
-    passwordField = field(*g, W / 2 + 110, h / 2 + 170, 300, true, "murmura-passwordField-input", "password", passwordText);
+    passwordField =
+        field(*g, W / 2 + 110, h / 2 + 170, 300, true, "murmura-passwordField-input", "password", passwordText);
     picture(*g, "connect/connect.png", W / 2 + 130, h / 2 + 260, "connect");
     picture(*g, "connect/cancel.png", W / 2 - 130, h / 2 + 260, "cancel");
     popIn(g, "murmura-showLogin-finish");
@@ -278,11 +291,10 @@ void murmura::showShare() {
         p->xScale = p->yScale = p->height() > 0 ? 140 / p->height() : 1;
         p->x = p->y = 0;
     }
-    if (auto mask = engine::Mask::load(app_.engine().folders.path(std::string(kImages) + "post/mask.png",
-                                                                   engine::Folder::Resource)))
+    if (auto mask = engine::Mask::load(
+            app_.engine().folders.path(std::string(kImages) + "post/mask.png", engine::Folder::Resource)))
         framed->setMask(mask);
-    else
-        say("post/mask.png is missing: the picture is not masked");
+    else say("post/mask.png is missing: the picture is not masked");
     tagField = field(*g, W / 2 + 30, h / 2 - 15, 240, false, "murmura-textField-input", "tag", tagText);
     picture(*g, "post/done.png", W / 2 + 220, h / 2 - 15, "done");
     engine::TextDef d;
@@ -308,7 +320,8 @@ void murmura::showShare() {
     if (stopBtn) stopBtn->isVisible = false;
     const auto alias = accountField("alias");
     engine::TextDef handle;
-    handle.text = "@" + (alias.is_string() && !alias.get<std::string>().empty() ? alias.get<std::string>() : std::string("mrmr"));
+    handle.text =
+        "@" + (alias.is_string() && !alias.get<std::string>().empty() ? alias.get<std::string>() : std::string("mrmr"));
     handle.size = 30;
     handle.color = d.color;
     auto hd = g->newText(handle);
@@ -415,7 +428,9 @@ void murmura::eventHandler(Event& e) {
     } else if (e.name == "murmura-login-finish") {
         const int res = e.has("res") && e["res"].is_number() ? e["res"].get<int>() : -3;
         if (res == 0) {
-            set({{"id", e["id"]}, {"token", e["token"]}, {"alias", idText ? nlohmann::ordered_json(*idText) : nullptr}});
+            set({{"id", e["id"]},
+                 {"token", e["token"]},
+                 {"alias", idText ? nlohmann::ordered_json(*idText) : nullptr}});
             save();
             hideLogin();
             toast("ログインしました");

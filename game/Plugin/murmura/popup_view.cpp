@@ -98,11 +98,11 @@ std::shared_ptr<engine::Group> popup_view::toast(const popupShowOptions& o, doub
     const double duration = o.duration;
     auto action = o.action;
     engine.transitions.to(group, {.timeMs = fadeMs, .alpha = 1, .onComplete = [this, weak, duration, action] {
-        app_.engine().timers.after(duration, [this, weak, action](engine::TimerEvent&) {
-            if (auto g = weak.lock()) close(g);
-            if (action) action();
-        });
-    }});
+                                      app_.engine().timers.after(duration, [this, weak, action](engine::TimerEvent&) {
+                                          if (auto g = weak.lock()) close(g);
+                                          if (action) action();
+                                      });
+                                  }});
     return group;
 }
 
@@ -110,9 +110,9 @@ void popup_view::close(const std::shared_ptr<engine::Group>& group, std::functio
     if (!group || group->removed()) return;
     std::weak_ptr<engine::Group> weak = group;
     app_.engine().transitions.to(group, {.timeMs = fadeMs, .alpha = 0, .onComplete = [weak, onClosed] {
-        if (auto g = weak.lock()) g->removeSelf();
-        if (onClosed) onClosed();
-    }});
+                                             if (auto g = weak.lock()) g->removeSelf();
+                                             if (onClosed) onClosed();
+                                         }});
 }
 
 std::shared_ptr<engine::Group> popup_view::create() {
@@ -163,8 +163,8 @@ std::shared_ptr<engine::Group> popup_view::panel(const popupCreateOptions& o, do
     group->alpha = 0;
     auto action = o.action;
     engine.transitions.to(group, {.timeMs = fadeMs, .alpha = 1, .onComplete = [action] {
-        if (action) action();
-    }});
+                                      if (action) action();
+                                  }});
     return group;
 }
 

@@ -57,7 +57,8 @@ platform::NotificationId localNotification::schedule(std::optional<double> secon
     std::string text;
     if (options.is_object())
         if (auto it = options.find("alert"); it != options.end() && it->is_string()) text = it->get<std::string>();
-    const auto id = service_.schedule(text, *seconds, options.is_object() ? nlohmann::json(options) : nlohmann::json::object());
+    const auto id =
+        service_.schedule(text, *seconds, options.is_object() ? nlohmann::json(options) : nlohmann::json::object());
     arm();
     return id;
 }

@@ -35,7 +35,7 @@ public:
     platform::LocalNotifications& service() { return service_; }
 
 private:
-    void arm();    // the engine timer for the next due notification
+    void arm(); // the engine timer for the next due notification
     void due();
 
     App& app_;

@@ -68,7 +68,8 @@ void notification::init(const nlohmann::ordered_json& settings) {
     if (!settings["google_product_number"].is_string())
         throw std::logic_error("ERROR : google_product_numberは文字列にして設定して下さい");
     // 4.
-    push_->start(lua::tostring(settings["one_signal_application_key"]), settings["google_product_number"].get<std::string>(),
+    push_->start(lua::tostring(settings["one_signal_application_key"]),
+                 settings["google_product_number"].get<std::string>(),
                  [this](const platform::PushMessage& m) { onPush(m); });
     is_initialized = true;
 }

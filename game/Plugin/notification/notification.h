@@ -44,8 +44,8 @@ public:
     void setPushService(std::unique_ptr<platform::PushService> service) { push_ = std::move(service); }
     platform::PushService& push() { return *push_; }
 
-    std::string id;                 // the device's id at the server's notification service
-    bool is_initialized = false;    // the push service was started
+    std::string id;                  // the device's id at the server's notification service
+    bool is_initialized = false;     // the push service was started
     std::vector<uint64_t> scheduled; // ids planned this run (read by nothing)
 
 private:

@@ -197,8 +197,14 @@ TEST_F(Scene, AnAttackOnNoCatsTakesNothingButStillCounts) {
 }
 
 TEST_F(Scene, TheVisitorSeriesEndsAtTheFirstFiringThatFindsAFeverOrAnUnfinishedTutorial) {
-    struct Case { const char* what; int step; bool fever; int visits; };
-    for (auto [what, step, fever, visits] : {Case{"finished, no fever", 4, false, 2}, {"tutorial at step 3", 3, false, 0},
+    struct Case {
+        const char* what;
+        int step;
+        bool fever;
+        int visits;
+    };
+    for (auto [what, step, fever, visits] : {Case{"finished, no fever", 4, false, 2},
+                                             {"tutorial at step 3", 3, false, 0},
                                              {"fever at the firing", 4, true, 0}}) {
         SCOPED_TRACE(what);
         launch(step);
@@ -225,7 +231,8 @@ TEST_F(Scene, AFeverBellGivesThirtySecondsOfTenfoldTapsAndThreefoldTicks) {
     engine->tap(569, row);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].title, "フィーバー");
-    EXPECT_EQ(alerts()[0].message, "フィーバー鈴を持っていないよ！フィーバー中はたくさんのねこを集めることが出来るよ！");
+    EXPECT_EQ(alerts()[0].message,
+              "フィーバー鈴を持っていないよ！フィーバー中はたくさんのねこを集めることが出来るよ！");
     EXPECT_EQ(alerts()[0].buttons, std::vector<std::string>{"OK"});
     closeAlerts();
     EXPECT_FALSE(scene().feverRunning());
@@ -270,7 +277,12 @@ TEST_F(Scene, TheMusicFollowsHomeFeverVisitorAndFriend) {
     auto& friends = get<Model::friendModel>();
     auto& ticket = get<Model::ticketModel>();
     ticket.addNumber();
-    struct Step { const char* what; std::function<void()> act; const char* music; const char* file; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* music;
+        const char* file;
+    };
     const std::vector<Step> steps = {
         {"start", [] {}, "home", "normalBgm.mp3"},
         {"a visitor", [&] { enemy.show(); }, "enemy", "enemy.mp3"},
@@ -314,12 +326,21 @@ TEST_F(Scene, AFriendsTapGivesItsTimedBonus) {
 }
 
 TEST_F(Scene, EveryFreeBellComesWithItsAlert) {
-    struct Case { const char* what; bool developed; std::function<void()> act; int granted; };
+    struct Case {
+        const char* what;
+        bool developed;
+        std::function<void()> act;
+        int granted;
+    };
     Event sent("completed", {{"action", "sent"}}), cancelled("completed", {{"action", "cancelled"}});
     const std::vector<Case> cases = {
         {"share icon, developed", true, [&] { get<View::shareView>().dispatchEvent(Event("share")); }, 1},
         {"video, developed", true, [&] { get<View::adsView>().dispatchEvent(Event("adsView-show")); }, 1},
-        {"video's reward", false, [&] { get<Model::adsModel>().dispatchEvent(Event("adsModel-reward", {{"item", "ticket"}})); }, 1},
+        {"video's reward", false,
+         [&] {
+             get<Model::adsModel>().dispatchEvent(Event("adsModel-reward", {{"item", "ticket"}}));
+         },
+         1},
         {"a share sent", false, [&] { scene().shareListener(sent); }, 1},
         {"a share not sent", false, [&] { scene().shareListener(cancelled); }, 0},
         {"share icon", false, [&] { get<View::shareView>().dispatchEvent(Event("share")); }, 0},
@@ -364,7 +385,11 @@ TEST_F(Scene, AReviewTripOfMoreThanTenSecondsGivesOneBellEachTime) {
     ASSERT_EQ(get<Plugin::browser>().opened().size(), 1u);
     EXPECT_EQ(get<Plugin::browser>().opened()[0], "https://play.google.com/store/apps/details?id=jp.example.mikedama");
 
-    struct Trip { double seconds; int bells; bool pending; };
+    struct Trip {
+        double seconds;
+        int bells;
+        bool pending;
+    };
     for (auto [seconds, granted, pending] : {Trip{10, 0, true}, {11, 1, false}, {60, 0, false}}) {
         SCOPED_TRACE(seconds);
         const int before = bells();
@@ -407,7 +432,8 @@ TEST_F(Scene, TheLossPopUpReadsTheGoldBeforeTheSceneDeductsIt) {
     for (const auto& c : scene().pageView()->inner()->children())
         if (c->name == "point") popup = std::static_pointer_cast<engine::Group>(c);
     ASSERT_TRUE(popup);
-    auto inner = std::static_pointer_cast<engine::Group>(std::static_pointer_cast<engine::Group>(popup->child(0))->child(0));
+    auto inner =
+        std::static_pointer_cast<engine::Group>(std::static_pointer_cast<engine::Group>(popup->child(0))->child(0));
     std::string shown;
     for (const auto& c : inner->children()) {
         const std::string p = std::static_pointer_cast<engine::Image>(c)->path();

@@ -100,7 +100,10 @@ TEST_F(CatList, TheGridHoldsFifteenCellsInEightFramedRows) {
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(page.frames[i]->name, "frame");
     EXPECT_EQ(page.frames[7]->name, "frame2") << "cat 15 stands alone";
 
-    struct Case { int id; double left, top; };
+    struct Case {
+        int id;
+        double left, top;
+    };
     for (auto [id, left, top] : {Case{1, 10, 123}, {2, 330, 123}, {3, 10, 443}, {15, 10, 2363}}) {
         SCOPED_TRACE(id);
         const engine::Bounds b = page.cells[id - 1]->hit->contentBounds();
@@ -126,8 +129,8 @@ TEST_F(CatList, AtFullScrollTheLastRowClearsTheFooterSlotAndTheTabBar) {
     sv.scrollToY(sv.minScrollY());
     t.frame();
     // The tab bar's top is at _H - 107, the list's footer slot lies above it from _H - 203.
-    const double lastBottom = std::max(page.frames.back()->contentBounds().yMax,
-                                       page.cells.back()->hit->contentBounds().yMax);
+    const double lastBottom =
+        std::max(page.frames.back()->contentBounds().yMax, page.cells.back()->hit->contentBounds().yMax);
     EXPECT_LE(lastBottom, H - 203);
     EXPECT_GE(lastBottom, H - 203 - 60) << "and the page does not scroll on into emptiness";
     if (const char* dir = std::getenv("MIKEDAMA_SHOTS"))
@@ -200,7 +203,12 @@ TEST_F(CatList, TheWallpaperSwallowsTapsAndACellOpensItsPopup) {
 
 TEST_F(CatList, CatsUnlockInOrderAndOnlyForTheirWholePrice) {
     // Cat 2 costs 100, cat 3 400.
-    struct Case { int id; double gold; bool unlocks; const char* alert; };
+    struct Case {
+        int id;
+        double gold;
+        bool unlocks;
+        const char* alert;
+    };
     const Case cases[] = {
         {2, 99, false, "お金が足りません"},
         {3, 1000, false, "ねこを順番に開放していきましょう！"}, // cat 2 still locked
@@ -304,12 +312,16 @@ TEST_F(CatList, EveryRefusalOfAnItemHasItsAlert) {
     Model::chara c1 = *cats().getFromId(1);
     c1.items[0].opened = true;
     cats().setData(1, c1);
-    struct Case { int charaId, itemId; const char* alert; };
-    for (auto [charaId, itemId, alert] : {Case{1, 1, "既に解放済みです"}, {1, 2, "レベルが足りません"},
-                                          {2, 1, "まずはねこを開放しましょう！"}}) {
+    struct Case {
+        int charaId, itemId;
+        const char* alert;
+    };
+    for (auto [charaId, itemId, alert] :
+         {Case{1, 1, "既に解放済みです"}, {1, 2, "レベルが足りません"}, {2, 1, "まずはねこを開放しましょう！"}}) {
         SCOPED_TRACE(alert);
         score().set(1e12);
-        popups().dispatchEvent(Event("item_buy", {{"item", Model::toJson(*cats().getFromId(charaId)->itemAt(itemId))}}));
+        popups().dispatchEvent(
+            Event("item_buy", {{"item", Model::toJson(*cats().getFromId(charaId)->itemAt(itemId))}}));
         EXPECT_DOUBLE_EQ(score().get(), 1e12) << "nothing is charged on a refusal";
         EXPECT_EQ(takeAlerts(), std::vector<std::string>{alert});
     }

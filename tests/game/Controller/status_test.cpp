@@ -110,8 +110,8 @@ struct Status : ::testing::Test {
 TEST_F(Status, EveryRowShowsItsFigureWhenTheScreenOpens) {
     // Rows 1 and 2 drop the fraction, the date loses its time, row 6 is the visits that took no
     // cats, and the other counts go to the nearest whole number.
-    EXPECT_EQ(rows(), (std::vector<std::string>{"1億2,346万", "1万2,345", "2024/03/05", "9,999", "7", "4", "2",
-                                                 "2,501"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"1億2,346万", "1万2,345", "2024/03/05", "9,999", "7", "4", "2", "2,501"}));
     for (const auto& r : page().rows) {
         SCOPED_TRACE(r->name);
         const engine::Bounds b = r->contentBounds();
@@ -170,7 +170,8 @@ TEST_F(Status, DevelopedTheReviewAsksFirstAndPaysOnce) {
         t.engine().pressAlert(1);
         ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
     }
-    EXPECT_EQ(opened(), std::vector<std::string>(2, std::string("https://play.google.com/store/apps/details?id=") + kPackage));
+    EXPECT_EQ(opened(),
+              std::vector<std::string>(2, std::string("https://play.google.com/store/apps/details?id=") + kPackage));
     EXPECT_EQ(bells(), before + 1) << "only while the flag was still false";
     EXPECT_TRUE(flag.get());
     EXPECT_TRUE(t.engine().alerts().empty()) << "the bell comes without an alert";
@@ -235,7 +236,11 @@ TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
     std::vector<size_t> places;
     for (const auto& r : before) places.push_back(static_cast<size_t>(page().contents->indexOf(r.get())));
     // Each popup's panel (what lies over the rows besides its veil).
-    struct Case { const char* popup; std::function<void()> open, close; std::function<std::vector<engine::Bounds>()> panel; };
+    struct Case {
+        const char* popup;
+        std::function<void()> open, close;
+        std::function<std::vector<engine::Bounds>()> panel;
+    };
     const Case cases[] = {
         {"review prompt", [&] { tapOn(*page().reviewArea); }, [&] { t.app().require<Controller::review>().remove(); },
          [&] {
@@ -262,7 +267,8 @@ TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
         ASSERT_NE(rows()[0], total);
         for (size_t i = 0; i < before.size(); ++i) {
             EXPECT_EQ(page().rows[i], before[i]) << "a refreshed row is the same text";
-            EXPECT_EQ(static_cast<size_t>(page().contents->indexOf(page().rows[i].get())), places[i]) << "in the same place of its group";
+            EXPECT_EQ(static_cast<size_t>(page().contents->indexOf(page().rows[i].get())), places[i])
+                << "in the same place of its group";
         }
         const std::string name = std::string("status_under_") + (c.popup[0] == 'r' ? "review" : "share");
         shot(name);
@@ -278,13 +284,12 @@ TEST_F(Status, APopupOverThePageDimsEveryRowRefreshedOrNot) {
             const int plate = bare.brightIn(r->contentBounds(), 200, panel);
             if (plate == 0) continue;
             ++seen;
-            EXPECT_EQ(under.brightIn(r->contentBounds(), 200, panel), 0) << "nothing of the row is bright under the veil";
+            EXPECT_EQ(under.brightIn(r->contentBounds(), 200, panel), 0)
+                << "nothing of the row is bright under the veil";
         }
         // The prompt leaves parts of the refreshed rows in sight beside it; the share panel, as
         // tall as its text, may hide them all.
-        if (c.popup[0] == 'r') {
-            EXPECT_GE(seen, 1u) << "a refreshed row lies beside the panel";
-        }
+        if (c.popup[0] == 'r') { EXPECT_GE(seen, 1u) << "a refreshed row lies beside the panel"; }
         c.close();
         t.advance(500);
     }
@@ -346,7 +351,8 @@ TEST_F(Status, TheScreenShowsNoAchievementsButItsGridBuilderLaysThemOutAndOpensE
     EXPECT_EQ(popups(), 1u) << "one popup per medal at a time";
     engine::DisplayObjectRef popup = findNamed(t.engine().stage(), "resultPopup");
     ASSERT_TRUE(popup);
-    auto condition = std::dynamic_pointer_cast<engine::Text>(findNamed(*std::static_pointer_cast<engine::Group>(popup), "condition"));
+    auto condition = std::dynamic_pointer_cast<engine::Text>(
+        findNamed(*std::static_pointer_cast<engine::Group>(popup), "condition"));
     ASSERT_TRUE(condition);
     EXPECT_EQ(condition->text(), list.get()[1]["name"]);
     shot("status_result_popup");

@@ -171,7 +171,11 @@ TEST_F(Store, TeasersCostTenfoldEachAndTheCaseLimitsThem) {
     EXPECT_EQ(pop->cost->text(), "1,000");
     shot("store_popup_teaser");
 
-    struct Case { double before, after; const char* alert; const char* cost; };
+    struct Case {
+        double before, after;
+        const char* alert;
+        const char* cost;
+    };
     // The popup shows the price the Japanese way (format with no decimals).
     for (auto [before, after, message, cost] : {Case{11000, 10000, "ねこじゃらしを購入しました。", "1万0"},
                                                 {10000, 0, "ねこじゃらしを購入しました。", "10万0"},
@@ -240,8 +244,14 @@ TEST_F(Store, CasesAreBoughtInOrderAndCloseTheirPopup) {
 
 TEST_F(Store, ToolsAreOfferedInOrderAndRaiseTheTap) {
     score().set(600000000000);
-    struct Case { int offered; const char* name; double price; double tap; };
-    for (auto [offered, name, price, tap] : {Case{2, "ノーマルねこつまみ", 50000, 20}, {3, "レアねこつまみ", 500000, 400},
+    struct Case {
+        int offered;
+        const char* name;
+        double price;
+        double tap;
+    };
+    for (auto [offered, name, price, tap] : {Case{2, "ノーマルねこつまみ", 50000, 20},
+                                             {3, "レアねこつまみ", 500000, 400},
                                              {4, "スーパーレアねこつまみ", 50000000, 10000},
                                              {5, "ウルトラスーパーレアねこつまみ", 5000000000, 1000000},
                                              {6, "レジェンドねこつまみ", 500000000000, 100000000}}) {
@@ -288,9 +298,7 @@ void expectInside(const engine::Text& text, const engine::DisplayObject& picture
     ASSERT_TRUE(regions.count(region));
     const auto& r = regions.at(region);
     const engine::Bounds p = picture.contentBounds(), b = ink(text);
-    if (text.def().width > 0) {
-        EXPECT_LE(Module::widestLine(text), text.def().width);
-    }
+    if (text.def().width > 0) { EXPECT_LE(Module::widestLine(text), text.def().width); }
     EXPECT_GE(b.xMin, p.xMin + r.x + margin);
     EXPECT_LE(b.xMax, p.xMin + r.x + r.w - margin);
     EXPECT_GE(b.yMin, p.yMin + r.y + margin);
@@ -408,8 +416,8 @@ TEST_F(Store, ListenersComeWithShowAndGoWithHideAndASecondHideIsHarmless) {
 
     engine::SceneEvent hide;
     hide.name = "hide";
-    for (auto phase : {engine::ScenePhase::Will, engine::ScenePhase::Did, engine::ScenePhase::Will,
-                       engine::ScenePhase::Did}) {
+    for (auto phase :
+         {engine::ScenePhase::Will, engine::ScenePhase::Did, engine::ScenePhase::Will, engine::ScenePhase::Did}) {
         hide.phase = phase;
         scene->hide(hide);
     }
@@ -522,8 +530,9 @@ TEST_F(StoreOffer, NoCardWhileDevelopedOrWithoutAnOffer) {
         nlohmann::ordered_json reward;
         const char* why;
     };
-    for (const auto& [developed, reward, why] :
-         {Case{true, offer, "developed"}, {false, nullptr, "no offer"}, {false, nlohmann::ordered_json::object(), "empty"}}) {
+    for (const auto& [developed, reward, why] : {Case{true, offer, "developed"},
+                                                 {false, nullptr, "no offer"},
+                                                 {false, nlohmann::ordered_json::object(), "empty"}}) {
         SCOPED_TRACE(why);
         t.app().g.isDeveloped = developed;
         offers.reward = reward;

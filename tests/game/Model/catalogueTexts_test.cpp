@@ -18,7 +18,11 @@ TEST(CatalogueTexts, CatsOneAndTwoAndTheirFourBooks) {
     EXPECT_EQ(cats[0].name, "パステルとりお");
     EXPECT_EQ(cats[1].name, "ぶちねこさん");
 
-    struct Book { const char* name; const char* detail; const char* image; };
+    struct Book {
+        const char* name;
+        const char* detail;
+        const char* image;
+    };
     const Book books[4] = {
         {"猫の書（赤）", "生産スピードが２倍にアップ！！", "local://Images/items/1.png"},
         {"猫の書（緑）", "生産スピードが20倍にアップ！！", "local://Images/items/2.png"},
@@ -40,7 +44,11 @@ TEST(CatalogueTexts, CatsOneAndTwoAndTheirFourBooks) {
 TEST(CatalogueTexts, TheSixTappingTools) {
     ModelApp m;
     const auto& tools = m.get<Model::stageData>().get();
-    struct Tool { const char* name; const char* detail; const char* coinText; };
+    struct Tool {
+        const char* name;
+        const char* detail;
+        const char* coinText;
+    };
     const Tool table[6] = {
         {" ノーマルステージ", "ノーマルステージノーマルステージノーマルステージノーマルステージ", "0"},
         {"ノーマルねこつまみ", "ねこつまみでねこを降らせる。1タップ20匹。", "5万"},
@@ -59,7 +67,7 @@ TEST(CatalogueTexts, TheSixTappingTools) {
 }
 
 TEST(CatalogueTexts, TeasersAndTheirCases) {
-    const char* const priceTexts[10] = {"1,000", "1万", "10万", "100万", "1,000万",
+    const char* const priceTexts[10] = {"1,000", "1万",  "10万",  "100万",   "1,000万",
                                         "1億",   "10億", "100億", "1,000億", "1兆"};
     const auto& rows = Model::spModel::spItems();
     ASSERT_EQ(rows.size(), 10u);
@@ -70,7 +78,10 @@ TEST(CatalogueTexts, TeasersAndTheirCases) {
         EXPECT_EQ(rows[k].coinText, priceTexts[k]);
     }
 
-    struct Case { const char* coinText; const char* detail; };
+    struct Case {
+        const char* coinText;
+        const char* detail;
+    };
     const Case cases[4] = {
         {"1,000", "ケースが大きくなってねこじゃらしの上限が4本に増える。"},
         {"10万", "ケースが大きくなってねこじゃらしの上限が6本に増える。"},

@@ -14,7 +14,10 @@ TEST(CharaCurves, LevelPricesOfCatOne) {
     ModelApp m;
     const auto& culc = m.get<charaData>().getCulcs()[0];
     // The price asked at a level is that of the level after it.
-    struct Case { int level; double price; };
+    struct Case {
+        int level;
+        double price;
+    };
     for (auto [level, price] : {Case{1, 16}, {2, 19}, {9, 51}, {19, 208}, {20, 240}}) {
         SCOPED_TRACE(level);
         EXPECT_EQ(culc.levelupCulc(level + 1), price);
@@ -34,7 +37,10 @@ TEST(CharaCurves, ProductionKeepsFractionsAndEveryCatGrowsFifteenPercentALevel) 
     EXPECT_DOUBLE_EQ(culcs[1].incrementCulc(1), 0.5);
     EXPECT_EQ(culcs[1].levelupCulc(2), 114);
     // The factors are kept exactly as the game was tuned, odd ones included.
-    struct Case { int id; double k; };
+    struct Case {
+        int id;
+        double k;
+    };
     for (auto [id, k] : {Case{10, 6666}, {11, 98765}, {12, 555555}, {13, 999999}, {15, 99999999}}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(culcs[id - 1].k, k);
@@ -59,9 +65,7 @@ TEST(CharaCatalogue, FifteenCatsUnlockInOrderFromCatOne) {
             EXPECT_EQ(it.charaId, c.id);
             EXPECT_FALSE(it.opened);
         }
-        if (c.id > 1) {
-            EXPECT_GT(c.unlockPoint, cats[c.id - 2].unlockPoint);
-        }
+        if (c.id > 1) { EXPECT_GT(c.unlockPoint, cats[c.id - 2].unlockPoint); }
     }
     EXPECT_EQ(cats[0].name, "パステルとりお");
     EXPECT_EQ(cats[1].name, "ぶちねこさん");
@@ -111,7 +115,8 @@ TEST(CharaCatalogue, PicturePathsNameEveryPictureOnce) {
     for (const auto& c : m.get<charaData>().getCharas()) {
         EXPECT_TRUE(has(c.icon.substr(8))) << c.icon;
         for (const auto& set : c.images)
-            for (const auto* s : {&set.image, &set.image2, &set.image3, &set.image4}) EXPECT_TRUE(has(s->substr(8))) << *s;
+            for (const auto* s : {&set.image, &set.image2, &set.image3, &set.image4})
+                EXPECT_TRUE(has(s->substr(8))) << *s;
     }
     // 15 icons (cat 2 and later share theirs with a pose) + 4 x (3 + 14) poses + 4 items +
     // 8 badges + 15 share pictures.

@@ -19,7 +19,8 @@ struct Player {
     double spent = 0;
     // The controllers' part: deduct on success, recompute the rate, start fevers.
     Listener onCats = makeListener([this](Event& e) {
-        if ((e.name == "chara-levelup" || e.name == "chara-open" || e.name == "chara-buyItem") && e.at("result") == "success") {
+        if ((e.name == "chara-levelup" || e.name == "chara-open" || e.name == "chara-buyItem") &&
+            e.at("result") == "success") {
             pay(e.at("cost").get<double>());
             score.getAutoIncrementRate();
         }
@@ -79,31 +80,31 @@ TEST(Economy, TenMinutesOfPlayKeepTheBooksStraight) {
     ModelApp m;
     double held = 0, rate = 0;
     {
-    Player p(m);
-    p.bells.addNumber();
-    for (int second = 0; second < 600; ++second) {
-        for (int i = 0; i < 5; ++i) p.tap();
-        if (second == 300) p.bells.use();
-        p.shop();
-        m.play(1000);
-        ASSERT_GE(p.score.get(), 0);
-    }
-    const auto& stats = p.score.statistics();
-    // Every cat earned is either held or was spent.
-    EXPECT_NEAR(p.score.get() + p.spent, stats.totalScore, 1e-6 * stats.totalScore);
-    EXPECT_EQ(stats.totalTap, 3000);
-    EXPECT_GE(stats.maxScore, p.score.get());
-    // Ten minutes bring the first three cats, the first twenty levels and the first book.
-    EXPECT_TRUE(p.cats.getFromId(3)->opened);
-    EXPECT_GE(p.cats.getFromId(1)->level, 20);
-    EXPECT_TRUE(p.cats.getFromId(1)->items[0].opened);
-    EXPECT_DOUBLE_EQ(p.score.autoRate(), p.cats.getAutoIncrementPoint());
-    EXPECT_EQ(p.bells.getNumber(), 0);
-    EXPECT_FALSE(p.score.checkBonustime());
-    // Everything bought was paid for in the file too: a crash now loses nothing bought.
-    held = p.score.get();
-    rate = p.score.autoRate();
-    p.score.onExit();
+        Player p(m);
+        p.bells.addNumber();
+        for (int second = 0; second < 600; ++second) {
+            for (int i = 0; i < 5; ++i) p.tap();
+            if (second == 300) p.bells.use();
+            p.shop();
+            m.play(1000);
+            ASSERT_GE(p.score.get(), 0);
+        }
+        const auto& stats = p.score.statistics();
+        // Every cat earned is either held or was spent.
+        EXPECT_NEAR(p.score.get() + p.spent, stats.totalScore, 1e-6 * stats.totalScore);
+        EXPECT_EQ(stats.totalTap, 3000);
+        EXPECT_GE(stats.maxScore, p.score.get());
+        // Ten minutes bring the first three cats, the first twenty levels and the first book.
+        EXPECT_TRUE(p.cats.getFromId(3)->opened);
+        EXPECT_GE(p.cats.getFromId(1)->level, 20);
+        EXPECT_TRUE(p.cats.getFromId(1)->items[0].opened);
+        EXPECT_DOUBLE_EQ(p.score.autoRate(), p.cats.getAutoIncrementPoint());
+        EXPECT_EQ(p.bells.getNumber(), 0);
+        EXPECT_FALSE(p.score.checkBonustime());
+        // Everything bought was paid for in the file too: a crash now loses nothing bought.
+        held = p.score.get();
+        rate = p.score.autoRate();
+        p.score.onExit();
     }
     m.restart();
     auto& score = m.get<Model::scoreModel>();

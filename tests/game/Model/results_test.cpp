@@ -73,7 +73,8 @@ TEST(Results, EveryGetSendsTheListAndTheFileIsReadOnce) {
 }
 
 TEST(Results, ASavedFileThatIsNoListOfRecordsGivesTheBuiltInList) {
-    for (const char* text : {R"({"name":"x"})", R"([{"name":"x"}])", R"([1,2])", "not json", R"([{"name":1,"type":"yale","score":1}])"}) {
+    for (const char* text :
+         {R"({"name":"x"})", R"([{"name":"x"}])", R"([1,2])", "not json", R"([{"name":1,"type":"yale","score":1}])"}) {
         SCOPED_TRACE(text);
         ModelApp m;
         m.write(Model::resultModel::file, text);

@@ -28,7 +28,8 @@ struct ReviewTutorial : ::testing::Test {
     std::vector<std::string> keptAside(const std::string& name) const {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(game->documents()))
-            if (e.path().filename().string().rfind(name + ".corrupt-", 0) == 0) out.push_back(e.path().filename().string());
+            if (e.path().filename().string().rfind(name + ".corrupt-", 0) == 0)
+                out.push_back(e.path().filename().string());
         return out;
     }
 };
@@ -68,10 +69,13 @@ TEST_F(ReviewTutorial, TheStepFileIsReadOncePerRun) {
 }
 
 TEST_F(ReviewTutorial, AStepFileThatIsNoStepIsKeptAsideAndTheTutorialStartsAgain) {
-    struct Case { const char* text; int step; }; // step -1: not a step, kept aside
-    const Case cases[] = {{"0", 0}, {"2", 2}, {"4", 4}, {" 3\n", 3}, {"1.0", 1},
-                          {"", -1}, {"abc", -1}, {"5", -1}, {"-1", -1}, {"2.5", -1},
-                          {"{\"step\":2}", -1}, {"nan", -1}, {"inf", -1}, {"3 4", -1}};
+    struct Case {
+        const char* text;
+        int step;
+    }; // step -1: not a step, kept aside
+    const Case cases[] = {{"0", 0},    {"2", 2},   {"4", 4},   {" 3\n", 3}, {"1.0", 1},           {"", -1},
+                          {"abc", -1}, {"5", -1},  {"-1", -1}, {"2.5", -1}, {"{\"step\":2}", -1}, {"nan", -1},
+                          {"inf", -1}, {"3 4", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         for (const auto& aside : keptAside("tutorial.json")) std::filesystem::remove(game->documents() / aside);
@@ -114,10 +118,17 @@ TEST_F(ReviewTutorial, TheReviewFlagOnlyGoesFromFalseToTrue) {
 }
 
 TEST_F(ReviewTutorial, AReviewFileThatIsNoRecordIsKeptAsideAndTheFlagStartsFalse) {
-    struct Case { const char* text; bool flag; bool aside; };
-    const Case cases[] = {{"{\"review\":true}", true, false}, {"{\"review\":false}", false, false},
-                          {"{}", false, false},               {"not json", false, true},
-                          {"[true]", false, true},            {"true", false, true}};
+    struct Case {
+        const char* text;
+        bool flag;
+        bool aside;
+    };
+    const Case cases[] = {{"{\"review\":true}", true, false},
+                          {"{\"review\":false}", false, false},
+                          {"{}", false, false},
+                          {"not json", false, true},
+                          {"[true]", false, true},
+                          {"true", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         for (const auto& aside : keptAside("review.json")) std::filesystem::remove(game->documents() / aside);

@@ -18,7 +18,9 @@ using Model::scoreModel;
 
 namespace {
 
-std::string aside(const std::string& name) { return name + ".corrupt-" + std::to_string(static_cast<long long>(ModelApp::kWall)); }
+std::string aside(const std::string& name) {
+    return name + ".corrupt-" + std::to_string(static_cast<long long>(ModelApp::kWall));
+}
 
 TEST(ScoreFile, WrittenOnDeductionsGrantsSuspendAndExitOnly) {
     struct Case {
@@ -95,8 +97,9 @@ TEST(ScoreFile, TheShapeOfTheFile) {
     const auto saved = nlohmann::ordered_json::parse(m.file(scoreModel::file));
     std::vector<std::string> keys;
     for (const auto& [k, v] : saved.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"score", "date", "bonus", "startedDate", "totalScore", "maxScore", "totalTap",
-                                              "totalEnemy", "totalEnemyAtack", "totalRejectIdol", "spNum", "schedules"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"score", "date", "bonus", "startedDate", "totalScore", "maxScore", "totalTap",
+                                        "totalEnemy", "totalEnemyAtack", "totalRejectIdol", "spNum", "schedules"}));
     EXPECT_EQ(saved["score"], 12.5);
     EXPECT_EQ(saved["date"], static_cast<long long>(ModelApp::kWall));
     EXPECT_EQ(saved["bonus"], nlohmann::ordered_json::object());
@@ -188,8 +191,10 @@ TEST(SaveFiles, ATornOrMisshapenFileIsKeptAsideAndTheModelStartsFromDefaults) {
     const std::vector<Shape> shapes = {
         {"torn in the middle", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
         {"not JSON at all", [](const std::string&) { return std::string("\x01\x02 garbage"); }},
-        {"JSON of another shape", [](const std::string& good) {
-             return nlohmann::ordered_json::parse(good).is_array() ? std::string(R"({"number":1})") : std::string("[1,2,3]");
+        {"JSON of another shape",
+         [](const std::string& good) {
+             return nlohmann::ordered_json::parse(good).is_array() ? std::string(R"({"number":1})")
+                                                                   : std::string("[1,2,3]");
          }},
     };
     for (const auto& c : fileCases()) {
@@ -314,7 +319,8 @@ TEST(SaveFiles, WhatStandsInASavesPlaceIsKeptAsideAndTheNextSessionIsSaved) {
     };
     const std::vector<Case> cases = {
         {"a folder", [](const auto& p, const auto&) { std::filesystem::create_directories(p / "inside"); }},
-        {"a link out of the folder", [](const auto& p, const auto& out) { std::filesystem::create_symlink(out / "theirs", p); }},
+        {"a link out of the folder",
+         [](const auto& p, const auto& out) { std::filesystem::create_symlink(out / "theirs", p); }},
         {"a FIFO", [](const auto& p, const auto&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
     };
     for (const auto& c : cases) {

@@ -123,7 +123,10 @@ TEST(VisitSchedule, PlannedVisitsStayFixedInTimeAndKeepTheirNotifications) {
 TEST(VisitSchedule, NeverPlannedInThePastAfterALongAbsence) {
     // Away from a first start at T0 (visits at +2 h ... +10 h): the new ones keep the two-hour
     // grid of the last one removed, from its first slot after now.
-    struct Case { int64_t away; int64_t first; };
+    struct Case {
+        int64_t away;
+        int64_t first;
+    };
     for (const auto& c : {Case{11 * H, T0 + 12 * H}, Case{12 * H, T0 + 14 * H}, Case{13 * H, T0 + 14 * H},
                           Case{30 * H + 1, T0 + 32 * H}, Case{7 * 24 * H + 17, T0 + 170 * H}}) {
         SCOPED_TRACE(c.away);
@@ -144,7 +147,10 @@ TEST(VisitSchedule, NeverPlannedInThePastAfterALongAbsence) {
 TEST(VisitSchedule, EveryNotificationIsAtLeastOneSecondAhead) {
     Visits v;
     // A visit due this very second that has no notification yet (written by an older game).
-    v.m.write(scheduleRules::file, nlohmann::ordered_json::array({{{"datetime", T0}, {"type", "enemy"}, {"alert", ""}, {"set", false}, {"defend", false}}}).dump());
+    v.m.write(scheduleRules::file,
+              nlohmann::ordered_json::array(
+                  {{{"datetime", T0}, {"type", "enemy"}, {"alert", ""}, {"set", false}, {"defend", false}}})
+                  .dump());
     v.score.onSuspend();
     EXPECT_EQ(v.planned(), grid(T0));
     ASSERT_EQ(v.notifications().size(), 5u);
@@ -187,7 +193,8 @@ TEST(VisitSettlement, BackElevenHoursWithTwoTeasersTellsBothInOneAlert) {
     v.m.play(1000);
     const auto alerts = v.alerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, "いたずら猫が2匹 ねこじゃらしで遊んで帰ったよ！\nいたずら猫が4880匹 のねこを連れ去ったよ");
+    EXPECT_EQ(alerts[0].message,
+              "いたずら猫が2匹 ねこじゃらしで遊んで帰ったよ！\nいたずら猫が4880匹 のねこを連れ去ったよ");
     const auto& s = v.score.statistics();
     EXPECT_EQ(s.spNum, 2);
     EXPECT_EQ(s.totalEnemy, 5);
@@ -212,8 +219,8 @@ TEST(VisitSettlement, AVisitNewerThanTenMinutesBringsTheVisitorIn) {
     EXPECT_EQ(shown[0].at("id"), 1);
     EXPECT_NE(v.m.get<Model::enemyModel>().present(), nullptr); // in the play field now
     v.m.play(2000);
-    EXPECT_TRUE(v.alerts().empty()); // nothing lost, nothing to tell
-    EXPECT_EQ(v.planned(), grid(T0 + 4 * H)); // the visit brought in is gone from the plan
+    EXPECT_TRUE(v.alerts().empty());               // nothing lost, nothing to tell
+    EXPECT_EQ(v.planned(), grid(T0 + 4 * H));      // the visit brought in is gone from the plan
     EXPECT_EQ(v.score.statistics().totalEnemy, 0); // the game scene counts it when it appears
 }
 
@@ -238,9 +245,9 @@ TEST(VisitSettlement, EdgesOfTheWindowAndOfWholeCats) {
     struct Case {
         const char* what;
         double score;
-        int64_t away;      // from the first start
-        double after;      // score after the settlement
-        double enemies;    // totalEnemy after
+        int64_t away;   // from the first start
+        double after;   // score after the settlement
+        double enemies; // totalEnemy after
         bool alert;
     };
     for (const auto& c : {
@@ -321,11 +328,16 @@ TEST(VisitScheduleFile, ComesBackAsItWasWritten) {
 }
 
 TEST(VisitScheduleFile, AnUnreadableFileIsKeptAsideAndFiveVisitsArePlannedAnew) {
-    struct Case { const char* what; std::string text; size_t keptAside; };
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t keptAside;
+    };
     for (const auto& c : {
              Case{"torn", R"([{"datetime":17000)", 1},
              Case{"not a list", R"({"datetime":1})", 1},
-             Case{"entries of the wrong shape are dropped", R"([1,{"type":"enemy"},{"datetime":"soon","type":"enemy"},{"datetime":1.5,"type":"enemy"}])", 0},
+             Case{"entries of the wrong shape are dropped",
+                  R"([1,{"type":"enemy"},{"datetime":"soon","type":"enemy"},{"datetime":1.5,"type":"enemy"}])", 0},
          }) {
         SCOPED_TRACE(c.what);
         Visits v;
@@ -333,9 +345,7 @@ TEST(VisitScheduleFile, AnUnreadableFileIsKeptAsideAndFiveVisitsArePlannedAnew) 
         v.score.onSuspend();
         const auto aside = v.m.filesStartingWith(std::string(scheduleRules::file) + ".corrupt-");
         ASSERT_EQ(aside.size(), c.keptAside);
-        if (c.keptAside) {
-            EXPECT_EQ(v.m.file(aside[0]), c.text);
-        }
+        if (c.keptAside) { EXPECT_EQ(v.m.file(aside[0]), c.text); }
         EXPECT_EQ(v.planned(), grid(T0 + 2 * H));
     }
 }
@@ -346,7 +356,8 @@ TEST(VisitScheduleFile, EntriesOutOfOrderAreSettledEarliestFirst) {
     v.teasers(1);
     // The later visit first in the file: the teaser still goes to the earlier one.
     auto entry = [](int64_t at) {
-        return nlohmann::ordered_json{{"datetime", at}, {"type", "enemy"}, {"alert", kVisitText}, {"set", true}, {"defend", false}};
+        return nlohmann::ordered_json{
+            {"datetime", at}, {"type", "enemy"}, {"alert", kVisitText}, {"set", true}, {"defend", false}};
     };
     v.m.write(scheduleRules::file, nlohmann::ordered_json::array({entry(T0 - 60), entry(T0 - 3 * H)}).dump());
     Recorder told(v.score);

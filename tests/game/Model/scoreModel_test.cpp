@@ -82,9 +82,17 @@ TEST(ScoreLedger, AddClampsAtZeroAndCountsOnlyEarnings) {
 }
 
 TEST(ScoreLedger, ATapBringsTheCurrentToolsCatsTenfoldDuringAFever) {
-    struct Case { int tool; double plain; double fever; };
-    for (auto [tool, plain, fever] : {Case{1, 1, 10}, {2, 20, 200}, {3, 400, 4000}, {4, 10000, 100000},
-                                      {5, 1000000, 10000000}, {6, 100000000, 1000000000}}) {
+    struct Case {
+        int tool;
+        double plain;
+        double fever;
+    };
+    for (auto [tool, plain, fever] : {Case{1, 1, 10},
+                                      {2, 20, 200},
+                                      {3, 400, 4000},
+                                      {4, 10000, 100000},
+                                      {5, 1000000, 10000000},
+                                      {6, 100000000, 1000000000}}) {
         SCOPED_TRACE(tool);
         ModelApp m;
         auto& score = m.get<scoreModel>();
@@ -99,7 +107,7 @@ TEST(ScoreLedger, ATapBringsTheCurrentToolsCatsTenfoldDuringAFever) {
         EXPECT_EQ(score.statistics().totalTap, 3);
         EXPECT_EQ(rec.named("score-setTotalTap").back().at("totalTap"), 3);
         EXPECT_EQ(stageEvents.named("stage-getBackground").size(), 3u); // the tool is read at every tap
-        EXPECT_EQ(score.get(), 0); // a tap adds nothing by itself
+        EXPECT_EQ(score.get(), 0);                                      // a tap adds nothing by itself
     }
 }
 
@@ -150,7 +158,9 @@ TEST(ScoreLedger, AFeverBellRunsThirtySecondsOnTheLedger) {
     EXPECT_TRUE(score.checkBonustime());
     const auto started = ledger.named("score-bonus");
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].fields, (nlohmann::ordered_json{{"phase", "started"}, {"increment", 3.0}, {"score", 0.1 * 3}, {"duration", 30.0}}));
+    EXPECT_EQ(
+        started[0].fields,
+        (nlohmann::ordered_json{{"phase", "started"}, {"increment", 3.0}, {"score", 0.1 * 3}, {"duration", 30.0}}));
     EXPECT_EQ(score.bonusRecord(), (nlohmann::ordered_json{{"tap", {{"duration", 30000.0}, {"score", 10.0}}},
                                                            {"increment", {{"duration", 30000.0}, {"score", 3.0}}}}));
     m.play(29990);
@@ -191,9 +201,7 @@ TEST(ScoreLedger, ABonusWithoutAnOptionIsAProgrammingError) {
     try {
         score.bonus(std::optional<bonusOption>());
         FAIL() << "no assertion";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "ERR : Not Found option!");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "ERR : Not Found option!"); }
     EXPECT_THROW(score.bonus(nlohmann::ordered_json()), std::logic_error);
     EXPECT_FALSE(score.checkBonustime());
 }
@@ -247,8 +255,9 @@ TEST(ScoreLedger, VisitorStatisticsAndTheirEvents) {
     score.addEnemy();
     score.atackEnemy(12.5); // the unrounded share
     score.spCound();
-    EXPECT_EQ(rec.names(), std::vector<std::string>({"score-setTotalEnemy", "score-setTotalEnemy", "score-setTotalEnemyAtack",
-                                                     "score-setTotalRejectIdol", "score-setTotalSpNum"}));
+    EXPECT_EQ(rec.names(),
+              std::vector<std::string>({"score-setTotalEnemy", "score-setTotalEnemy", "score-setTotalEnemyAtack",
+                                        "score-setTotalRejectIdol", "score-setTotalSpNum"}));
     EXPECT_EQ(rec.events[2].fields, (nlohmann::ordered_json{{"totalEnemyAtack", 1.0}, {"totalEnemy", 2.0}}));
     EXPECT_EQ(rec.events[3].at("totalRejectIdol"), 12.5);
     EXPECT_EQ(rec.events[4].at("setTotalSpNum"), 1);
@@ -263,9 +272,10 @@ TEST(ScoreLedger, VisitorStatisticsAndTheirEvents) {
     score.setTotalEnemyAtack();
     score.setTotalRejectIdol();
     score.setTotalSpNum();
-    EXPECT_EQ(rec.names(), std::vector<std::string>({"score-setMax", "score-setTotal", "score-setStartedDate", "score-setTotalTap",
-                                                     "score-setTotalEnemy", "score-setTotalEnemyAtack",
-                                                     "score-setTotalRejectIdol", "score-setTotalSpNum"}));
+    EXPECT_EQ(rec.names(),
+              std::vector<std::string>({"score-setMax", "score-setTotal", "score-setStartedDate", "score-setTotalTap",
+                                        "score-setTotalEnemy", "score-setTotalEnemyAtack", "score-setTotalRejectIdol",
+                                        "score-setTotalSpNum"}));
     EXPECT_EQ(rec.events[2].at("startedDate"), score.statistics().startedDate);
 }
 

@@ -27,8 +27,10 @@ nlohmann::ordered_json saved(ModelApp& m) { return nlohmann::ordered_json::parse
 TEST(SpModel, FirstStartHoldsNoTeaserInACaseOfTwo) {
     ModelApp m;
     auto& sp = m.get<spModel>();
-    EXPECT_EQ(saved(m), nlohmann::ordered_json::parse(
-                            R"({"number":0,"box":2,"opened":0,"name":"SP","detail":"邪魔者からすべてを守るもの","image":"local://Images/sps/sp.png"})"));
+    EXPECT_EQ(
+        saved(m),
+        nlohmann::ordered_json::parse(
+            R"({"number":0,"box":2,"opened":0,"name":"SP","detail":"邪魔者からすべてを守るもの","image":"local://Images/sps/sp.png"})"));
     Recorder rec(sp);
     const auto info = sp.getStoreInfo();
     ASSERT_EQ(rec.names(), std::vector<std::string>{"sp-getItems"});
@@ -56,7 +58,11 @@ TEST(SpModel, TheTenPriceRowsAndTheFourCases) {
     }
     EXPECT_FALSE(spModel::price(10)); // no eleventh teaser
 
-    struct Case { int box; double coin; const char* coinText; };
+    struct Case {
+        int box;
+        double coin;
+        const char* coinText;
+    };
     const Case cases[] = {{4, 1000, "1,000"}, {6, 100000, "10万"}, {8, 4000000, "400万"}, {10, 1600000000, "16億"}};
     ASSERT_EQ(spModel::spbox().size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
@@ -77,8 +83,8 @@ TEST(SpModel, BuyingTeasersUpToTheCapacity) {
         const char* result;
         const char* reason; // "" with success
         const char* message;
-        int held;           // after
-        double cost;        // asked
+        int held;    // after
+        double cost; // asked
         double nextCost;
     };
     ModelApp m;
@@ -144,7 +150,12 @@ TEST(SpModel, OnceTheStoreHasShownEveryWriteKeepsItsAdditions) {
     const Step steps[] = {
         {"a teaser bought", [](spModel& sp) { sp.buy(1000); }, 1, 2, 10000},
         {"a case bought", [](spModel& sp) { sp.buyBox(1, 1000); }, 1, 4, 10000},
-        {"a teaser used up after a get", [](spModel& sp) { sp.get(); sp.reductionNumber(); }, 0, 4, 1000},
+        {"a teaser used up after a get",
+         [](spModel& sp) {
+             sp.get();
+             sp.reductionNumber();
+         },
+         0, 4, 1000},
     };
     ModelApp m;
     {
@@ -207,9 +218,7 @@ TEST(SpModel, CasesAreBoughtInOrderAndOnlyRaiseTheCapacity) {
         ASSERT_EQ(ev.size(), 1u);
         EXPECT_EQ(ev[0].at("opened"), c.k);
         EXPECT_EQ(ev[0].at("result"), *c.reason ? "failure" : "success");
-        if (*c.reason) {
-            EXPECT_EQ(ev[0].at("reason"), c.reason);
-        }
+        if (*c.reason) { EXPECT_EQ(ev[0].at("reason"), c.reason); }
         // Price and capacity of the case next in order when the attempt began, if one is left.
         if (openedBefore < 4) {
             EXPECT_EQ(ev[0].at("cost"), spModel::spbox()[openedBefore].coin);

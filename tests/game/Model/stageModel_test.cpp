@@ -59,8 +59,8 @@ TEST(StageModel, PurchasesTestThePriceFirstThenOwnershipThenOrder) {
         EXPECT_EQ(model.getBackground().id, c.currentAfter);
         if (std::string(c.result) == "success") {
             // The tool in use is told before the purchase, then the new one after it.
-            EXPECT_EQ(rec.names(), std::vector<std::string>(
-                                       {"stage-getBackground", "stage-getBackground", "stage-buy", "stage-getBackground"}));
+            EXPECT_EQ(rec.names(), std::vector<std::string>({"stage-getBackground", "stage-getBackground", "stage-buy",
+                                                             "stage-getBackground"}));
             EXPECT_EQ(rec.events[1].at("stage").at("id"), c.id);
             EXPECT_EQ(e.at("cost"), e.at("stage").at("coin"));
             EXPECT_EQ(e.at("stages")[c.id - 1]["opened"], true);

@@ -50,7 +50,8 @@ TEST(TicketModel, ABellStartsAThirtySecondFever) {
     EXPECT_EQ(rec.events[0].at("number"), 1);
     EXPECT_EQ(rec.events[1].at("number"), 0);
     EXPECT_EQ(rec.events[2].at("phase"), "started");
-    EXPECT_EQ(rec.events[2].at("ticket"), (nlohmann::ordered_json{{"duration", 30000.0}, {"increment", 3.0}, {"tap", 10.0}}));
+    EXPECT_EQ(rec.events[2].at("ticket"),
+              (nlohmann::ordered_json{{"duration", 30000.0}, {"increment", 3.0}, {"tap", 10.0}}));
     rec.clear();
     m.play(29999);
     EXPECT_TRUE(rec.events.empty());

@@ -46,7 +46,8 @@ unsigned mode(const std::filesystem::path& p) {
 TEST(UserModel, FirstStartRegistersAndKeepsTheProfile) {
     for (const char* platform : {"Android", "iPhone OS"}) {
         SCOPED_TRACE(platform);
-        TestApp t(withSettings({{"platform", platform}, {"model", "Desk 1"}, {"platform_ver", "12.1"}, {"device_id", "dev-42"}}));
+        TestApp t(withSettings(
+            {{"platform", platform}, {"model", "Desk 1"}, {"platform_ver", "12.1"}, {"device_id", "dev-42"}}));
         auto& user = t.app().require<Model::userModel>();
         EventLog events(user);
         user.restore();
@@ -54,8 +55,11 @@ TEST(UserModel, FirstStartRegistersAndKeepsTheProfile) {
 
         auto sent = t.server().requests("user/register.php");
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].fields, (Fields{{"__device_id", "dev-42"}, {"app_ver", "1"}, {"model", "Desk 1"},
-                                          {"platform", platform}, {"platform_ver", "12.1"}}));
+        EXPECT_EQ(sent[0].fields, (Fields{{"__device_id", "dev-42"},
+                                          {"app_ver", "1"},
+                                          {"model", "Desk 1"},
+                                          {"platform", platform},
+                                          {"platform_ver", "12.1"}}));
         EXPECT_EQ(t.server().count("user/init.php"), 0u);
 
         EXPECT_EQ(events.names,
@@ -115,10 +119,11 @@ TEST(UserModel, LaterStartReplaysTheCacheThenInits) {
 
 TEST(UserModel, UnusableProfileFileIsKeptAsideBeforeANewRegistration) {
     const std::string huge(4096, 'T');
-    for (std::string old : std::vector<std::string>{"{torn", "[]", "\"text\"", "{\"uid\":\"a\"}", "{\"token\":\"t\"}", "{\"uid\":\"\",\"token\":\"t\"}",
-                            "{\"uid\":true,\"token\":\"t\"}", "{\"uid\":\"a\",\"token\":null}", "",
-                            // an identity no server gives: it would be uploaded at every start
-                            "{\"uid\":\"a\",\"token\":\"" + huge + "\"}", "{\"uid\":\"" + huge + "\",\"token\":\"t\"}"}) {
+    for (std::string old : std::vector<std::string>{
+             "{torn", "[]", "\"text\"", "{\"uid\":\"a\"}", "{\"token\":\"t\"}", "{\"uid\":\"\",\"token\":\"t\"}",
+             "{\"uid\":true,\"token\":\"t\"}", "{\"uid\":\"a\",\"token\":null}", "",
+             // an identity no server gives: it would be uploaded at every start
+             "{\"uid\":\"a\",\"token\":\"" + huge + "\"}", "{\"uid\":\"" + huge + "\",\"token\":\"t\"}"}) {
         SCOPED_TRACE(old);
         TestApp t;
         t.dir().write("documents/userInfo.text", old);
@@ -128,7 +133,8 @@ TEST(UserModel, UnusableProfileFileIsKeptAsideBeforeANewRegistration) {
         EXPECT_EQ(t.server().count("user/init.php"), 0u);
         std::vector<std::string> aside;
         for (auto& e : std::filesystem::directory_iterator(t.documents()))
-            if (e.path().filename().string().rfind("userInfo.text.corrupt-", 0) == 0) aside.push_back(e.path().filename());
+            if (e.path().filename().string().rfind("userInfo.text.corrupt-", 0) == 0)
+                aside.push_back(e.path().filename());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(aside[0], "userInfo.text.corrupt-1700000000");
         EXPECT_EQ(t.dir().read("documents/" + aside[0]), old);
@@ -159,10 +165,18 @@ TEST(UserModel, ProfileFieldsAsUserInfoDataHoldsThem) {
         ojson given;
         nlohmann::json want; // null: absent
     };
-    for (const Case& c : {Case{"interstitial", "3", 3.0}, {"interstitial", "x", 0.0}, {"ads_stage", 2, 2.0},
-                          {"item", "12", 12.0}, {"item", "lots", nullptr}, {"rare_item", 4, 4.0},
-                          {"is_block", false, true}, {"is_block", "no", "no"}, {"ads_type", "icon", "icon"},
-                          {"ads_type", false, "banner"}, {"is_share", true, true}, {"is_share", false, false},
+    for (const Case& c : {Case{"interstitial", "3", 3.0},
+                          {"interstitial", "x", 0.0},
+                          {"ads_stage", 2, 2.0},
+                          {"item", "12", 12.0},
+                          {"item", "lots", nullptr},
+                          {"rare_item", 4, 4.0},
+                          {"is_block", false, true},
+                          {"is_block", "no", "no"},
+                          {"ads_type", "icon", "icon"},
+                          {"ads_type", false, "banner"},
+                          {"is_share", true, true},
+                          {"is_share", false, false},
                           {"is_review", nullptr, nullptr}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.given.dump());
         ojson p = ojson::object();
@@ -214,7 +228,8 @@ TEST(UserModel, UidAndTokenAreBoundedAt256Bytes) {
         ojson profile = {{"uid", std::string(c.uid, 'u')}, {"token", std::string(c.token, 't')}};
         EXPECT_EQ(Model::userModel::usable(profile), c.usable);
         // A reply with such a profile is taken, or changes nothing, as an empty one does.
-        t.app().require<Model::userModel>().initListener(ojson{{"result", "success"}, {"type", "register"}, {"profile", profile}}.dump());
+        t.app().require<Model::userModel>().initListener(
+            ojson{{"result", "success"}, {"type", "register"}, {"profile", profile}}.dump());
         EXPECT_EQ(std::filesystem::exists(t.documents() / "userInfo.text"), c.usable);
         EXPECT_EQ(t.app().g.userInfoData.contains("token"), c.usable);
     }
@@ -270,9 +285,7 @@ TEST(UserModel, MissingProfileIsAProgrammingError) {
     try {
         t.app().require<Model::userModel>().setCache(ojson());
         FAIL();
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Fatal Error : not found data");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "Fatal Error : not found data"); }
 }
 
 } // namespace

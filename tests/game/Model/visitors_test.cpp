@@ -17,7 +17,10 @@ using Model::friendModel;
 namespace {
 
 TEST(EnemyModel, TheFourVisitorsAndTheirShares) {
-    struct Case { int id; double atack; };
+    struct Case {
+        int id;
+        double atack;
+    };
     const auto& all = enemyModel::list();
     ASSERT_EQ(all.size(), 4u);
     for (auto [id, atack] : {Case{1, 0.12}, {2, 0.18}, {3, 0.24}, {4, 0.3}}) {

@@ -28,9 +28,18 @@ std::vector<std::string> texts(const Recorder& r) {
 }
 
 TEST(Waits, TheWaitTextKeepsMinutesOutOfHours) {
-    struct Case { double s; const char* text; };
-    for (auto [s, text] : {Case{180, "03:00"}, {179, "02:59"}, {61, "01:01"}, {1, "00:01"}, {5400, "90:00"},
-                           {3780, "63:00"}, {6000, "100:00"}, {0, "00:00"}}) {
+    struct Case {
+        double s;
+        const char* text;
+    };
+    for (auto [s, text] : {Case{180, "03:00"},
+                           {179, "02:59"},
+                           {61, "01:01"},
+                           {1, "00:01"},
+                           {5400, "90:00"},
+                           {3780, "63:00"},
+                           {6000, "100:00"},
+                           {0, "00:00"}}) {
         SCOPED_TRACE(s);
         EXPECT_EQ(Model::waitText(s), text);
     }
@@ -46,8 +55,10 @@ TEST(Waits, BothAreReadyAtTheFirstStart) {
     EXPECT_EQ(texts(v), (std::vector<std::string>{"prepared"}));
     EXPECT_EQ(v.events[0].at("data").at("item"), "ticket");
     EXPECT_EQ(texts(s), (std::vector<std::string>{"prepared"}));
-    EXPECT_EQ(m.file("ads.json"), R"({"showTime":)" + std::to_string(static_cast<long long>(ModelApp::kWall) - 180) + "}");
-    EXPECT_EQ(m.file("share.json"), R"({"showTime":)" + std::to_string(static_cast<long long>(ModelApp::kWall) - 5400) + "}");
+    EXPECT_EQ(m.file("ads.json"),
+              R"({"showTime":)" + std::to_string(static_cast<long long>(ModelApp::kWall) - 180) + "}");
+    EXPECT_EQ(m.file("share.json"),
+              R"({"showTime":)" + std::to_string(static_cast<long long>(ModelApp::kWall) - 5400) + "}");
 }
 
 TEST(Waits, TheWaitsGoOnWhileTheGameIsClosed) {

@@ -24,7 +24,8 @@ struct Buttons : ::testing::Test {
     Module::btn& btn() { return t.app().require<Module::btn>(); }
     engine::Engine& e() { return t.engine(); }
 
-    template <class T> static std::shared_ptr<T> part(const std::shared_ptr<engine::Group>& g, const std::string& name) {
+    template <class T>
+    static std::shared_ptr<T> part(const std::shared_ptr<engine::Group>& g, const std::string& name) {
         for (auto& c : g->children())
             if (c->name == name) return std::dynamic_pointer_cast<T>(c);
         return nullptr;

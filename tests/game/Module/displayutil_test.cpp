@@ -59,7 +59,7 @@ TEST(BlackFilter, TextTruncateMeasuresWithTheGameFont) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.substr(shown.size() - 3), "…");
     EXPECT_LE(measure(shown), maxWidth);
-    EXPECT_EQ(shown.size() % 3, 0u);                            // kana and the ellipsis: 3 bytes each
+    EXPECT_EQ(shown.size() % 3, 0u); // kana and the ellipsis: 3 bytes each
     EXPECT_EQ(Module::textTruncate(display, "ねこ\n", "…", 1000, 20), "ねこ");
 }
 

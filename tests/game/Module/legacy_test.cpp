@@ -16,7 +16,7 @@ using namespace Module::legacy;
 TEST(Legacy, TimeTexts) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    EXPECT_EQ(dayOfWeek(0), "木");          // 1970-01-01 was a Thursday
+    EXPECT_EQ(dayOfWeek(0), "木"); // 1970-01-01 was a Thursday
     EXPECT_EQ(dayOfWeek(3 * 86400), "日");
     struct Case {
         double seconds;
@@ -97,10 +97,14 @@ TEST(Legacy, ImageButtonsShowTheirPushedPictureForTheirTimeAndTapTheirAction) {
         bool pushedShows;
     };
     const Case cases[] = {
-        {"createButton", [&](engine::Group& g, auto a) { return createButton(t.app(), "n.png", "p.png", 40, 50, &g, a); }, true},
-        {"createButton3", [&](engine::Group& g, auto a) {
-             return createButton3(t.app(), "n.png", engine::Folder::Resource, "p.png", engine::Folder::Resource, 40, 50, &g, a);
-         }, false}, // pushed_url is never set
+        {"createButton",
+         [&](engine::Group& g, auto a) { return createButton(t.app(), "n.png", "p.png", 40, 50, &g, a); }, true},
+        {"createButton3",
+         [&](engine::Group& g, auto a) {
+             return createButton3(t.app(), "n.png", engine::Folder::Resource, "p.png", engine::Folder::Resource, 40, 50,
+                                  &g, a);
+         },
+         false}, // pushed_url is never set
     };
     for (const Case& c : cases) {
         auto g = stage.newGroup();
@@ -117,7 +121,8 @@ TEST(Legacy, ImageButtonsShowTheirPushedPictureForTheirTimeAndTapTheirAction) {
         EXPECT_EQ(taps, 1) << c.name;
         g->removeSelf();
     }
-    EXPECT_FALSE(createButton3(t.app(), "n.png", engine::Folder::Resource, "", engine::Folder::Resource, 0, 0, nullptr, {}));
+    EXPECT_FALSE(
+        createButton3(t.app(), "n.png", engine::Folder::Resource, "", engine::Folder::Resource, 0, 0, nullptr, {}));
 }
 
 TEST(Legacy, TheSecondObjectTakesTouchesOnItsLargerHitArea) {
@@ -152,14 +157,15 @@ TEST(Legacy, DownloadedButtonsComeWhenTheirPicturesArriveAndOnlyFromAllowedHosts
     prePrepareResource(t.app(), normal, pushed, 10, 10, g.get(), {});
     createButton2(t.app(), normal, "", 200, 10, g.get(), {});
     downloadImage(t.app(), normal, pushed, 400, 10, g.get(), {});
-    prePrepareResource2(t.app(), away, "", 0, 300, g.get(), {});  // off the allow-list
+    prePrepareResource2(t.app(), away, "", 0, 300, g.get(), {});                // off the allow-list
     prePrepareResource(t.app(), "file:///etc/passwd", "", 0, 300, g.get(), {}); // neither kind
-    createButton2(t.app(), "local://n.png", "", 0, 300, g.get(), {});         // not http
-    EXPECT_EQ(g->numChildren(), 0u); // nothing waits: the buttons come later
+    createButton2(t.app(), "local://n.png", "", 0, 300, g.get(), {});           // not http
+    EXPECT_EQ(g->numChildren(), 0u);                                            // nothing waits: the buttons come later
     ASSERT_TRUE(t.pumpUntil([&] { return g->numChildren() == 3u; }, 600));
     t.advance(100);
     EXPECT_EQ(g->numChildren(), 3u);
-    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(), [](const std::string& l) { return l.find("library error") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(),
+                            [](const std::string& l) { return l.find("library error") != std::string::npos; }));
     EXPECT_TRUE(t.app().require<Module::display>().cached(pushed));
     // downloadImage's pushed picture shows for 500 ms.
     auto [cx, cy] = LegacyApp::centre(*g->child(2));
@@ -174,14 +180,19 @@ TEST(Legacy, CheckDownload2StoresUnderItsSubFolderOnceForTwoCalls) {
     LegacyApp t;
     const std::string url = t.server().url("images/cd2.png");
     int done = 0;
-    checkDownload2(t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
-    checkDownload2(t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
-    checkDownload2(t.app(), "http://127.0.0.2:9/images/cd2.png", [&] { ++done; }, "pics"); // off the list
-    checkDownload2(t.app(), url, [&] { ++done; }, "../../out");                           // leaves its folder
+    checkDownload2(
+        t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
+    checkDownload2(
+        t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
+    checkDownload2(
+        t.app(), "http://127.0.0.2:9/images/cd2.png", [&] { ++done; }, "pics"); // off the list
+    checkDownload2(
+        t.app(), url, [&] { ++done; }, "../../out"); // leaves its folder
     ASSERT_TRUE(t.pumpUntil([&] { return done == 2; }, 600));
     EXPECT_TRUE(std::filesystem::is_regular_file(t.documents() / "pics" / "x_cd2.png"));
     EXPECT_EQ(t.server().requests("images/cd2.png").size(), 1u);
-    checkDownload2(t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
+    checkDownload2(
+        t.app(), url, [&] { ++done; }, "pics", engine::Folder::Documents, "x_");
     EXPECT_EQ(done, 3); // already there: at once
     t.advance(100);
     EXPECT_EQ(done, 3);
@@ -192,11 +203,13 @@ TEST(Legacy, AFailedNetworkDownloadOffersAReloadThatTriesAgain) {
     int answered = 0;
     EXPECT_FALSE(networkDownload(t.app(), t.server().url("store.php"), "DELETE", [&](const auto&) { ++answered; }));
     EXPECT_FALSE(networkDownload(t.app(), "http://127.0.0.2:9/x", "GET", [&](const auto&) { ++answered; }));
-    ASSERT_TRUE(networkDownload(t.app(), t.server().url("store.php"), "GET", [&](const auto&) { ++answered; }, {}, "store.html"));
+    ASSERT_TRUE(networkDownload(
+        t.app(), t.server().url("store.php"), "GET", [&](const auto&) { ++answered; }, {}, "store.html"));
     ASSERT_TRUE(t.pumpUntil([&] { return answered == 1; }, 600));
     EXPECT_TRUE(std::filesystem::is_regular_file(t.dir() / "temporary" / "store.html"));
     const size_t before = t.engine().stage().numChildren();
-    ASSERT_TRUE(networkDownload(t.app(), t.server().url("images/nothing.gif"), "GET", [&](const auto&) { ++answered; }));
+    ASSERT_TRUE(
+        networkDownload(t.app(), t.server().url("images/nothing.gif"), "GET", [&](const auto&) { ++answered; }));
     ASSERT_TRUE(t.pumpUntil([&] { return t.engine().stage().numChildren() == before + 1; }, 600));
     t.engine().screenshot((t.dir() / "connect_error.png").string());
     const size_t asked = t.server().requests("images/nothing.gif").size();
@@ -210,12 +223,15 @@ TEST(Legacy, LoadingIndicatorsOneAtATimeSwallowingTouchesAndTheDotsCycle) {
     LegacyApp t;
     int beneath = 0;
     auto under = t.engine().stage().newRect({.width = 640, .height = 1136});
-    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) { ++beneath; return true; }));
+    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) {
+                                ++beneath;
+                                return true;
+                            }));
     auto first = loadingModal(t.app(), 999, 999, nullptr, 0, 0, 640, 1136, true, 0);
     auto second = loadingModal1(t.app(), {.x = {}, .y = {}, .width = {}, .height = {}, .touchFoucs = 1});
     EXPECT_TRUE(first->removed()); // a new one replaces the old
     t.engine().tap(20, 20);
-    EXPECT_EQ(beneath, 1);         // touchFoucs 1 lets it through
+    EXPECT_EQ(beneath, 1); // touchFoucs 1 lets it through
     auto third = loadingModal(t.app(), 0, 0, nullptr, 0, 0, 640, 1136, true, 0);
     t.engine().tap(20, 20);
     EXPECT_EQ(beneath, 1);
@@ -242,9 +258,11 @@ TEST(Legacy, LoadingIndicatorsOneAtATimeSwallowingTouchesAndTheDotsCycle) {
 
 TEST(Legacy, TheSwitchGoesThroughItsFourFrames) {
     LegacyApp t;
-    for (int i = 1; i <= 4; ++i) testsupport::writePng(t.dir() / "resource" / ("s" + std::to_string(i) + ".png"), 80, 40);
+    for (int i = 1; i <= 4; ++i)
+        testsupport::writePng(t.dir() / "resource" / ("s" + std::to_string(i) + ".png"), 80, 40);
     int on = 0, off = 0;
-    auto sw = createSwitch(t.app(), {{"s1.png", "s2.png", "s3.png", "s4.png"}}, 100, 100, 1, [&] { ++on; }, [&] { ++off; });
+    auto sw = createSwitch(
+        t.app(), {{"s1.png", "s2.png", "s3.png", "s4.png"}}, 100, 100, 1, [&] { ++on; }, [&] { ++off; });
     ASSERT_TRUE(sw);
     EXPECT_EQ(switchFrame(*sw), 1);
     t.engine().touch(engine::TouchPhase::Began, 140, 120);
@@ -313,7 +331,8 @@ TEST(Legacy, ElapsedTimeInWordsTextHeightAndTheDelayedCall) {
     EXPECT_EQ(called, 0);
     t.advance(200);
     EXPECT_EQ(called, 1);
-    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(), [](const std::string& l) { return l.find(std::string(50, '-')) != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(),
+                            [](const std::string& l) { return l.find(std::string(50, '-')) != std::string::npos; }));
 }
 
 TEST(Legacy, TheConnectivityProbeDoesNothingWithoutItsEndpointAndPollsWithIt) {

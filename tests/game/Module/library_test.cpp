@@ -121,8 +121,8 @@ TEST_F(Library, AWriteCreatesTheFoldersOfItsPathThenRetriesOnce) {
         const char* path;
         std::vector<const char*> folders;
     };
-    for (auto [path, folders] : {Case{"a/b/c.json", {"a", "a/b"}}, Case{"my-saves/x_1/c.json", {"my-saves", "my-saves/x_1"}},
-                                 Case{"flat.json", {}}}) {
+    for (auto [path, folders] : {Case{"a/b/c.json", {"a", "a/b"}},
+                                 Case{"my-saves/x_1/c.json", {"my-saves", "my-saves/x_1"}}, Case{"flat.json", {}}}) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(lib.writeText(path, "1"));
         for (const char* f : folders) EXPECT_TRUE(fs::is_directory(docs / f)) << f;
@@ -188,9 +188,7 @@ TEST_F(Library, MissingNamesAreProgrammingErrors) {
     auto text = [](auto f) {
         try {
             f();
-        } catch (const std::logic_error& e) {
-            return std::string(e.what());
-        }
+        } catch (const std::logic_error& e) { return std::string(e.what()); }
         return std::string("no error");
     };
     EXPECT_EQ(text([&] { lib.createDirectory(""); }), "Error!: dirName is nil value");
@@ -220,7 +218,8 @@ TEST_F(Library, DeleteDocumentRemovesInsideASubFolderOfTheDocuments) {
     EXPECT_TRUE(lib.deleteDocument("x.png", "avatar"));
     EXPECT_FALSE(fs::exists(docs / "avatar/x.png"));
     EXPECT_FALSE(lib.deleteDocument("x.png", "avatar"));
-    EXPECT_EQ(messages(t.lines), (std::vector<std::string>{"deleteDocument: file removed", "deleteDocument: file does not exist"}));
+    EXPECT_EQ(messages(t.lines),
+              (std::vector<std::string>{"deleteDocument: file removed", "deleteDocument: file does not exist"}));
     t.dir.write("documents/murmura.txt", "login");
     EXPECT_TRUE(lib.deleteDocument("murmura.txt"));
 }
@@ -366,8 +365,9 @@ TEST_F(CoalescedSaves, APendingSaveLandsBeforeAnythingLooksAtTheFolder) {
         c.look(lib);
         EXPECT_EQ(lib.pendingWrites(), 0u);
         const std::string where = fs::exists(docs / "t.json") ? "documents/t.json"
-                                  : fs::exists(docs / "s.json.corrupt-1700000000") ? "documents/s.json.corrupt-1700000000"
-                                                                                    : "documents/s.json";
+                                  : fs::exists(docs / "s.json.corrupt-1700000000")
+                                      ? "documents/s.json.corrupt-1700000000"
+                                      : "documents/s.json";
         EXPECT_EQ(t.dir.read(where), std::string(c.what) == "write at once" ? "newer" : "new");
     }
 }

@@ -9,19 +9,33 @@
 namespace {
 
 TEST(Mrutil, BasenameKeepsTheFileName) {
-    struct Case { const char* path; const char* name; };
-    for (auto [path, name] : {Case{"images/review.jpg", "review.jpg"}, {"tex/cat.png.dds", "cat.png"},
-                              {"review.jpg", "review.jpg"}, {"images/", ""}, {"", ""},
-                              {"http://example.test/a/b/icon.png", "icon.png"}, {"a.dds.png", "a.dds.png"}}) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    for (auto [path, name] : {Case{"images/review.jpg", "review.jpg"},
+                              {"tex/cat.png.dds", "cat.png"},
+                              {"review.jpg", "review.jpg"},
+                              {"images/", ""},
+                              {"", ""},
+                              {"http://example.test/a/b/icon.png", "icon.png"},
+                              {"a.dds.png", "a.dds.png"}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Module::basename(path), name);
     }
 }
 
 TEST(Mrutil, StartsWithComparesTheFirstBytes) {
-    struct Case { const char* text; const char* prefix; bool result; };
-    for (auto [text, prefix, result] : {Case{"local://cat.png", "local://", true}, {"http://x", "local://", false},
-                                        {"anything", "", true}, {"", "", true}, {"loc", "local://", false},
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool result;
+    };
+    for (auto [text, prefix, result] : {Case{"local://cat.png", "local://", true},
+                                        {"http://x", "local://", false},
+                                        {"anything", "", true},
+                                        {"", "", true},
+                                        {"loc", "local://", false},
                                         {"ねこ", "ね", true}}) {
         SCOPED_TRACE(std::string(text) + " / " + prefix);
         EXPECT_EQ(Module::startsWith(text, prefix), result);
@@ -29,10 +43,17 @@ TEST(Mrutil, StartsWithComparesTheFirstBytes) {
 }
 
 TEST(Mrutil, GetPathGivesTheLeadingFolders) {
-    struct Case { const char* path; const char* sep; std::optional<std::string> result; };
-    for (const auto& [path, sep, result] :
-         {Case{"a/b/c.png", "/", "a/b/"}, {"c.png", "/", std::nullopt}, {"a/", "/", "a/"},
-          {"a\\b\\c", "\\", "a\\b\\"}, {"a::b::c", "::", "a::b::"}, {"abc", "", std::nullopt}}) {
+    struct Case {
+        const char* path;
+        const char* sep;
+        std::optional<std::string> result;
+    };
+    for (const auto& [path, sep, result] : {Case{"a/b/c.png", "/", "a/b/"},
+                                            {"c.png", "/", std::nullopt},
+                                            {"a/", "/", "a/"},
+                                            {"a\\b\\c", "\\", "a\\b\\"},
+                                            {"a::b::c", "::", "a::b::"},
+                                            {"abc", "", std::nullopt}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Module::getPath(path, sep), result);
     }
@@ -56,10 +77,17 @@ struct Random : ::testing::Test {
 TEST_F(Random, ClassesListTheirBytesInAscendingOrder) {
     uint64_t next = 0;
     m.setGenerator([&] { return next++; }); // index 0, 1, 2, …: the class list itself
-    struct Case { const char* cls; int n; std::string text; };
+    struct Case {
+        const char* cls;
+        int n;
+        std::string text;
+    };
     for (const auto& [cls, n, text] : {Case{"%l%d", 36, "0123456789abcdefghijklmnopqrstuvwxyz"},
-                                       {"a-f", 6, "abcdef"}, {"%x", 22, "0123456789ABCDEFabcdef"},
-                                       {"^%w%c", 5, " !\"#$"}, {"%.%-", 2, "-."}, {"%u", 3, "ABC"}}) {
+                                       {"a-f", 6, "abcdef"},
+                                       {"%x", 22, "0123456789ABCDEFabcdef"},
+                                       {"^%w%c", 5, " !\"#$"},
+                                       {"%.%-", 2, "-."},
+                                       {"%u", 3, "ABC"}}) {
         SCOPED_TRACE(cls);
         next = 0;
         EXPECT_EQ(m.random(n, cls), text);

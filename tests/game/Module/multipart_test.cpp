@@ -80,9 +80,15 @@ TEST(Multipart, NumbersAsTheGameWritesThem) {
         double value;
         const char* text;
     };
-    for (auto [value, text] : {Case{1, "1"}, {2.5, "2.5"}, {1136, "1136"}, {-3, "-3"}, {0.1, "0.1"},
-                               {1.0 / 3, "0.33333333333333"}, {1e15, "1000000000000000"},
-                               {9007199254740991.0, "9007199254740991"}, {9007199254740992.0, "9.007199254741e+15"},
+    for (auto [value, text] : {Case{1, "1"},
+                               {2.5, "2.5"},
+                               {1136, "1136"},
+                               {-3, "-3"},
+                               {0.1, "0.1"},
+                               {1.0 / 3, "0.33333333333333"},
+                               {1e15, "1000000000000000"},
+                               {9007199254740991.0, "9007199254740991"},
+                               {9007199254740992.0, "9.007199254741e+15"},
                                {1e300, "1e+300"}}) {
         SCOPED_TRACE(text);
         class_MultipartFormData form;
@@ -98,7 +104,8 @@ TEST(Multipart, MissingAndOtherValuesAreLeftOut) {
     EXPECT_FALSE(form.addField("table", ojson::object({{"a", 1}})));
     EXPECT_TRUE(form.addField("text", ojson("t")));
     EXPECT_TRUE(form.addField("int", ojson(7)));
-    EXPECT_EQ(parsed(form, form.getBody()), (std::vector<std::pair<std::string, std::string>>{{"text", "t"}, {"int", "7"}}));
+    EXPECT_EQ(parsed(form, form.getBody()),
+              (std::vector<std::pair<std::string, std::string>>{{"text", "t"}, {"int", "7"}}));
 }
 
 TEST(Multipart, EveryBuilderHasItsOwnBoundary) {

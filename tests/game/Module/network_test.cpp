@@ -35,10 +35,12 @@ struct Attempts {
         last = now;
     }
     bool until(const std::function<bool()>& pred, int maxFrames) {
-        return t.pumpUntil([&] {
-            watch();
-            return pred();
-        }, maxFrames);
+        return t.pumpUntil(
+            [&] {
+                watch();
+                return pred();
+            },
+            maxFrames);
     }
 };
 
@@ -121,7 +123,8 @@ TEST_F(NetworkFixture, EachAttemptOwnsItsTimeout) {
     t.server().script("store/reward.php", Script::held().forTimes(2));
     int calls = 0;
     Attempts a(t);
-    net.request(url("store/reward.php"), "POST", [&](const Module::NetworkEvent&) { ++calls; }, {{"platform", "Android"}});
+    net.request(url("store/reward.php"), "POST", [&](const Module::NetworkEvent&) { ++calls; },
+                {{"platform", "Android"}});
     a.begin();
     ASSERT_TRUE(a.until([&] { return a.sent.size() == 4; }, (6000 + 2 * 30100) / kFrame + 2000));
     ASSERT_TRUE(t.pumpUntil([&] { return calls == 1; }, 600));
@@ -182,7 +185,8 @@ TEST_F(NetworkFixture, BodyParsesBackIntoExactlyItsFields) {
     params["missing"] = nullptr;
     params["q\"uote"] = "x";
     bool heard = false;
-    net.request(url("user/register.php"), "POST", [&](const Module::NetworkEvent&) { heard = true; }, params);
+    net.request(
+        url("user/register.php"), "POST", [&](const Module::NetworkEvent&) { heard = true; }, params);
     ASSERT_TRUE(t.pumpUntil([&] { return heard; }, 600));
     auto seen = t.server().requests("user/register.php");
     ASSERT_EQ(seen.size(), 1u);
@@ -223,7 +227,10 @@ TEST_F(NetworkFixture, ReplyKeysComeAfterTheListenerAndNotAfterForcedLogout) {
         {"popup elsewhere", R"({"remote_popup":"http://127.0.0.1/p1"})", {"listener"}, {}},
         {"popup not a URL", R"({"remote_popup":"u"})", {"listener"}, {}},
         {"forced logout", R"({"forced_logout":true,"remote_popup":"http://x/p","time_is_money":5})", {"listener"}, {}},
-        {"logout false", R"({"forced_logout":false,"remote_popup":")" + own + R"("})", {"listener", "popup " + own}, {}},
+        {"logout false",
+         R"({"forced_logout":false,"remote_popup":")" + own + R"("})",
+         {"listener", "popup " + own},
+         {}},
         {"points", R"({"time_is_money":42})", {"listener"}, 42},
         {"points as text", R"({"time_is_money":"7"})", {"listener"}, 7},
         {"popup not a text", R"({"remote_popup":12,"time_is_money":"x"})", {"listener"}, {}},
@@ -263,15 +270,15 @@ TEST_F(NetworkFixture, ServerNamedUrlsGoOnlyToTheServerOrAnAllowedHost) {
     const Case cases[] = {
         {"http://" + own + "/side/pawstack/popup.php", true},
         {"https://" + own + "/other/path", true},
-        {"http://127.0.0.1/p", false},              // the server's host on another port
+        {"http://127.0.0.1/p", false},                                           // the server's host on another port
         {"http://localhost:" + std::to_string(t.server().port()) + "/p", false}, // another name for it
         {"http://cdn.example/a.png", true},
-        {"https://CDN.example:444/a.png", true},    // a host without a port: any port
+        {"https://CDN.example:444/a.png", true}, // a host without a port: any port
         {"http://cdn.example.evil.example/a.png", false},
         {"http://evil.example/cdn.example", false},
         {"http://cdn.example@evil.example/", false},
         {"https://pics.example:8443/x", true},
-        {"https://pics.example/x", false},          // a host with a port: that port only
+        {"https://pics.example/x", false}, // a host with a port: that port only
         {"http://[::1]:9/x", true},
         {"http://[::1]:10/x", false},
         {"ftp://cdn.example/x", false},
@@ -328,9 +335,7 @@ TEST_F(NetworkFixture, MissingListenerIsAProgrammingError) {
     try {
         net.request(url("user/init.php"), "POST", nullptr);
         FAIL();
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Error: Not found Listener ");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "Error: Not found Listener "); }
     EXPECT_EQ(net.pending(), 0u);
 }
 
@@ -339,7 +344,8 @@ TEST_F(NetworkFixture, LeavingTheGameMidRequestCallsNobody) {
     t.server().script("ads/init.php", Script::reply(500, "busy"));
     net.request(url("user/init.php"), "POST", [](const Module::NetworkEvent&) { ADD_FAILURE(); });
     net.request(url("ads/init.php"), "POST", [](const Module::NetworkEvent&) { ADD_FAILURE(); });
-    ASSERT_TRUE(t.pumpUntil([&] { return t.server().count("ads/init.php") == 1 && t.engine().http.running() == 1; }, 600));
+    ASSERT_TRUE(
+        t.pumpUntil([&] { return t.server().count("ads/init.php") == 1 && t.engine().http.running() == 1; }, 600));
     t.relaunch(); // the old App, its transfers and its retry timer go
     t.frames(5);
     EXPECT_EQ(t.app().require<Module::network>().pending(), 0u);

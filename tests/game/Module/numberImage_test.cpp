@@ -53,7 +53,7 @@ TEST_F(DigitRows, OnePicturePerCharacterTwoApartTheCommaOnTheBottomTheRowCentred
     struct Place {
         double left, top, width;
     };
-    const std::vector<Place> want = {{0, 0, 10},   {12, 0, 20}, {34, 0, 14}, {50, 22, 6},
+    const std::vector<Place> want = {{0, 0, 10},  {12, 0, 20}, {34, 0, 14}, {50, 22, 6},
                                      {58, 0, 12}, {72, 0, 12}, {86, 0, 12}};
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -129,9 +129,7 @@ TEST_F(DigitRows, ACharacterWithoutAPictureIsSkippedWithADebugLine) {
     EXPECT_TRUE(logged);
 }
 
-TEST_F(DigitRows, ARowNeedsAFolder) {
-    EXPECT_THROW(number().newImage("1", ""), std::logic_error);
-}
+TEST_F(DigitRows, ARowNeedsAFolder) { EXPECT_THROW(number().newImage("1", ""), std::logic_error); }
 
 TEST(DigitArt, TheBuildsDigitFolderHasAPictureForEveryCharacterOfTheLetterForm) {
     TestApp t{TestAppOptions{.server = false, .builtAssets = true}};

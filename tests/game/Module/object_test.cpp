@@ -30,9 +30,7 @@ TEST(Dispatcher, RegistersOnceAndCallsInOrder) {
     EXPECT_THROW(o.addEventListener(nullptr), std::logic_error);
     try {
         o.addEventListener(nullptr);
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "ERROR : not found listener!");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "ERROR : not found listener!"); }
 }
 
 TEST(Dispatcher, NoRegisteredListenerIsSkippedWhileTheListChanges) {
@@ -41,11 +39,9 @@ TEST(Dispatcher, NoRegisteredListenerIsSkippedWhileTheListChanges) {
         std::string first, second;
     };
     // Each case: what A does during the first dispatch, the calls of that dispatch, of the next.
-    for (auto [what, first, second] : {Case{"A removes itself", "ABC", "BC"},
-                                       Case{"A removes C", "AB", "AB"},
-                                       Case{"B removes A", "ABC", "BC"},
-                                       Case{"A adds D", "ABCD", "ABCD"},
-                                       Case{"A removes B", "AC", "AC"}}) {
+    for (auto [what, first, second] :
+         {Case{"A removes itself", "ABC", "BC"}, Case{"A removes C", "AB", "AB"}, Case{"B removes A", "ABC", "BC"},
+          Case{"A adds D", "ABCD", "ABCD"}, Case{"A removes B", "AC", "AC"}}) {
         SCOPED_TRACE(what);
         Module::object o;
         Recorder r;
@@ -87,9 +83,7 @@ TEST(Dispatcher, NestedDispatchWalksTheWholeListFirstAndEventsAreShared) {
     });
     auto b = makeListener([&](Event& e) {
         calls += "B" + e.name;
-        if (e.name == "outer") {
-            EXPECT_EQ(e["seen"], 1);
-        }
+        if (e.name == "outer") { EXPECT_EQ(e["seen"], 1); }
     });
     o.addEventListener(a);
     o.addEventListener(b);
@@ -136,7 +130,7 @@ TEST(EventFields, OneRuleForNumbersAndTexts) {
         EXPECT_EQ(lua::numberAt(e.fields, "k", -1), row.number); // the same rule for nested records
         EXPECT_EQ(lua::textAt(e.fields, "k"), row.text);
     }
-    EXPECT_EQ(Event("x").number("k"), 0); // the usual fallback
+    EXPECT_EQ(Event("x").number("k"), 0);                                    // the usual fallback
     EXPECT_EQ(lua::numberAt(nlohmann::ordered_json::array({1}), "k", 5), 5); // not a record
     EXPECT_EQ(lua::textAt(nlohmann::ordered_json("k"), "k"), "");
 }

@@ -38,7 +38,8 @@ TEST_F(Pictures, ARememberedNameGivesTheSamePictureAtTheSamePlaceAsTheWholeWay) 
     ASSERT_TRUE(whole && first);
     ASSERT_TRUE(pictures().known("local://Images/cat.png"));
     EXPECT_EQ(*pictures().known("local://Images/cat.png"), whole->path());
-    for (const engine::Image* made : {first.get(), asImage(pictures().newImage(stage(), "local://Images/cat.png", 5, 7)).get()}) {
+    for (const engine::Image* made :
+         {first.get(), asImage(pictures().newImage(stage(), "local://Images/cat.png", 5, 7)).get()}) {
         ASSERT_TRUE(made);
         EXPECT_EQ(made->path(), whole->path());
         EXPECT_EQ(made->parent(), &stage());

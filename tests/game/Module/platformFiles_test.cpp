@@ -24,8 +24,10 @@ struct Hostile {
 
 std::vector<Hostile> hostiles() {
     return {
-        {"a link to a file outside", [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "passwd", at); }},
-        {"a dangling link outside", [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "made", at); }},
+        {"a link to a file outside",
+         [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "passwd", at); }},
+        {"a dangling link outside",
+         [](const fs::path& at, const fs::path& out) { fs::create_symlink(out / "made", at); }},
         {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
         {"a link to /dev/zero", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); }},
         {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "x"); }},
@@ -47,12 +49,10 @@ TEST(DeviceId, MadeOnceAndKeptInThePlatformFolder) {
 
 TEST(DeviceId, WhatStandsInItsPlaceIsNeverFollowedButKeptAside) {
     auto cases = hostiles();
-    cases.push_back({"a file of 10 MB", [](const fs::path& at, const fs::path&) {
-                         std::ofstream(at) << std::string(10 << 20, 'a');
-                     }});
-    cases.push_back({"a first line that is no id", [](const fs::path& at, const fs::path&) {
-                         std::ofstream(at) << "has spaces in it\n";
-                     }});
+    cases.push_back({"a file of 10 MB",
+                     [](const fs::path& at, const fs::path&) { std::ofstream(at) << std::string(10 << 20, 'a'); }});
+    cases.push_back({"a first line that is no id",
+                     [](const fs::path& at, const fs::path&) { std::ofstream(at) << "has spaces in it\n"; }});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir outside("outside");
@@ -104,8 +104,9 @@ TEST(NotificationRecord, WhatStandsInItsPlaceIsNeverFollowedButKeptAside) {
         n.schedule(60, {{"alert", "一分後"}});
         EXPECT_EQ(outside.read("passwd"), kPasswd);
         EXPECT_FALSE(fs::exists(outside / "made"));
-        EXPECT_EQ(fs::symlink_status(t.documents() / ".platform" / "local_notifications.json.corrupt-1700000000").type(),
-                  type);
+        EXPECT_EQ(
+            fs::symlink_status(t.documents() / ".platform" / "local_notifications.json.corrupt-1700000000").type(),
+            type);
         t.relaunch();
         ASSERT_EQ(t.app->require<Plugin::localNotification>().service().planned().size(), 1u);
     }

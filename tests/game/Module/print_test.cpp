@@ -65,9 +65,8 @@ TEST(DebugPrint, SilentUnlessTheDebugSettingIsOn) {
 TEST(DebugPrint, DumpsATableInItsOwnOrder) {
     ModuleApp t;
     const auto where = std::source_location::current();
-    t.app->require<Module::print>()({json{{"score", 1}, {"sub", {{"a", 2}, {"deep", {{"b", "x"}}}}}, {"list", {7, 8}}},
-                                     "ignored"},
-                                    where);
+    t.app->require<Module::print>()(
+        {json{{"score", 1}, {"sub", {{"a", 2}, {"deep", {{"b", "x"}}}}}, {"list", {7, 8}}}, "ignored"}, where);
     const std::vector<std::string> expected = {
         Module::print::prefix(where) + tabs(9),
         "### score: 1",
@@ -99,7 +98,8 @@ TEST(DebugPrint, DeepTablesAreCutNotFollowedForever) {
 }
 
 TEST(DebugPrint, SecretsAreMaskedWhateverIsPrinted) {
-    ModuleApp t(json{{"debug", true}, {"push_app_key", "K3Y-0f-push"}, {"analytics_key_ios", ""}, {"server_host", "h"}});
+    ModuleApp t(
+        json{{"debug", true}, {"push_app_key", "K3Y-0f-push"}, {"analytics_key_ios", ""}, {"server_host", "h"}});
     struct Case {
         const char* what;
         std::vector<Module::PrintValue> values;
@@ -107,10 +107,13 @@ TEST(DebugPrint, SecretsAreMaskedWhateverIsPrinted) {
     };
     const std::vector<Case> cases = {
         {"a query string", {"url?uid=42&token=t0k&x=1"}, "\turl?uid=***&token=***&x=1" + tabs(8)},
-        {"a JSON body", {R"({"uid":"42","token": "t0k","password":"pw","n":1})"},
+        {"a JSON body",
+         {R"({"uid":"42","token": "t0k","password":"pw","n":1})"},
          "\t" + std::string(R"({"uid":"***","token": "***","password":"***","n":1})") + tabs(8)},
         {"a name then its value", {"token", "t0k", "uid:", 42}, "\ttoken\t***\tuid:\t***" + tabs(5)},
-        {"a table field", {"p", json{{"uid", 42}, {"name", "tama"}}}, "\tp\t{\"uid\":\"***\",\"name\":\"tama\"}" + tabs(7)},
+        {"a table field",
+         {"p", json{{"uid", 42}, {"name", "tama"}}},
+         "\tp\t{\"uid\":\"***\",\"name\":\"tama\"}" + tabs(7)},
         {"a secret setting inside a text", {"key is K3Y-0f-push!"}, "\tkey is ***!" + tabs(8)},
         {"words that only look alike", {"fluid=3 tokens"}, "\tfluid=3 tokens" + tabs(8)},
     };
@@ -124,10 +127,10 @@ TEST(DebugPrint, SecretsAreMaskedWhateverIsPrinted) {
     }
 
     t.lines.clear();
-    t.app->require<Module::print>().dump(json{{"uid", "42"}, {"user", {{"token", "t0k"}, {"oauth_token", "o"}}},
-                                            {"note", "K3Y-0f-push"}});
-    const std::vector<std::string> expected = {"### uid: ***", "### user", "### {", "###    token: ***",
-                                               "###    oauth_token: ***", "### }", "### note: ***"};
+    t.app->require<Module::print>().dump(
+        json{{"uid", "42"}, {"user", {{"token", "t0k"}, {"oauth_token", "o"}}}, {"note", "K3Y-0f-push"}});
+    const std::vector<std::string> expected = {
+        "### uid: ***", "### user", "### {", "###    token: ***", "###    oauth_token: ***", "### }", "### note: ***"};
     EXPECT_EQ(t.lines, expected);
 }
 

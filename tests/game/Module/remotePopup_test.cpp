@@ -45,11 +45,13 @@ TEST(RemotePopup, AnAnswersPopupIsRequestedWithThePlayerAndBuiltInOrder) {
     const auto player = testsupport::registerPlayer(t);
     auto& popups = t.app().require<remotePopup>();
     popupFile(t, R"([{"type":"rect","x":40,"y":200,"width":560,"height":500,"r":255,"g":250,"b":235},
-                     {"type":"image","normalImage":")" + t.server().url("images/banner.png") + R"(","x":220,"y":260},
+                     {"type":"image","normalImage":")" +
+                     t.server().url("images/banner.png") + R"(","x":220,"y":260},
                      {"type":"text","str":"おしらせ","x":60,"y":220,"size":30},
                      {"type":"id","id":7}])");
     t.app().require<Plugin::notification>().init({{"one_signal_application_key", "k"}, {"google_product_number", "1"}});
-    ASSERT_TRUE(t.pumpUntil([&] { return popups.popups() == 1 && t.app().require<Module::network>().pending() == 0; }, 600));
+    ASSERT_TRUE(
+        t.pumpUntil([&] { return popups.popups() == 1 && t.app().require<Module::network>().pending() == 0; }, 600));
     const auto asked = t.server().requests("remote_popup.php");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].multipart);
@@ -59,11 +61,14 @@ TEST(RemotePopup, AnAnswersPopupIsRequestedWithThePlayerAndBuiltInOrder) {
     EXPECT_EQ(asked[0].fields.at("width"), "640");
     EXPECT_EQ(asked[0].fields.at("height"), "1136");
     EXPECT_EQ(asked[0].fields.at("platform"), "Android");
-    ASSERT_TRUE(t.pumpUntil([&] {
-        auto top = t.engine().stage().child(t.engine().stage().numChildren() - 1);
-        return top && top->isVisible;
-    }, 600));
-    auto group = std::dynamic_pointer_cast<engine::Group>(t.engine().stage().child(t.engine().stage().numChildren() - 1));
+    ASSERT_TRUE(t.pumpUntil(
+        [&] {
+            auto top = t.engine().stage().child(t.engine().stage().numChildren() - 1);
+            return top && top->isVisible;
+        },
+        600));
+    auto group =
+        std::dynamic_pointer_cast<engine::Group>(t.engine().stage().child(t.engine().stage().numChildren() - 1));
     ASSERT_TRUE(group);
     ASSERT_EQ(group->numChildren(), 3u); // rect, picture, text: in the answer's order
     EXPECT_TRUE(std::dynamic_pointer_cast<engine::Rect>(group->child(0)));
@@ -79,11 +84,12 @@ TEST(RemotePopup, ThreeTextsShowOnTheFourthFrameAndNonListsShowNothing) {
     o.server = false;
     testsupport::TestApp t(o);
     auto& popups = t.app().require<remotePopup>();
-    for (const char* nothing : {"[]", "{}", R"({"type":"text"})", "not json", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"})
+    for (const char* nothing : {"[]", "{}", R"({"type":"text"})", "not json",
+                                "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"})
         EXPECT_FALSE(popups.ResourceManeger(nothing)) << nothing;
     int shown = 0;
-    auto g = popups.ResourceManeger(R"([{"type":"text","str":"一"},{"type":"text","str":"二"},{"type":"text","str":"三"}])",
-                                    [&] { ++shown; });
+    auto g = popups.ResourceManeger(
+        R"([{"type":"text","str":"一"},{"type":"text","str":"二"},{"type":"text","str":"三"}])", [&] { ++shown; });
     ASSERT_TRUE(g);
     EXPECT_FALSE(g->isVisible);
     for (int frame = 1; frame <= 3; ++frame) {
@@ -106,7 +112,10 @@ TEST(RemotePopup, ACloseRectanglesTapClosesAndGoesNoFurther) {
     testsupport::TestApp t(o);
     int beneath = 0;
     auto under = t.engine().stage().newRect({.left = 0, .top = 0, .width = 640, .height = 1136});
-    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) { ++beneath; return true; }));
+    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) {
+                                ++beneath;
+                                return true;
+                            }));
     auto& popups = t.app().require<remotePopup>();
     auto g = popups.ResourceManeger(R"([{"type":"rect","x":100,"y":100,"width":200,"height":80,"releaseAction":"close"},
                                         {"type":"rect","x":100,"y":400,"width":200,"height":80}])");
@@ -150,8 +159,10 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
         {"type":"action","action":"openScheme","params":{"url":"https://example.com/ok"}},
         {"type":"web","url":"file:///etc/passwd"},
         {"type":"url","url":"http://elsewhere.example/steal","method":"POST"},
-        {"type":"url","url":")" + here + R"(","method":"DELETE"},
-        {"type":"url","url":")" + here + R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"}])");
+        {"type":"url","url":")" + here +
+                                    R"(","method":"DELETE"},
+        {"type":"url","url":")" + here +
+                                    R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"}])");
     ASSERT_TRUE(g);
     for (int i = 0; i < 10; ++i) { // back from the page it opened, at once
         t.frame();
@@ -178,7 +189,8 @@ TEST(RemotePopup, APopupThatNeverBecomesReadyIsRemovedAfterItsTime) {
     auto& popups = t.app().require<remotePopup>();
     const size_t frames = t.engine().runtime.enterFrameCount();
     auto g = popups.ResourceManeger(R"([{"type":"text","str":"前"},
-        {"type":"image","normalImage":")" + t.server().url("images/missing.gif") + R"("},
+        {"type":"image","normalImage":")" +
+                                    t.server().url("images/missing.gif") + R"("},
         {"type":"text","str":"後"}])");
     ASSERT_TRUE(g);
     t.advance(4900);
@@ -198,7 +210,10 @@ TEST(RemotePopup, ALocalImageButtonRunsItsReleaseListAndLetsTheTapThrough) {
     testsupport::TestApp t(o);
     int beneath = 0;
     auto under = t.engine().stage().newRect({.left = 0, .top = 0, .width = 640, .height = 1136});
-    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) { ++beneath; return true; }));
+    under->addEventListener("tap", std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) {
+                                ++beneath;
+                                return true;
+                            }));
     auto& popups = t.app().require<remotePopup>();
     auto g = popups.ResourceManeger(R"([{"type":"image","normalImage":"local://Images/game/fever.png",
         "pushedImage":"local://Images/game/fever.png","x":100,"y":100,

@@ -80,12 +80,17 @@ struct SoundBank : ::testing::Test {
 
 TEST_F(SoundBank, LoadsEverySoundByItsLogicalNameInTheResourceFolder) {
     Module::sound& s = bank();
-    struct Case { engine::Sound handle; const char* path; };
+    struct Case {
+        engine::Sound handle;
+        const char* path;
+    };
     const Case cases[] = {
-        {s.home, "Audio/normalBgm.mp3"},  {s.bonus, "Audio/bonusBgm.mp3"}, {s.friend_, "Audio/friend.mp3"},
-        {s.enemy, "Audio/enemy.mp3"},     {s.money, "Audio/SE/money.mp3"}, {s.btn, "Audio/SE/btn.mp3"},
-        {s.punch, "Audio/SE/punch.mp3"},  {s.open, "Audio/SE/open.mp3"},   {s.levelup, "Audio/SE/levelup.mp3"},
-        {s.put, "Audio/SE/put.mp3"},      {s.atack, "Audio/SE/atack.mp3"}, {s.random[0], "Audio/cat/random1.mp3"},
+        {s.home, "Audio/normalBgm.mp3"},          {s.bonus, "Audio/bonusBgm.mp3"},
+        {s.friend_, "Audio/friend.mp3"},          {s.enemy, "Audio/enemy.mp3"},
+        {s.money, "Audio/SE/money.mp3"},          {s.btn, "Audio/SE/btn.mp3"},
+        {s.punch, "Audio/SE/punch.mp3"},          {s.open, "Audio/SE/open.mp3"},
+        {s.levelup, "Audio/SE/levelup.mp3"},      {s.put, "Audio/SE/put.mp3"},
+        {s.atack, "Audio/SE/atack.mp3"},          {s.random[0], "Audio/cat/random1.mp3"},
         {s.random[18], "Audio/cat/random19.mp3"},
     };
     for (const Case& c : cases) {
@@ -210,7 +215,8 @@ TEST_F(SoundBank, NoFreeChannelLeavesTheLoopPlayerEmpty) {
 TEST_F(SoundBank, RandomPlayPlaysEachOfTheNineteenVoicesOnceAndNeverAnother) {
     Module::sound& s = bank();
     std::set<std::string> voices;
-    for (int k = 1; k <= 19; ++k) voices.insert((resource() / ("Audio/cat/random" + std::to_string(k) + ".mp3")).string());
+    for (int k = 1; k <= 19; ++k)
+        voices.insert((resource() / ("Audio/cat/random" + std::to_string(k) + ".mp3")).string());
 
     // Voices overlap: a second one takes another channel and the first plays on.
     s.randomPlay();
@@ -257,8 +263,8 @@ TEST(SoundAssets, TheBuildsOwnSoundsFillEveryHandle) {
     App app(testsupport::appOnFolders(dir.path(), {.builtAssets = true}));
     ASSERT_TRUE(app.engine().audio.hasDevice());
     Module::sound& s = app.require<Module::sound>();
-    const engine::Sound handles[] = {s.home, s.bonus, s.friend_, s.enemy, s.money, s.btn,
-                                     s.punch, s.open, s.levelup, s.put, s.atack};
+    const engine::Sound handles[] = {s.home,  s.bonus, s.friend_, s.enemy, s.money, s.btn,
+                                     s.punch, s.open,  s.levelup, s.put,   s.atack};
     for (size_t i = 0; i < std::size(handles); ++i) EXPECT_TRUE(handles[i]) << Module::sound::soundPaths()[i];
     for (int k = 0; k < Module::sound::voices; ++k) EXPECT_TRUE(s.random[k]) << "random" << k + 1;
 }
@@ -270,9 +276,7 @@ TEST_F(SoundBank, SetSoundInsistsOnAnId) {
     try {
         s.setSound(nullptr);
         FAIL() << "no assertion";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Fatal error : not found id");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "Fatal error : not found id"); }
 }
 
 } // namespace

@@ -5,10 +5,16 @@
 namespace {
 
 TEST(UrlEncode, EncodesEverythingButLettersDigitsAndSpaces) {
-    struct Case { std::string text, encoded; };
-    for (const auto& [text, encoded] : {Case{"abc XYZ 019", "abc+XYZ+019"}, {" \n", "+%0D%0A"},
-                                        {"ねこ", "%E3%81%AD%E3%81%93"}, {"-_.~", "%2D%5F%2E%7E"},
-                                        {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"}, {"", ""}, {std::string("\0\xff", 2), "%00%FF"}}) {
+    struct Case {
+        std::string text, encoded;
+    };
+    for (const auto& [text, encoded] : {Case{"abc XYZ 019", "abc+XYZ+019"},
+                                        {" \n", "+%0D%0A"},
+                                        {"ねこ", "%E3%81%AD%E3%81%93"},
+                                        {"-_.~", "%2D%5F%2E%7E"},
+                                        {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"},
+                                        {"", ""},
+                                        {std::string("\0\xff", 2), "%00%FF"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Module::url_encode(text), encoded);
     }
@@ -28,39 +34,72 @@ TEST(UrlEncode, DecodeUndoesEncodeLineBreaksIncluded) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Module::url_decode(Module::url_encode(text)), text);
     }
-    struct Case { const char* encoded; const char* text; };
-    for (auto [encoded, text] : {Case{"%e3%81%ad", "ね"}, {"a+b", "a b"}, {"%zz%4", "%zz%4"}, {"%0D%0A", "\n"},
-                                 {"50%", "50%"}}) {
+    struct Case {
+        const char* encoded;
+        const char* text;
+    };
+    for (auto [encoded, text] :
+         {Case{"%e3%81%ad", "ね"}, {"a+b", "a b"}, {"%zz%4", "%zz%4"}, {"%0D%0A", "\n"}, {"50%", "50%"}}) {
         SCOPED_TRACE(encoded);
         EXPECT_EQ(Module::url_decode(encoded), text);
     }
 }
 
 TEST(DateCast, StartDateAsYearMonthDay) {
-    struct Case { const char* date; const char* shown; };
-    for (auto [date, shown] : {Case{"2016-04-01 12:34:56", "2016/04/01"}, {"2016-04-01", "2016/04/01"},
-                               {"2016", "2016//"}, {"2016-04", "2016/04/"}, {"", "//"}}) {
+    struct Case {
+        const char* date;
+        const char* shown;
+    };
+    for (auto [date, shown] : {Case{"2016-04-01 12:34:56", "2016/04/01"},
+                               {"2016-04-01", "2016/04/01"},
+                               {"2016", "2016//"},
+                               {"2016-04", "2016/04/"},
+                               {"", "//"}}) {
         SCOPED_TRACE(date);
         EXPECT_EQ(Module::date_cast(date), shown);
     }
 }
 
 TEST(Utf8, CharacterLengthsFromTheLeadByte) {
-    struct Case { std::string text; size_t pos; std::optional<int> bytes; };
-    for (const auto& [text, pos, bytes] :
-         {Case{"a", 0, 1}, {"\xC3\xA9", 0, 2}, {"ね", 0, 3}, {"\xF0\x9F\x90\xB1", 0, 4}, {"ね", 1, std::nullopt},
-          {std::string(1, '\0'), 0, std::nullopt}, {"\xC1\x81", 0, std::nullopt}, {"\xF5", 0, std::nullopt},
-          {"ab", 1, 1}, {"ab", 2, std::nullopt}}) {
+    struct Case {
+        std::string text;
+        size_t pos;
+        std::optional<int> bytes;
+    };
+    for (const auto& [text, pos, bytes] : {Case{"a", 0, 1},
+                                           {"\xC3\xA9", 0, 2},
+                                           {"ね", 0, 3},
+                                           {"\xF0\x9F\x90\xB1", 0, 4},
+                                           {"ね", 1, std::nullopt},
+                                           {std::string(1, '\0'), 0, std::nullopt},
+                                           {"\xC1\x81", 0, std::nullopt},
+                                           {"\xF5", 0, std::nullopt},
+                                           {"ab", 1, 1},
+                                           {"ab", 2, std::nullopt}}) {
         SCOPED_TRACE(pos);
         EXPECT_EQ(Module::utf8charbytes(text, pos), bytes);
     }
 }
 
 TEST(Utf8, LengthCountsCharactersAndBrokenBytesAsOne) {
-    struct Case { std::string text; size_t chars; };
-    for (const auto& [text, chars] : {Case{"", 0}, {"abc", 3}, {"みけだま", 4}, {"ねこ😺!", 4},
-                                      {"\x80", 1}, {"a\x80" "b", 3}, {"\xE3\x81", 2}, {"\xE3" "ab", 3},
-                                      {std::string("a\0b", 3), 3}, {"\xFF\xFE", 2}}) {
+    struct Case {
+        std::string text;
+        size_t chars;
+    };
+    for (const auto& [text, chars] : {Case{"", 0},
+                                      {"abc", 3},
+                                      {"みけだま", 4},
+                                      {"ねこ😺!", 4},
+                                      {"\x80", 1},
+                                      {"a\x80"
+                                       "b",
+                                       3},
+                                      {"\xE3\x81", 2},
+                                      {"\xE3"
+                                       "ab",
+                                       3},
+                                      {std::string("a\0b", 3), 3},
+                                      {"\xFF\xFE", 2}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Module::utf8len(text), chars);
     }
@@ -68,10 +107,17 @@ TEST(Utf8, LengthCountsCharactersAndBrokenBytesAsOne) {
 
 TEST(Split, PiecesBetweenSeparatorsEmptyOnesKept) {
     using V = std::vector<std::string>;
-    struct Case { const char* text; const char* sep; V pieces; };
-    for (const auto& [text, sep, pieces] : {Case{"a,,b", ",", V{"a", "", "b"}}, {"abc", ",", V{"abc"}},
-                                            {"", ",", V{""}}, {",a,", ",", V{"", "a", ""}},
-                                            {"1::2::3", "::", V{"1", "2", "3"}}, {"a.b", ".", V{"a", "b"}}}) {
+    struct Case {
+        const char* text;
+        const char* sep;
+        V pieces;
+    };
+    for (const auto& [text, sep, pieces] : {Case{"a,,b", ",", V{"a", "", "b"}},
+                                            {"abc", ",", V{"abc"}},
+                                            {"", ",", V{""}},
+                                            {",a,", ",", V{"", "a", ""}},
+                                            {"1::2::3", "::", V{"1", "2", "3"}},
+                                            {"a.b", ".", V{"a", "b"}}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Module::split(text, sep), pieces);
     }
@@ -91,7 +137,12 @@ bool wholeCharacters(const std::string& s) {
 }
 
 TEST(TextTruncate, FitsTheWidthWithWholeCharacters) {
-    struct Case { const char* what; std::string text; double maxWidth; std::string result; };
+    struct Case {
+        const char* what;
+        std::string text;
+        double maxWidth;
+        std::string result;
+    };
     for (const auto& [what, text, maxWidth, result] : {
              Case{"narrow text stays, less its line feeds", "ab\ncd", 50, "abcd"},
              Case{"exactly the width is too wide", "abcde", 50, "abcd…"},
@@ -106,9 +157,7 @@ TEST(TextTruncate, FitsTheWidthWithWholeCharacters) {
         const std::string got = Module::textTruncate(text, "…", maxWidth, tenPerChar);
         EXPECT_EQ(got, result);
         EXPECT_TRUE(wholeCharacters(got));
-        if (got != text) {
-            EXPECT_LE(tenPerChar(got), maxWidth);
-        }
+        if (got != text) { EXPECT_LE(tenPerChar(got), maxWidth); }
     }
 }
 

@@ -31,13 +31,21 @@ testsupport::TestAppOptions noServer(ojson settings = ojson::object()) {
 }
 
 TEST(AdNetworks, EachWrapperServesItsOwnKindsOfSlot) {
-    struct Case { const char* slot; std::optional<std::string> admob, chartboost; };
+    struct Case {
+        const char* slot;
+        std::optional<std::string> admob, chartboost;
+    };
     const std::vector<Case> cases = {
-        {"interstitial", "interstitial", "interstitial"}, {"banner", "banner", std::nullopt},
-        {"header", "banner", std::nullopt},               {"footer", "banner", std::nullopt},
-        {"rewardedVideo", std::nullopt, "rewardedVideo"}, {"wall", std::nullopt, "moreApps"},
-        {"moreApps", std::nullopt, "moreApps"},           {"footer_idol", std::nullopt, std::nullopt},
-        {"icon_top_left", std::nullopt, std::nullopt},    {"zunabi", std::nullopt, std::nullopt},
+        {"interstitial", "interstitial", "interstitial"},
+        {"banner", "banner", std::nullopt},
+        {"header", "banner", std::nullopt},
+        {"footer", "banner", std::nullopt},
+        {"rewardedVideo", std::nullopt, "rewardedVideo"},
+        {"wall", std::nullopt, "moreApps"},
+        {"moreApps", std::nullopt, "moreApps"},
+        {"footer_idol", std::nullopt, std::nullopt},
+        {"icon_top_left", std::nullopt, std::nullopt},
+        {"zunabi", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
@@ -121,10 +129,15 @@ TEST_F(Wrappers, AShowWaitingForItsLoadIsDroppedByRemoveAndByAFailedLoad) {
 }
 
 TEST_F(Wrappers, TheSecondNetworkStartsWithTheEmptyTextForMissingCredentials) {
-    struct Case { ojson credentials; const char* calls; };
+    struct Case {
+        ojson credentials;
+        const char* calls;
+    };
     for (const auto& c : {Case{ojson::object(), "init  |startSession  |show rewardedVideo"},
-                          Case{{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}}, "init  s|startSession  s|show rewardedVideo"},
-                          Case{{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}}, "init a |startSession a |show rewardedVideo"}}) {
+                          Case{{{"chartboost_appID", ""}, {"chartboost_appSignature", "s"}},
+                               "init  s|startSession  s|show rewardedVideo"},
+                          Case{{{"chartboost_appID", "a"}, {"chartboost_appSignature", 7}},
+                               "init a |startSession a |show rewardedVideo"}}) {
         SCOPED_TRACE(c.credentials.dump());
         cb->calls.clear();
         chartboost.init(c.credentials);
@@ -143,8 +156,8 @@ TEST_F(Wrappers, TheSecondNetworksAnswersGoOnByName) {
     chartboost.prepare("interstitial");
     chartboost.show("footer"); // refused with a log line
     chartboost.remove();
-    EXPECT_EQ(cb->calls, (std::vector<std::string>{"init a s", "startSession a s", "show moreApps", "show rewardedVideo",
-                                                   "cache interstitial", "closeImpression"}));
+    EXPECT_EQ(cb->calls, (std::vector<std::string>{"init a s", "startSession a s", "show moreApps",
+                                                   "show rewardedVideo", "cache interstitial", "closeImpression"}));
     cb->emit({{"response", "closed"}, {"type", "interstitial"}});
     cb->emit({{"response", "failed"}, {"info", "no fill"}});
     ASSERT_EQ(heard.size(), 2u);

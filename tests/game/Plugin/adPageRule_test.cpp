@@ -61,7 +61,8 @@ struct AdPages {
         return out;
     }
     static bool mentions(const std::vector<std::string>& texts, const std::string& word) {
-        return std::any_of(texts.begin(), texts.end(), [&](const std::string& s) { return s.find(word) != std::string::npos; });
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& s) { return s.find(word) != std::string::npos; });
     }
 };
 
@@ -70,23 +71,32 @@ TEST(AdPages, FileUrlsOfTheAdAnswerAreRefusedByEveryWebView) {
     outside.write("secret.html", "<a href=\"x.html\">SECRET</a>");
     const std::string secret = (outside / "secret.html").string();
     // "RESOURCE" stands for the game's resource folder.
-    const std::string urls[] = {"file://" + secret, "FILE://" + secret, "file:" + secret, "file://localhost" + secret,
-                                "file:///etc/passwd", "file:///proc/self/environ", secret, "../documents/x.html",
+    const std::string urls[] = {"file://" + secret,
+                                "FILE://" + secret,
+                                "file:" + secret,
+                                "file://localhost" + secret,
+                                "file:///etc/passwd",
+                                "file:///proc/self/environ",
+                                secret,
+                                "../documents/x.html",
                                 "file://RESOURCE/../documents/x.html"};
     for (std::string url : urls) {
         SCOPED_TRACE(url);
         AdPages game;
         game.t.dir().write("documents/x.html", "<a href=\"x.html\">SECRET</a>");
-        if (size_t at = url.find("RESOURCE"); at != std::string::npos) url.replace(at, 8, (game.t.dir() / "resource").string());
+        if (size_t at = url.find("RESOURCE"); at != std::string::npos)
+            url.replace(at, 8, (game.t.dir() / "resource").string());
         const auto seen = game.showAll(url);
         EXPECT_FALSE(AdPages::mentions(seen, "SECRET"));
         EXPECT_FALSE(AdPages::mentions(seen, "root:"));
-        EXPECT_TRUE(AdPages::mentions(seen, "ページを読み込めませんでした")) << "the own network's panels show a failed load";
+        EXPECT_TRUE(AdPages::mentions(seen, "ページを読み込めませんでした"))
+            << "the own network's panels show a failed load";
     }
     // The same page inside the resource folder does show: the texts above would have been seen.
     AdPages game;
     game.t.dir().write("resource/ads/own.html", "<a href=\"x.html\">INSIDE</a>");
-    EXPECT_TRUE(AdPages::mentions(game.showAll("file://" + (game.t.dir() / "resource" / "ads" / "own.html").string()), "INSIDE"));
+    EXPECT_TRUE(AdPages::mentions(game.showAll("file://" + (game.t.dir() / "resource" / "ads" / "own.html").string()),
+                                  "INSIDE"));
 }
 
 } // namespace

@@ -74,7 +74,8 @@ struct Dispatcher : ::testing::Test {
     }
     void play(double ms) { app.engine().advance(ms); }
     bool logged(const std::string& part) const {
-        return std::any_of(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(t.log.begin(), t.log.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     std::vector<std::string> up() const {
         std::vector<std::string> out;
@@ -103,17 +104,18 @@ TEST_F(Dispatcher, AsksOnceWithItsFields) {
 }
 
 TEST_F(Dispatcher, OneAnswerRoutesEachSlotAndStartsTheServicesInOrder) {
-    answer(ojson{{"ads",
-                  {{{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "cb-id"}, {"appSignature", "cb-sig"}},
-                   {{"type", "footer"}, {"service", "admob"}, {"appID", "am-id"}, {"testMode", true}},
-                   {{"type", "zunabi"}, {"service", "vorel"}, {"url", "http://127.0.0.1/z"}},
-                   {{"type", "icon_top_left"}, {"service", "nend"}, {"url", "http://127.0.0.1/i"}},
-                   {{"type", "rewardedVideo"}, {"service", "elsewhere"}},
-                   {{"service", "admob"}},
-                   "not a row"}},
-                 {"hidden_wall", false},
-                 {"ads_stage", "3"},
-                 {"interstitial_stage", "x"}});
+    answer(
+        ojson{{"ads",
+               {{{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "cb-id"}, {"appSignature", "cb-sig"}},
+                {{"type", "footer"}, {"service", "admob"}, {"appID", "am-id"}, {"testMode", true}},
+                {{"type", "zunabi"}, {"service", "vorel"}, {"url", "http://127.0.0.1/z"}},
+                {{"type", "icon_top_left"}, {"service", "nend"}, {"url", "http://127.0.0.1/i"}},
+                {{"type", "rewardedVideo"}, {"service", "elsewhere"}},
+                {{"service", "admob"}},
+                "not a row"}},
+              {"hidden_wall", false},
+              {"ads_stage", "3"},
+              {"interstitial_stage", "x"}});
     initAndWait();
     EXPECT_EQ(chartboost->calls, (std::vector<std::string>{"init cb-id cb-sig", "startSession cb-id cb-sig"}));
     ASSERT_EQ(admob->ops(), (std::vector<std::string>{"init admob"}));
@@ -161,7 +163,12 @@ TEST_F(Dispatcher, ASlotRoutedToANetworkThatCantServeItIsRefusedWithALogLine) {
 }
 
 TEST_F(Dispatcher, TheHiddenWallEventFollowsTheAnswer) {
-    struct Case { const char* what; std::string body; bool event; ojson result; };
+    struct Case {
+        const char* what;
+        std::string body;
+        bool event;
+        ojson result;
+    };
     const std::vector<Case> cases = {
         {"absent", R"({"ads":[]})", true, false},
         {"false", R"({"ads":[],"hidden_wall":false,"share":{"game":{"comment":"c"}}})", true, false},
@@ -177,7 +184,9 @@ TEST_F(Dispatcher, TheHiddenWallEventFollowsTheAnswer) {
         testsupport::TestApp fresh{options()};
         auto& a = fresh.app().require<Plugin::ads>();
         std::vector<Event> heard;
-        auto l = makeListener([&](Event& e) { if (e.name == "hidden_wall") heard.push_back(e); });
+        auto l = makeListener([&](Event& e) {
+            if (e.name == "hidden_wall") heard.push_back(e);
+        });
         a.addEventListener(l);
         fresh.server().script("ads/init.php", Script::reply(200, c.body));
         a.init();
@@ -223,8 +232,10 @@ TEST_F(Dispatcher, AnEarlyShowIsDroppedAfterItsTenthAttempt) {
 }
 
 TEST_F(Dispatcher, AnOwnFullScreenPanelTakesTheOthersDownAndBringsThemBackOnce) {
-    answer(ojson{{"ads", {{{"type", "footer"}, {"service", "admob"}, {"appID", "a"}}, row("interstitial", "vorel"),
-                          row("zunabi", "vorel")}}});
+    answer(ojson{{"ads",
+                  {{{"type", "footer"}, {"service", "admob"}, {"appID", "a"}},
+                   row("interstitial", "vorel"),
+                   row("zunabi", "vorel")}}});
     initAndWait();
     ads->show("footer", {{"x", 0}, {"y", 933}});
     ads->show("zunabi", {{"x", 125}, {"y", 142}});
@@ -329,7 +340,8 @@ TEST_F(Dispatcher, OnIosAnOutsideInterstitialKeepsTheOthersDownForHalfASecond) {
 TEST_F(Dispatcher, AnOutsideFullScreenAdThatEndedIsNoLongerUp) {
     answer(ojson{{"ads",
                   {{{"type", "interstitial"}, {"service", "chartboost"}, {"appID", "a"}, {"appSignature", "s"}},
-                   row("rewardedVideo", "chartboost"), {{"type", "footer"}, {"service", "admob"}, {"appID", "b"}},
+                   row("rewardedVideo", "chartboost"),
+                   {{"type", "footer"}, {"service", "admob"}, {"appID", "b"}},
                    row("zunabi", "vorel")}}});
     initAndWait();
     struct Case {
@@ -337,8 +349,14 @@ TEST_F(Dispatcher, AnOutsideFullScreenAdThatEndedIsNoLongerUp) {
         std::function<void()> end; // what the network says when its ad is over
     };
     const std::vector<Case> cases = {
-        {"closed", [&] { chartboost->emit({{"response", "closed"}, {"type", "interstitial"}}); }},
-        {"failed", [&] { chartboost->emit({{"response", "failed"}, {"type", "interstitial"}, {"info", "busy"}}); }},
+        {"closed",
+         [&] {
+             chartboost->emit({{"response", "closed"}, {"type", "interstitial"}});
+         }},
+        {"failed",
+         [&] {
+             chartboost->emit({{"response", "failed"}, {"type", "interstitial"}, {"info", "busy"}});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

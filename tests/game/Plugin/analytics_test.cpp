@@ -32,9 +32,15 @@ size_t mentions(const std::vector<std::string>& log, const std::string& text) {
 }
 
 TEST(Analytics, StartsWithThePlatformsKeyTrimmedAndNeverShowsIt) {
-    const nlohmann::json keys = {{"analytics_key_ios", "IOSKEY0123456789ABCD "}, {"analytics_key_android", "ANDKEY0123456789ABCD"}};
-    struct Case { const char* platformName; std::optional<std::string> key; bool warned; };
-    for (const auto& c : {Case{"iPhone OS", "IOSKEY0123456789ABCD", true}, {"Android", "ANDKEY0123456789ABCD", false},
+    const nlohmann::json keys = {{"analytics_key_ios", "IOSKEY0123456789ABCD "},
+                                 {"analytics_key_android", "ANDKEY0123456789ABCD"}};
+    struct Case {
+        const char* platformName;
+        std::optional<std::string> key;
+        bool warned;
+    };
+    for (const auto& c : {Case{"iPhone OS", "IOSKEY0123456789ABCD", true},
+                          {"Android", "ANDKEY0123456789ABCD", false},
                           {"Windows", std::nullopt, false}}) {
         SCOPED_TRACE(c.platformName);
         testsupport::TestApp t(on(c.platformName, keys));
@@ -62,9 +68,11 @@ TEST(Analytics, TheDesktopServiceWritesTimedEventsAndNoKey) {
     const platform::JsonLinesFile file{t.documents(), Plugin::analytics::file};
     const auto lines = platform::readJsonLines(file);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (nlohmann::json{{"time", 1700000000}, {"name", "tutorial1_finish"}, {"params", nlohmann::json::object()}}));
-    EXPECT_EQ(lines[1], (nlohmann::json{{"time", 1700000005}, {"name", "share"},
-                                        {"params", {{"page", "game"}, {"type", "twitter"}}}}));
+    EXPECT_EQ(lines[0], (nlohmann::json{
+                            {"time", 1700000000}, {"name", "tutorial1_finish"}, {"params", nlohmann::json::object()}}));
+    EXPECT_EQ(
+        lines[1],
+        (nlohmann::json{{"time", 1700000005}, {"name", "share"}, {"params", {{"page", "game"}, {"type", "twitter"}}}}));
     std::ifstream in(t.documents() / Plugin::analytics::file);
     std::stringstream all;
     all << in.rdbuf();

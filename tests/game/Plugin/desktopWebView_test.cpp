@@ -18,7 +18,10 @@ namespace {
 
 TEST(WebViewLinks, ResolveAgainstThePage) {
     const std::string base = "http://a.example:8080/side/ads/page.html?x=1#top";
-    struct Case { const char* ref; const char* want; };
+    struct Case {
+        const char* ref;
+        const char* want;
+    };
     const Case cases[] = {
         {"#close", "http://a.example:8080/side/ads/page.html?x=1#close"},
         {"other.html", "http://a.example:8080/side/ads/other.html"},
@@ -78,7 +81,12 @@ TEST(WebViewLinks, HostilePagesGiveBoundedResults) {
     std::string manyAttributes = "<a ";
     for (int i = 0; manyAttributes.size() < page - 100; ++i) manyAttributes += "h" + std::to_string(i) + " ";
     manyAttributes += "href=far.html>far</a>";
-    struct Case { const char* what; std::string html; size_t links; std::string firstText; };
+    struct Case {
+        const char* what;
+        std::string html;
+        size_t links;
+        std::string firstText;
+    };
     const Case cases[] = {
         {"anchors without href", repeat("<a h>", page), 0, ""},
         {"one anchor and its text", "<a>" + std::string(page - 3, 'h'), 0, ""},
@@ -95,14 +103,14 @@ TEST(WebViewLinks, HostilePagesGiveBoundedResults) {
         SCOPED_TRACE(c.what);
         const platform::Page p = platform::readPage(c.html, "http://h.example/");
         ASSERT_EQ(p.links.size(), c.links);
-        if (c.links) {
-            EXPECT_EQ(p.links[0].text, c.firstText);
-        }
+        if (c.links) { EXPECT_EQ(p.links[0].text, c.firstText); }
         for (const auto& link : p.links) EXPECT_LE(link.text.size(), 200u);
     }
     // Past its byte bound a page is not read: a link there is not found.
-    EXPECT_TRUE(platform::readPage(std::string(600 * 1024, ' ') + "<a href=x>x</a>", "http://h.example/").links.empty());
-    EXPECT_EQ(platform::readPage("<title>" + repeat("ねこ", 1000) + "</title>", "http://h.example/").title, repeat("ねこ", 200));
+    EXPECT_TRUE(
+        platform::readPage(std::string(600 * 1024, ' ') + "<a href=x>x</a>", "http://h.example/").links.empty());
+    EXPECT_EQ(platform::readPage("<title>" + repeat("ねこ", 1000) + "</title>", "http://h.example/").title,
+              repeat("ねこ", 200));
 }
 
 // The one address rule of every web view, beside the one URL reader of the game (engine::originOf).
@@ -113,7 +121,10 @@ TEST(WebViewAddresses, HttpPagesWithAHostOrPagesOfTheResourceFolder) {
     dir.write("documents/secret.html", "secret");
     std::filesystem::create_symlink(dir / "documents" / "secret.html", root / "out.html");
     const std::string inside = "file://" + (root / "ads" / "p.html").string();
-    struct Case { std::string url; const char* resource; }; // resource: nullptr when refused, "" for the web
+    struct Case {
+        std::string url;
+        const char* resource;
+    }; // resource: nullptr when refused, "" for the web
     const Case cases[] = {
         {"http://ads.example/p.html", ""},
         {"HTTPS://Ads.Example:8443/p?x=1#y", ""},
@@ -154,11 +165,15 @@ TEST(WebViewAddresses, HttpPagesWithAHostOrPagesOfTheResourceFolder) {
 }
 
 TEST(WebViewLinks, APagesTitleAndFirstPicture) {
-    struct Case { const char* html; const char* title; const char* picture; };
+    struct Case {
+        const char* html;
+        const char* title;
+        const char* picture;
+    };
     const Case cases[] = {
         {"<html><head><title> ねこ &amp; パズル </title></head><body><h1>見出し</h1>"
-         "<img alt=x src='../images/app1.png'><img src=\"two.png\"></body>", "ねこ & パズル",
-         "http://h.example/images/app1.png"},
+         "<img alt=x src='../images/app1.png'><img src=\"two.png\"></body>",
+         "ねこ & パズル", "http://h.example/images/app1.png"},
         {"<h1>見出し <b>だけ</b></h1><IMG SRC=/a.jpg>", "見出し だけ", "http://h.example/a.jpg"},
         {"<img data-src=\"no.png\"><img src=\"javascript:x\">", "", ""},
         {"<title>閉じない", "閉じない", ""},
@@ -236,12 +251,14 @@ TEST_F(DesktopWebView, AnIconCardShowsTheAdsNameAndPictureAndATapFollowsItsFirst
     const auto shown = [&] {
         std::vector<std::string> out;
         for (const auto& c : v->group()->children())
-            if (auto text = std::dynamic_pointer_cast<engine::Text>(c); text && text->isVisible) out.push_back(text->text());
+            if (auto text = std::dynamic_pointer_cast<engine::Text>(c); text && text->isVisible)
+                out.push_back(text->text());
         return out;
     };
     ASSERT_TRUE(testsupport::pumpHttpUntil(engine.http, [&] {
         for (const auto& c : v->group()->children())
-            if (auto g = std::dynamic_pointer_cast<engine::Group>(c); g && g->numChildren() > 0) return true; // the picture
+            if (auto g = std::dynamic_pointer_cast<engine::Group>(c); g && g->numChildren() > 0)
+                return true; // the picture
         return false;
     }));
     const auto texts = shown();
@@ -285,8 +302,8 @@ TEST_F(DesktopWebView, PagesOfTheResourceFolderAreReadThroughTheFileDoorAndNothi
     EXPECT_EQ(heard.size(), 1u) << "read at once, no error";
     // Refused before anything is read; a FIFO or an overlong file fails without blocking.
     for (const std::string& url : {std::string("file:///etc/passwd"), std::string("file:///proc/self/status"),
-                                  "file://" + (resource / "ads" / "fifo.html").string(), std::string("ads/big.html"),
-                                  std::string("../documents/x.html")}) {
+                                   "file://" + (resource / "ads" / "fifo.html").string(), std::string("ads/big.html"),
+                                   std::string("../documents/x.html")}) {
         SCOPED_TRACE(url);
         heard.clear();
         open(url);

@@ -45,7 +45,8 @@ struct Wrapper {
         gc.addEventListener(listener);
     }
     bool logged(const std::string& part) const {
-        return std::any_of(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        return std::any_of(t.log.begin(), t.log.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     // Starts the network and signs in, as each platform answers.
     void signIn() {
@@ -62,8 +63,13 @@ struct Wrapper {
 };
 
 TEST(GameCenter, AnEarlyCallOnlyStartsTheNetworkAndLogsIn) {
-    struct Case { const char* platform; const char* provider; const char* loginRequest; };
-    for (auto c : {Case{"Android", "google", "request login"}, Case{"iPhone OS", "gamecenter", "request loadLocalPlayer"}}) {
+    struct Case {
+        const char* platform;
+        const char* provider;
+        const char* loginRequest;
+    };
+    for (auto c :
+         {Case{"Android", "google", "request login"}, Case{"iPhone OS", "gamecenter", "request loadLocalPlayer"}}) {
         SCOPED_TRACE(c.platform);
         Wrapper w(c.platform);
         w.gc.category = "best";
@@ -87,7 +93,8 @@ TEST(GameCenter, AnEarlyCallOnlyStartsTheNetworkAndLogsIn) {
             w.net->answer("login", {{"type", "login"}, {"isError", false}, {"extra", 7}});
             EXPECT_TRUE(w.gc.logined.value_or(false));
             ASSERT_EQ(w.heard.size(), 1u);
-            EXPECT_EQ(w.heard[0], (ojson{{"type", "login"}, {"isError", false}, {"extra", 7}})) << "passed on unchanged";
+            EXPECT_EQ(w.heard[0], (ojson{{"type", "login"}, {"isError", false}, {"extra", 7}}))
+                << "passed on unchanged";
         }
 
         w.gc.setHighScore(1234);
@@ -100,7 +107,8 @@ TEST(GameCenter, AnAndroidStartUpErrorShowsFailedWithTheNetworksMessage) {
     Wrapper w("Android");
     bool continued = false;
     w.gc.init([&] { continued = true; });
-    w.net->answer("google", {{"type", "init"}, {"isError", true}, {"errorCode", 6}, {"errorMessage", "sign-in failed"}});
+    w.net->answer("google",
+                  {{"type", "init"}, {"isError", true}, {"errorCode", 6}, {"errorMessage", "sign-in failed"}});
     auto alerts = w.app.engine().alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Failed!");
@@ -112,7 +120,10 @@ TEST(GameCenter, AnAndroidStartUpErrorShowsFailedWithTheNetworksMessage) {
 }
 
 TEST(GameCenter, LoggedOutBoardsAskForTheLoginOnIosAndStartIt) {
-    struct Case { const char* platform; bool alert; };
+    struct Case {
+        const char* platform;
+        bool alert;
+    };
     for (auto c : {Case{"iPhone OS", true}, Case{"Android", false}}) {
         SCOPED_TRACE(c.platform);
         Wrapper w(c.platform);
@@ -170,10 +181,11 @@ TEST(GameCenter, AchievementsNeedAnIdentifierAndAreUnlockedInFull) {
         w.signIn();
         w.gc.setAchievements("first_cat");
         EXPECT_EQ(w.net->calls.back().params,
-                  (ojson{{"achievement", {{"identifier", "first_cat"}, {"percentComplete", 100}, {"showsCompletionBanner", true}}}}));
+                  (ojson{{"achievement",
+                          {{"identifier", "first_cat"}, {"percentComplete", 100}, {"showsCompletionBanner", true}}}}));
         w.gc.getAchievements();
-        EXPECT_EQ(w.net->ops().back(), w.gc.platform() == "iOS" ? "request loadAchievementDescriptions"
-                                                                 : "request loadAchievements");
+        EXPECT_EQ(w.net->ops().back(),
+                  w.gc.platform() == "iOS" ? "request loadAchievementDescriptions" : "request loadAchievements");
         w.net->answer("unlockAchievement", {{"type", "unlockAchievement"}, {"data", {{"identifier", "first_cat"}}}});
         ASSERT_FALSE(w.heard.empty());
         EXPECT_EQ(w.heard.back()["type"], "unlockAchievement");

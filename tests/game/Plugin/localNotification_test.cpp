@@ -141,9 +141,7 @@ TEST(LocalNotifications, DelaysAndOptionsAtTheEdges) {
     try {
         n.schedule(std::nullopt, {{"alert", "x"}});
         ADD_FAILURE() << "no seconds must stop";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "ERR : Not Found sec!");
-    }
+    } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), "ERR : Not Found sec!"); }
     n.schedule(-5, {{"alert", "負"}});
     n.schedule(std::nan(""), {{"alert", "数でない"}});
     n.schedule(1); // no options: an empty text
@@ -182,7 +180,8 @@ TEST(LocalNotifications, AnUnreadableRecordIsKeptAsideAndPlanningGoesOn) {
         n.schedule(10, {{"alert", "新しく"}});
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(record(t).parent_path()))
-            if (e.path().filename().string().find("local_notifications") != std::string::npos) names.push_back(e.path().filename().string());
+            if (e.path().filename().string().find("local_notifications") != std::string::npos)
+                names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names); // no temporary file left
         EXPECT_EQ(names[0], "local_notifications.json");

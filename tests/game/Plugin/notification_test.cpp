@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-using Plugin::notification;
 using nlohmann::json;
+using Plugin::notification;
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST(Notification, TheDeviceTagsBecomeExactlyTheServersAfterThePushServiceStarte
     ASSERT_TRUE(answered(t));
     // The tag read is under way; the answer is on file already.
     EXPECT_EQ(push->calls, (std::vector<std::string>{"start", "getTags"}));
-    EXPECT_EQ(readJson(t.documents() / "info.json"), json::parse(R"({"id":"dev-7","tags":{"stage":"3","vip":"1"},"extra":[1]})"));
+    EXPECT_EQ(readJson(t.documents() / "info.json"),
+              json::parse(R"({"id":"dev-7","tags":{"stage":"3","vip":"1"},"extra":[1]})"));
     ASSERT_TRUE(push->answerTags());
     EXPECT_EQ(push->calls, (std::vector<std::string>{"start", "getTags", "deleteTags old,vip",
                                                      R"(sendTags {"stage":"3","vip":"1"})"}));
@@ -127,16 +128,15 @@ TEST(Notification, InitRefusesMissingKeysAndANumberThatIsNotText) {
         nlohmann::ordered_json settings;
         const char* error;
     };
-    for (const Case& c : {Case{{{"google_product_number", "1"}}, "ERROR : one_signal_application_keyが設定されていません"},
-                          Case{{{"one_signal_application_key", "k"}}, "ERROR : google_product_numberが設定されていません"},
-                          Case{{{"one_signal_application_key", "k"}, {"google_product_number", 123456789012}},
-                               "ERROR : google_product_numberは文字列にして設定して下さい"}}) {
+    for (const Case& c :
+         {Case{{{"google_product_number", "1"}}, "ERROR : one_signal_application_keyが設定されていません"},
+          Case{{{"one_signal_application_key", "k"}}, "ERROR : google_product_numberが設定されていません"},
+          Case{{{"one_signal_application_key", "k"}, {"google_product_number", 123456789012}},
+               "ERROR : google_product_numberは文字列にして設定して下さい"}}) {
         try {
             n.init(c.settings);
             ADD_FAILURE() << "no error for " << c.settings.dump();
-        } catch (const std::logic_error& e) {
-            EXPECT_STREQ(e.what(), c.error);
-        }
+        } catch (const std::logic_error& e) { EXPECT_STREQ(e.what(), c.error); }
         EXPECT_FALSE(n.is_initialized);
     }
 }
@@ -171,7 +171,8 @@ TEST(Notification, IncomingPushesShowTheAlertTheirDataAsksFor) {
         EXPECT_EQ(alerts.back().message, c.alert->second);
         EXPECT_EQ(alerts.back().buttons, std::vector<std::string>{"OK"});
     }
-    for (const char* bad : {"", "[]", R"({"message":1})", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"})
+    for (const char* bad :
+         {"", "[]", R"({"message":1})", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]"})
         EXPECT_FALSE(platform::pushFromJson(bad)) << bad;
 }
 
@@ -193,7 +194,8 @@ TEST(Notification, ScheduledNotificationsArePlannedAndItsCancelsLeaveThemSo) {
     n.removeAll();
     EXPECT_EQ(local.planned().size(), 3u);
     EXPECT_EQ(n.scheduled.size(), 3u);
-    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(), [](const std::string& l) { return l.find("removeAll") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(t.log.begin(), t.log.end(),
+                            [](const std::string& l) { return l.find("removeAll") != std::string::npos; }));
     // Local notifications outlive the app.
     t.relaunch();
     EXPECT_EQ(t.app().require<Plugin::localNotification>().service().planned().size(), 3u);
@@ -214,8 +216,7 @@ TEST(NotificationBanner, ADueNotificationShowsOnTopForAWhileAndATapTakesItAway) 
     ASSERT_TRUE(banner.group());
     EXPECT_EQ(banner.text()->text(), "みけだまが遊びに来たよ！");
     // Above what the stage held before.
-    EXPECT_EQ(t.engine().stage().indexOf(banner.group().get()),
-              static_cast<int>(t.engine().stage().numChildren()) - 1);
+    EXPECT_EQ(t.engine().stage().indexOf(banner.group().get()), static_cast<int>(t.engine().stage().numChildren()) - 1);
     t.advance(View::notificationBanner::fadeInMs + View::notificationBanner::stayMs - 200);
     ASSERT_TRUE(banner.group());
     EXPECT_EQ(banner.group()->alpha, 1);
@@ -224,7 +225,10 @@ TEST(NotificationBanner, ADueNotificationShowsOnTopForAWhileAndATapTakesItAway) 
 
     // A tap on the plate dismisses it and reaches nothing beneath.
     int beneath = 0;
-    auto count = std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) { ++beneath; return true; });
+    auto count = std::make_shared<engine::TouchListener>([&](engine::TouchEvent&) {
+        ++beneath;
+        return true;
+    });
     other->addEventListener("tap", count);
     n.schedule(1, {{"alert", "もう一度"}});
     t.advance(1500);

@@ -39,8 +39,8 @@ struct Share : ::testing::Test {
         testsupport::TestAppOptions o;
         o.server = false;
         o.builtAssets = true; // the share pictures
-        o.settings = {{"platform", platformName}, {"platform_ver", version}, {"seed", 7},
-                      {"server_host", "127.0.0.1:8080"}};
+        o.settings = {
+            {"platform", platformName}, {"platform_ver", version}, {"seed", 7}, {"server_host", "127.0.0.1:8080"}};
         t.reset();
         t = std::make_unique<testsupport::TestApp>(o);
         app = &t->app();
@@ -73,7 +73,12 @@ struct Share : ::testing::Test {
 
 TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
     app->require<Model::scoreModel>().set(345.6);
-    struct Case { const char* what; nlohmann::json tmpl; share_option extra; std::string message, url; };
+    struct Case {
+        const char* what;
+        nlohmann::json tmpl;
+        share_option extra;
+        std::string message, url;
+    };
     share_option named = option();
     named.name = "みけ";
     named.rarity = "レア";
@@ -82,12 +87,26 @@ TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
     const std::vector<Case> cases = {
         {"no template", nullptr, option(), "もとの文", "https://example.jp/dl"},
         {"a text", {{"comment", "ねこ@score匹"}}, option(), "ねこ345匹", "https://example.jp/dl"},
-        {"its link", {{"comment", "a"}, {"url", "https://example.jp/other"}}, option(), "a", "https://example.jp/other"},
+        {"its link",
+         {{"comment", "a"}, {"url", "https://example.jp/other"}},
+         option(),
+         "a",
+         "https://example.jp/other"},
         {"a list by stage", {{"comment", {"一", "二", "三"}}}, staged, "二", "https://example.jp/dl"},
         {"a list, no stage, no random", {{"comment", {"一", "二"}}}, option(), "もとの文", "https://example.jp/dl"},
-        {"a stage past the list", {{"comment", {"一"}}}, [&] { auto o = option(); o.stage = 5; return o; }(),
-         "もとの文", "https://example.jp/dl"},
-        {"name and rarity", {{"comment", "@rarityの@name @score @score"}}, named, "レアのみけ 345 345",
+        {"a stage past the list",
+         {{"comment", {"一"}}},
+         [&] {
+             auto o = option();
+             o.stage = 5;
+             return o;
+         }(),
+         "もとの文",
+         "https://example.jp/dl"},
+        {"name and rarity",
+         {{"comment", "@rarityの@name @score @score"}},
+         named,
+         "レアのみけ 345 345",
          "https://example.jp/dl"},
         {"placeholders left empty", {{"comment", "[@name][@rarity]"}}, option(), "[][]", "https://example.jp/dl"},
         {"a template that is no object", "oops", option(), "もとの文", "https://example.jp/dl"},
@@ -109,7 +128,8 @@ struct ShareWithTheStandIn : testsupport::GameFixture {
 
 TEST_F(ShareWithTheStandIn, EveryDefaultTemplateReadsWholeWithWhatTheCallersGive) {
     App& app = t.app();
-    ASSERT_TRUE(t.pumpUntil([&] { return app.g.share_data.is_object() && app.g.share_data.contains("chara_open"); }, 1200));
+    ASSERT_TRUE(
+        t.pumpUntil([&] { return app.g.share_data.is_object() && app.g.share_data.contains("chara_open"); }, 1200));
     app.require<Model::scoreModel>().set(1234.5);
     for (const char* type : {"chara_open", "chara", "status"}) {
         SCOPED_TRACE(type);
@@ -156,9 +176,9 @@ TEST_F(Share, TwitterPostsToTheSheetDroppingThePictureWhenTheTemplateSaysSo) {
         const std::string service = plain.service;
         using Params = std::map<std::string, std::string>;
         EXPECT_EQ(shareLogs(), (std::vector<Params>{{{"type", service}},
-                                                   {{"type", "twitter"}, {"page", "game"}},
-                                                   {{"type", service}},
-                                                   {{"type", "twitter"}, {"page", "game"}}}));
+                                                    {{"type", "twitter"}, {"page", "game"}},
+                                                    {{"type", service}},
+                                                    {{"type", "twitter"}, {"page", "game"}}}));
     }
 }
 
@@ -186,13 +206,19 @@ TEST_F(Share, TheSheetsOwnCompletionReachesTheListenerUnchanged) {
 }
 
 TEST_F(Share, LineAddressesOnBothPlatformsAndVersions) {
-    struct Case { const char* platformName; const char* version; std::string address; };
+    struct Case {
+        const char* platformName;
+        const char* version;
+        std::string address;
+    };
     const std::string message = "ねこ 1匹", url = "https://example.jp/dl";
-    const std::string viaPage = "http://127.0.0.1:8080/side/pawstack/line.php?line_message=" +
-                                Module::url_encode(message + url);
+    const std::string viaPage =
+        "http://127.0.0.1:8080/side/pawstack/line.php?line_message=" + Module::url_encode(message + url);
     const std::string direct = "line://msg/text/" + Module::url_encode(message + "\u3000" + url);
-    for (const auto& c : {Case{"Android", "12", direct}, {"iPhone OS", "8.4", direct},
-                          {"iPhone OS", "9.0", viaPage}, {"iPhone OS", "10.3", viaPage}}) {
+    for (const auto& c : {Case{"Android", "12", direct},
+                          {"iPhone OS", "8.4", direct},
+                          {"iPhone OS", "9.0", viaPage},
+                          {"iPhone OS", "10.3", viaPage}}) {
         SCOPED_TRACE(std::string(c.platformName) + " " + c.version);
         launch(c.platformName, c.version);
         auto o = option("chara");
@@ -201,7 +227,8 @@ TEST_F(Share, LineAddressesOnBothPlatformsAndVersions) {
         ASSERT_EQ(sheet->lineAddresses.size(), 1u);
         EXPECT_EQ(sheet->lineAddresses[0], c.address);
         EXPECT_TRUE(sheet->shared.empty());
-        EXPECT_EQ(shareLogs(), (std::vector<std::map<std::string, std::string>>{{{"type", "line"}, {"page", "chara"}}}));
+        EXPECT_EQ(shareLogs(),
+                  (std::vector<std::map<std::string, std::string>>{{{"type", "line"}, {"page", "chara"}}}));
         EXPECT_TRUE(s().linePending());
     }
 }
@@ -258,7 +285,11 @@ TEST_F(Share, APendingLineShareCompletesOnlyWhileALaterShareListens) {
 }
 
 TEST_F(Share, TheChooserOffersTheSheetLineAndBack) {
-    struct Case { const char* platformName; const char* first; std::string service; };
+    struct Case {
+        const char* platformName;
+        const char* first;
+        std::string service;
+    };
     for (const auto& c : {Case{"Android", "その他SNS", "share"}, {"iPhone OS", "Twitter", "twitter"}}) {
         SCOPED_TRACE(c.platformName);
         launch(c.platformName, "10.3");
@@ -280,9 +311,9 @@ TEST_F(Share, TheChooserOffersTheSheetLineAndBack) {
         ASSERT_EQ(sheet->shared.size(), 1u);
         EXPECT_EQ(sheet->shared[0].service, c.service);
         // The chooser's Twitter logs its page before the post, unlike a direct share.
-        EXPECT_EQ(shareLogs(), (std::vector<std::map<std::string, std::string>>{
-                                   {{"type", "twitter"}, {"page", "game"}}, {{"type", c.service}},
-                                   {{"type", "line"}, {"page", "game"}}}));
+        EXPECT_EQ(shareLogs(), (std::vector<std::map<std::string, std::string>>{{{"type", "twitter"}, {"page", "game"}},
+                                                                                {{"type", c.service}},
+                                                                                {{"type", "line"}, {"page", "game"}}}));
         EXPECT_EQ(sheet->lineAddresses.size(), 1u);
         EXPECT_TRUE(s().linePending());
         away(11);

@@ -30,7 +30,8 @@ struct VorelAds : ::testing::Test {
     Plugin::vorelAds* own = nullptr;
     std::vector<std::string> heard; // "name phase" of the own network's events
     Listener listener = makeListener([this](Event& e) {
-        if (e.has("type") && e.at("type") == "vorelAds") heard.push_back(e.name + " " + e.at("phase").get<std::string>());
+        if (e.has("type") && e.at("type") == "vorelAds")
+            heard.push_back(e.name + " " + e.at("phase").get<std::string>());
     });
     const double W = app.g.W, H = app.g.H;
 
@@ -52,14 +53,17 @@ struct VorelAds : ::testing::Test {
         ads->addEventListener(listener);
         ojson rows = ojson::array();
         for (const char* kind : {"wall", "affiliate", "interstitial", "zunabi"})
-            rows.push_back({{"type", kind}, {"service", "vorel"}, {"url", std::string("http://own.example/") + kind + ".html"}});
+            rows.push_back(
+                {{"type", kind}, {"service", "vorel"}, {"url", std::string("http://own.example/") + kind + ".html"}});
         rows.push_back({{"type", "footer"}, {"service", "nend"}, {"url", "http://ads.example/f.html"}});
         t.server().script("ads/init.php", Script::reply(200, ojson{{"ads", rows}}.dump()));
         ads->init();
         EXPECT_TRUE(testsupport::pumpHttpUntil(app.engine().http, [&] { return ads->ready(); }));
     }
     void play(double ms) { app.engine().advance(ms); }
-    static engine::Bounds on(const std::shared_ptr<platform::RecordingWebView>& v) { return v->group()->contentBounds(); }
+    static engine::Bounds on(const std::shared_ptr<platform::RecordingWebView>& v) {
+        return v->group()->contentBounds();
+    }
     std::vector<std::string> opened() { return t.app().require<Plugin::browser>().opened(); }
 };
 
@@ -126,9 +130,12 @@ TEST_F(VorelAds, TheZunabiPanelSitsInItsFrameAndKeepsItsPlaceForPlainLinks) {
 }
 
 TEST_F(VorelAds, TheWallSlidesInFromItsDirectionAndClosesOnlyFromItsPage) {
-    struct Case { const char* direction; double x, y; };
-    const Case cases[] = {{"right", 1.5 * W, H / 2}, {"left", -W / 2, H / 2}, {"top", W / 2, -H / 2},
-                          {"bottom", W / 2, 1.5 * H}};
+    struct Case {
+        const char* direction;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"right", 1.5 * W, H / 2}, {"left", -W / 2, H / 2}, {"top", W / 2, -H / 2}, {"bottom", W / 2, 1.5 * H}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
         heard.clear();

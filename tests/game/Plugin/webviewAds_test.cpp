@@ -57,7 +57,8 @@ struct WebviewAds : ::testing::Test {
     // The dispatcher's answer: each slot to "nend" with its page.
     void start(const ojson& pages) {
         ojson rows = ojson::array();
-        for (const auto& [slot, url] : pages.items()) rows.push_back({{"type", slot}, {"service", "nend"}, {"url", url}});
+        for (const auto& [slot, url] : pages.items())
+            rows.push_back({{"type", slot}, {"service", "nend"}, {"url", url}});
         t.server().script("ads/init.php", Script::reply(200, ojson{{"ads", rows}, {"hidden_wall", false}}.dump()));
         ads->init();
         ASSERT_TRUE(testsupport::pumpHttpUntil(app.engine().http, [&] { return ads->ready(); }));
@@ -69,9 +70,15 @@ struct WebviewAds : ::testing::Test {
 
 TEST_F(WebviewAds, SlotsSitAtTheirRectanglesAndLoadTheirPages) {
     const double W = app.g.W, H = app.g.H;
-    start({{"footer", "http://ads.example/f.html"}, {"icon", "http://ads.example/i.html"},
-           {"header", "http://ads.example/h.html"}, {"icon_footer1", "http://ads.example/1.html"}});
-    struct Case { const char* slot; ojson opts; double left, top, width, height; };
+    start({{"footer", "http://ads.example/f.html"},
+           {"icon", "http://ads.example/i.html"},
+           {"header", "http://ads.example/h.html"},
+           {"icon_footer1", "http://ads.example/1.html"}});
+    struct Case {
+        const char* slot;
+        ojson opts;
+        double left, top, width, height;
+    };
     const Case cases[] = {
         {"footer", {{"x", 0}, {"y", H - 203}}, 0, H - 203, W, 100},
         {"icon", ojson::object(), 0, H / 2 + 10, W, 120},
@@ -95,8 +102,7 @@ TEST_F(WebviewAds, SlotsSitAtTheirRectanglesAndLoadTheirPages) {
     try {
         web->show("icon_footer1", {{"x", 1}});
         ADD_FAILURE() << "no error";
-    } catch (const std::logic_error&) {
-    }
+    } catch (const std::logic_error&) {}
     ads->remove("footer");
     EXPECT_FALSE(views->up("footer"));
     EXPECT_FALSE(web->slots().at("footer").isVisible);
@@ -128,7 +134,7 @@ TEST_F(WebviewAds, TappedLinksOpenTheBrowserAndAFreshAdTakesTheSlot) {
     const ojson at = {{"x", 0}, {"y", 400}, {"width", 640}, {"height", 120}};
     ads->show("icon", at);
     auto first = views->up("icon");
-    EXPECT_TRUE(first->load("http://ads.example/i.html")); // the page's own load stays inside
+    EXPECT_TRUE(first->load("http://ads.example/i.html"));     // the page's own load stays inside
     EXPECT_TRUE(first->tap("http://ads.example/i.html#more")); // a jump inside the page too
     EXPECT_TRUE(opened().empty());
 
@@ -173,10 +179,11 @@ TEST_F(WebviewAds, PagesOfTheWallHostShowOnlyWhileAWallIsOpen) {
 TEST_F(WebviewAds, OnlyAnAddressThatReallyLeadsToTheWallHostOpensTheWall) {
     start({{"icon", "http://ads.example/i.html"}});
     ads->show("icon");
-    for (const char* url : {"http://evil.example\\@adnet.example/wall.html", "http://evil.example@adnet.example/wall.html",
-                            "http://adnet.example:99999/wall.html", "http://adnet.example:8o/wall.html",
-                            "http://adnet.example%2e/wall.html", "http:\\\\adnet.example/wall.html",
-                            "adnet.example/wall.html", "ftp://adnet.example/wall.html"}) {
+    for (const char* url :
+         {"http://evil.example\\@adnet.example/wall.html", "http://evil.example@adnet.example/wall.html",
+          "http://adnet.example:99999/wall.html", "http://adnet.example:8o/wall.html",
+          "http://adnet.example%2e/wall.html", "http:\\\\adnet.example/wall.html", "adnet.example/wall.html",
+          "ftp://adnet.example/wall.html"}) {
         SCOPED_TRACE(url);
         auto icon = views->up("icon");
         ASSERT_TRUE(icon);
@@ -188,10 +195,10 @@ TEST_F(WebviewAds, OnlyAnAddressThatReallyLeadsToTheWallHostOpensTheWall) {
 }
 
 TEST_F(WebviewAds, WebViewsLoadOnlyWebAddressesAndPagesInsideTheResources) {
-    {
-        std::ofstream(t.dir() / "resource" / "ad.html") << "<a href=\"#close\">x</a>";
-    }
-    start({{"header", "ad.html"}, {"footer", "../documents/x.html"}, {"icon", "file:///etc/passwd"},
+    { std::ofstream(t.dir() / "resource" / "ad.html") << "<a href=\"#close\">x</a>"; }
+    start({{"header", "ad.html"},
+           {"footer", "../documents/x.html"},
+           {"icon", "file:///etc/passwd"},
            {"banner", "javascript:alert(1)"}});
     ads->show("header");
     auto v = views->up("header");
@@ -213,11 +220,15 @@ std::string standInsHash(const std::string& session, const std::string& solt) {
 }
 
 TEST(WebviewAdsProof, IsTheHexSha256OfTheSessionFollowedByTheSolt) {
-    struct Case { const char* session; const char* solt; const char* hex; };
-    for (auto [session, solt, hex] : {
-             Case{"a", "bc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-             Case{"k3x9q2m", "a1b2c3", "b4914233521314d1ddff8e4c59fa39b6ba6c8648d24b0224c4f8c926f7c211f4"},
-             Case{"", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}) {
+    struct Case {
+        const char* session;
+        const char* solt;
+        const char* hex;
+    };
+    for (auto [session, solt, hex] :
+         {Case{"a", "bc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+          Case{"k3x9q2m", "a1b2c3", "b4914233521314d1ddff8e4c59fa39b6ba6c8648d24b0224c4f8c926f7c211f4"},
+          Case{"", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}) {
         SCOPED_TRACE(std::string(session) + solt);
         EXPECT_EQ(Plugin::webviewAds::proof(session, solt), hex);
         EXPECT_EQ(standInsHash(session, solt), hex);
@@ -243,18 +254,27 @@ TEST_F(WebviewAds, TheVideoOpensWithAFreshSessionAndPaysOnceForAGoodProof) {
     std::string hash = standInsHash(id2, solt);
     auto upper = hash;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    struct Case { const char* what; std::string url; const char* outcome; };
+    struct Case {
+        const char* what;
+        std::string url;
+        const char* outcome;
+    };
     const Case cases[] = {
         {"wrong hash", "mikedama://video?solt=" + solt + "&hash=" + std::string(64, 'a') + "&session=" + id2, "failed"},
-        {"old session", "mikedama://video?solt=" + solt + "&hash=" + standInsHash(id, solt) + "&session=" + id, "failed"},
+        {"old session", "mikedama://video?solt=" + solt + "&hash=" + standInsHash(id, solt) + "&session=" + id,
+         "failed"},
         {"wrong session", "mikedama://video?solt=" + solt + "&hash=" + hash + "&session=zzzzzzz", "failed"},
         {"no session", "mikedama://video?solt=" + solt + "&hash=" + hash, "failed"},
         {"no solt", "mikedama://video?hash=" + hash + "&session=" + id2, "failed"},
         {"solt twice", "mikedama://video?solt=x&solt=" + solt + "&hash=" + hash + "&session=" + id2, "failed"},
-        {"another scheme and host", "https://elsewhere.example/x?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
-        {"the game's name as a host", "http://mikedama/video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
-        {"a scheme that starts like the game's", "mikedamax://video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
-        {"good, upper-case hash, keys in another order", "mikedama://video?session=" + id2 + "&hash=" + upper + "&solt=" + solt, "reward"},
+        {"another scheme and host", "https://elsewhere.example/x?session=" + id2 + "&hash=" + hash + "&solt=" + solt,
+         "failed"},
+        {"the game's name as a host", "http://mikedama/video?session=" + id2 + "&hash=" + hash + "&solt=" + solt,
+         "failed"},
+        {"a scheme that starts like the game's", "mikedamax://video?session=" + id2 + "&hash=" + hash + "&solt=" + solt,
+         "failed"},
+        {"good, upper-case hash, keys in another order",
+         "mikedama://video?session=" + id2 + "&hash=" + upper + "&solt=" + solt, "reward"},
         {"the same again", "mikedama://video?session=" + id2 + "&hash=" + hash + "&solt=" + solt, "failed"},
     };
     for (const Case& c : cases) {
@@ -286,7 +306,8 @@ TEST_F(WebviewAds, TheStandInsVideoPageBringsThePlayerBackWithAProofThatPays) {
 TEST_F(WebviewAds, APreparedSlotTakesItsPageFromTheServer) {
     start(ojson::object());
     web->prepare_prev("icon_top_left");
-    ASSERT_TRUE(testsupport::pumpHttpUntil(app.engine().http, [&] { return count("webviewAds prepared icon_top_left") == 1; }));
+    ASSERT_TRUE(
+        testsupport::pumpHttpUntil(app.engine().http, [&] { return count("webviewAds prepared icon_top_left") == 1; }));
     auto req = t.server().requests("ads/get.php");
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].fields["type"], "icon_top_left");

@@ -48,10 +48,18 @@ TEST_F(Layout, TheGameScreenPlacesItsThirteenSlotsInOrder) {
                                               "footer", "icon_top_center", "icon_top_left", "icon_middle_left",
                                               "icon_middle_right", "icon_bottom_left", "icon_bottom_center",
                                               "icon_bottom_right"}));
-    struct Case { const char* slot; double x, y; };
-    for (auto [slot, x, y] : {Case{"icon_footer1", 27, H - 223}, {"icon_footer4", 486, H - 223}, {"zunabi", 125, 142},
-                              {"footer", 0, H - 203}, {"icon_top_center", W / 2 - 63, 110}, {"icon_top_left", W - 126, 110},
-                              {"icon_middle_left", 0, 286}, {"icon_bottom_right", W - 126, 470}}) {
+    struct Case {
+        const char* slot;
+        double x, y;
+    };
+    for (auto [slot, x, y] : {Case{"icon_footer1", 27, H - 223},
+                              {"icon_footer4", 486, H - 223},
+                              {"zunabi", 125, 142},
+                              {"footer", 0, H - 203},
+                              {"icon_top_center", W / 2 - 63, 110},
+                              {"icon_top_left", W - 126, 110},
+                              {"icon_middle_left", 0, 286},
+                              {"icon_bottom_right", W - 126, 470}}) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(dispatcher.showing_ads[slot]["x"], x);
         EXPECT_EQ(dispatcher.showing_ads[slot]["y"], y);
@@ -64,7 +72,8 @@ TEST_F(Layout, TheGameScreenPlacesItsThirteenSlotsInOrder) {
     EXPECT_EQ(up().size(), 13u);
     layout.idol();
     EXPECT_EQ(up(), (std::vector<std::string>{"footer_idol"}));
-    EXPECT_EQ(dispatcher.showing_ads["footer_idol"], (nlohmann::ordered_json{{"x", 0}, {"y", H - 203}, {"width", W}, {"height", 100}}));
+    EXPECT_EQ(dispatcher.showing_ads["footer_idol"],
+              (nlohmann::ordered_json{{"x", 0}, {"y", H - 203}, {"width", W}, {"height", 100}}));
     layout.shop();
     EXPECT_EQ(up(), (std::vector<std::string>{"footer_shop"}));
     layout.status();
@@ -99,7 +108,7 @@ TEST_F(Layout, EverySixthPlacementFromTheFifthBringsAnInterstitial) {
     for (int i = 6; i <= 10; ++i) layout.live();
     app.engine().advance(200);
     EXPECT_FALSE(interstitialUp());
-    layout.idol(); // 11
+    layout.idol();   // 11
     layout.remove(); // the counted interstitial is not cancelled
     app.engine().advance(100);
     EXPECT_TRUE(interstitialUp());

@@ -59,9 +59,9 @@ TEST_F(CatPopup, LockedAndOpenedCatsShowTheirOwnTexts) {
         bool opened;
         const char* cost; // cat 1's next level (16 cats), or the unlock price
     };
-    for (auto [id, name, production, opened, cost] :
-         {Case{1, "パステルとりお", "0.1 匹 / 秒", true, "16 匹"}, {2, "◯◯◯", "0.0 匹 / 秒", false, "100 匹"},
-          {3, "◯◯◯", "0 匹 / 秒", false, "400 匹"}}) {
+    for (auto [id, name, production, opened, cost] : {Case{1, "パステルとりお", "0.1 匹 / 秒", true, "16 匹"},
+                                                      {2, "◯◯◯", "0.0 匹 / 秒", false, "100 匹"},
+                                                      {3, "◯◯◯", "0 匹 / 秒", false, "400 匹"}}) {
         SCOPED_TRACE(id);
         auto& p = open(id);
         const Model::chara& c = *cats().getFromId(id);
@@ -118,7 +118,10 @@ TEST_F(CatPopup, TheProductionShowsABoughtItemsRateAtOnce) {
     auto& p = open(1);
     auto& score = t.app().require<Model::scoreModel>();
     EXPECT_EQ(p.production->text(), "2.0 匹 / 秒");
-    struct Case { int item; const char* production; };
+    struct Case {
+        int item;
+        const char* production;
+    };
     for (auto [item, production] : {Case{1, "4.0 匹 / 秒"}, {2, "40.0 匹 / 秒"}}) {
         SCOPED_TRACE(item);
         tapOn(*p.items[item - 1].button);
@@ -199,8 +202,8 @@ TEST_F(CatPopup, EveryCatsTextsStayInsideTheirPlates) {
             inside(opened ? *p->levelupCost : *p->unlockCost, "cost", 0);
             inside(*p->production, "production", 0);
             if (const char* dir = std::getenv("MIKEDAMA_SHOTS"))
-                t.engine().screenshot((std::filesystem::path(dir) / ("chara_popup_" + std::to_string(id) +
-                                                                     (opened ? "" : "_locked") + ".png"))
+                t.engine().screenshot((std::filesystem::path(dir) /
+                                       ("chara_popup_" + std::to_string(id) + (opened ? "" : "_locked") + ".png"))
                                           .string());
             closeAll();
         }

@@ -68,7 +68,8 @@ struct Field : ::testing::Test {
         auto inner = std::static_pointer_cast<engine::Group>(row->child(0));
         std::string out;
         for (const auto& c : inner->children()) {
-            const auto file = std::filesystem::path(std::static_pointer_cast<engine::Image>(c)->path()).filename().string();
+            const auto file =
+                std::filesystem::path(std::static_pointer_cast<engine::Image>(c)->path()).filename().string();
             out += file.substr(0, file.size() - 4);
         }
         return out;
@@ -110,19 +111,24 @@ TEST_F(Field, ThePartsLieInDepthOrderWithTheFloorStripInTheBackLayer) {
 }
 
 TEST_F(Field, EveryControlSendsItsEventAndOnlyTheButtonsSound) {
-    struct Case { double x, y; const char* event; bool sound; };
+    struct Case {
+        double x, y;
+        const char* event;
+        bool sound;
+    };
     const double row = H - 260;
-    for (auto [x, y, event, sound] : {Case{320, 400, "gate-tap", false}, {20, 10, "gate-tap", false},
-                                      {66, row, "game-play", true}, {190, row, "game-review", true},
-                                      {569, row, "game-useTicket", true}, {320, 700, "", false}}) {
+    for (auto [x, y, event, sound] : {Case{320, 400, "gate-tap", false},
+                                      {20, 10, "gate-tap", false},
+                                      {66, row, "game-play", true},
+                                      {190, row, "game-review", true},
+                                      {569, row, "game-useTicket", true},
+                                      {320, 700, "", false}}) {
         SCOPED_TRACE(std::string(event) + " at " + std::to_string(x) + "," + std::to_string(y));
         sent.clear();
         const int before = plays("SE/btn");
         engine.tap(x, y);
-        if (*event)
-            EXPECT_EQ(names(), std::vector<std::string>{event});
-        else
-            EXPECT_TRUE(sent.empty());
+        if (*event) EXPECT_EQ(names(), std::vector<std::string>{event});
+        else EXPECT_TRUE(sent.empty());
         EXPECT_EQ(plays("SE/btn") - before, sound ? 1 : 0);
     }
 }
@@ -145,7 +151,10 @@ TEST_F(Field, EachFingerInTheTapAreaIsOneTapAndTheTouchGoesOnBeneath) {
 }
 
 TEST_F(Field, APointPopUpShowsTheAmountThenRisesFadesAndGoes) {
-    struct Case { double amount; const char* shown; };
+    struct Case {
+        double amount;
+        const char* shown;
+    };
     for (auto [amount, shown] : {Case{5, "5"}, {12345, "1m2,345"}, {-1234, "-1,234"}, {0, "0"}}) {
         SCOPED_TRACE(amount);
         page.showAddPoint(amount);

@@ -62,8 +62,8 @@ TEST_F(Header, TheScoreIsRedrawnInTheLetterFormWithItsRightEdgeFixed) {
         double score;
         const char* shown;
     };
-    for (auto [value, text] : {Case{15000, "1m5,000"}, {9999, "9,999"}, {150000000, "1o5,000m"},
-                               {123456789, "1o2,346m"}, {0, "0"}}) {
+    for (auto [value, text] :
+         {Case{15000, "1m5,000"}, {9999, "9,999"}, {150000000, "1o5,000m"}, {123456789, "1o2,346m"}, {0, "0"}}) {
         SCOPED_TRACE(value);
         score().set(value);
         EXPECT_EQ(shown(), text);
@@ -83,8 +83,8 @@ TEST_F(Header, TheRateReadsInJapaneseUnitsWithOneDecimalBelowAHundred) {
         double rate;
         const char* text;
     };
-    for (auto [rate, text] : {Case{15000, "1万5,000匹/秒"}, {45, "45.0匹/秒"}, {100, "100匹/秒"}, {99.96, "100.0匹/秒"},
-                              {0, "0.0匹/秒"}}) {
+    for (auto [rate, text] :
+         {Case{15000, "1万5,000匹/秒"}, {45, "45.0匹/秒"}, {100, "100匹/秒"}, {99.96, "100.0匹/秒"}, {0, "0.0匹/秒"}}) {
         SCOPED_TRACE(rate);
         score().dispatchEvent(Event("score-autoIncrementRate", {{"rate", rate}}));
         EXPECT_EQ(header().rate()->text(), text);

@@ -58,12 +58,20 @@ struct TabBar : ::testing::Test {
 };
 
 TEST_F(TabBar, EachTabOpensItsScreenWithAFadeAndTheGameTabClosesIt) {
-    struct Case { int tab; const char* name; const char* event; const char* overlay; const char* shotName; };
+    struct Case {
+        int tab;
+        const char* name;
+        const char* event;
+        const char* overlay;
+        const char* shotName;
+    };
     for (auto [tab, name, event, overlay, shotName] :
          {Case{1, "level", "menu-level", "Controller.level", "tabbar_level"},
           {2, "store", "menu-store", "Controller.store", "tabbar_store"},
-          {3, "status", "menu-status", "Controller.status", "tabbar_status"}, {0, "game", "menu-game", "", "tabbar_game"},
-          {2, "store", "menu-store", "Controller.store", nullptr}, {0, "game", "menu-game", "", nullptr}}) {
+          {3, "status", "menu-status", "Controller.status", "tabbar_status"},
+          {0, "game", "menu-game", "", "tabbar_game"},
+          {2, "store", "menu-store", "Controller.store", nullptr},
+          {0, "game", "menu-game", "", nullptr}}) {
         SCOPED_TRACE(event);
         events.clear();
         const std::string before = t.engine().scenes.overlay();
@@ -80,9 +88,7 @@ TEST_F(TabBar, EachTabOpensItsScreenWithAFadeAndTheGameTabClosesIt) {
         }
         t.advance(100);
         EXPECT_EQ(t.engine().scenes.overlay(), overlay);
-        if (*overlay) {
-            EXPECT_DOUBLE_EQ(overlayAlpha(overlay), 1);
-        }
+        if (*overlay) { EXPECT_DOUBLE_EQ(overlayAlpha(overlay), 1); }
         EXPECT_EQ(t.engine().scenes.current(), "Controller.game") << "the game scene stays under every overlay";
         if (shotName) shot(shotName);
     }

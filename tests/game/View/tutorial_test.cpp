@@ -51,7 +51,8 @@ struct Tutorial : ::testing::Test {
     double gold() { return t.app().require<Model::scoreModel>().get(); }
     double taps() { return t.app().require<Model::scoreModel>().statistics().totalTap; }
     bool logged(const std::string& what) {
-        return std::any_of(t.log.begin(), t.log.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+        return std::any_of(t.log.begin(), t.log.end(),
+                           [&](const std::string& l) { return l.find(what) != std::string::npos; });
     }
     void tapOn(const engine::DisplayObject& o) {
         const engine::Bounds b = o.contentBounds();

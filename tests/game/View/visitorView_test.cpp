@@ -170,7 +170,7 @@ TEST_F(Visitors, ATappedVisitorIsPunchedAwayAndGoneAboutTwoSecondsAndAHalfLater)
     EXPECT_DOUBLE_EQ(punch->xScale, 0.1);
     const double startX = punch->x, startY = punch->y;
     EXPECT_GT(startY, 0); // below the sprite's feet
-    play(600); // risen above the middle of frame 1, full size
+    play(600);            // risen above the middle of frame 1, full size
     EXPECT_NEAR(punch->y, s->frame1.lock()->y - 80, 1e-6);
     EXPECT_NEAR(punch->xScale, 1, 1e-9);
     // Further taps during the exit are told again.

@@ -178,7 +178,7 @@ TEST_F(Icons, TheShareMainPopupSharesToTwitterOrLineAndTellsTheCompletion) {
     EXPECT_TRUE(pop->removed());
     ASSERT_EQ(shared->lineAddresses.size(), 1u);
     EXPECT_NE(shared->lineAddresses[0].find("line://"), std::string::npos);
-    t.frame(); // LINE opens as a page card at the next frame
+    t.frame();                              // LINE opens as a page card at the next frame
     EXPECT_TRUE(testsupport::tapBack(app)); // back from LINE
 
     pop = share.newMainPopup();

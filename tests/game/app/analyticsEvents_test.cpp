@@ -106,20 +106,23 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
     };
     const std::vector<Case> cases = {
         {"the share icon opens the chooser", false, [&] { tap(shareX, row); }, {"live_share"}},
-        {"the chooser's first button: the share sheet, logged with its page and its service", false,
+        {"the chooser's first button: the share sheet, logged with its page and its service",
+         false,
          [&] {
              tap(shareX, row);
              e.pressAlert(1);
              cancelSharePanel(t);
          },
          {"live_share", "share{page=game,type=twitter}", "share{type=share}"}},
-        {"the chooser's LINE", false,
+        {"the chooser's LINE",
+         false,
          [&] {
              tap(shareX, row);
              e.pressAlert(2);
          },
          {"live_share", "share{page=game,type=line}"}},
-        {"the chooser's back button shares nothing", false,
+        {"the chooser's back button shares nothing",
+         false,
          [&] {
              tap(shareX, row);
              e.pressAlert(3);
@@ -127,21 +130,24 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
          {"live_share"}},
         {"the share icon in developed mode: a bell, no chooser", true, [&] { tap(shareX, row); }, {}},
         {"the video icon in developed mode: a bell at once", true, [&] { tap(videoX, row); }, {"live_rewardedvideo"}},
-        {"a watch request that developed mode answers with a bell", false,
+        {"a watch request that developed mode answers with a bell",
+         false,
          [&] {
-             tap(videoX, row); // the popup opens
+             tap(videoX, row);     // the popup opens
              g.isDeveloped = true; // the ad configuration's flag came while it was up
              tap(g.W / 2, g.H / 2 + 130);
          },
          {"live_rewardedvideo"}},
-        {"a watch request for a real video", false,
+        {"a watch request for a real video",
+         false,
          [&] {
              tap(videoX, row);
              tap(g.W / 2, g.H / 2 + 130);
              t.advance(2000);
          },
          {}},
-        {"the review prompt opened and closed", false,
+        {"the review prompt opened and closed",
+         false,
          [&] {
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
@@ -149,7 +155,8 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              tapOn(t, *prompt.current()->closeButton);
          },
          {}},
-        {"the review prompt's review area opens the store page", false,
+        {"the review prompt's review area opens the store page",
+         false,
          [&] {
              tap(reviewX, row);
              t.advance(Controller::review::openMs);
@@ -160,7 +167,8 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.advance(Controller::review::closeMs);
          },
          {"live_review"}},
-        {"the prompt that the best score opened, passing 10000", false,
+        {"the prompt that the best score opened, passing 10000",
+         false,
          [&] {
              t.app().require<Model::scoreModel>().add(20000);
              t.advance(Controller::review::openMs);
@@ -171,33 +179,38 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
              t.advance(Controller::review::closeMs);
          },
          {"live_review"}},
-        {"the developed-mode review alert's first button", true,
+        {"the developed-mode review alert's first button",
+         true,
          [&] {
              tap(reviewX, row);
              e.pressAlert(1);
          },
          {"live_review"}},
-        {"the developed-mode review alert's second button", true,
+        {"the developed-mode review alert's second button",
+         true,
          [&] {
              tap(reviewX, row);
              e.pressAlert(2);
          },
          {}},
         {"the other-games page", false, [&] { tap(otherGamesX, row); }, {"live_himatubushi"}},
-        {"a new cat to LINE", false,
+        {"a new cat to LINE",
+         false,
          [&] {
              unlock(2);
              tap(195, unlockShareY);
          },
          {"share{page=chara_open,type=line}", "chara_open_line"}},
-        {"a new cat to Twitter", false,
+        {"a new cat to Twitter",
+         false,
          [&] {
              unlock(2);
              tap(445, unlockShareY);
              cancelSharePanel(t);
          },
          {"share{type=share}", "share{page=chara_open,type=twitter}", "chara_open_twitter"}},
-        {"a new cat not shared", false,
+        {"a new cat not shared",
+         false,
          [&] {
              unlock(2);
              tap(g.W / 2, g.H / 2 + 440);
@@ -238,9 +251,13 @@ TEST_F(CatPopupShares, OnlyAnOpenedCatsShareIsReported) {
         Events events;
     };
     for (const auto& c : {
-             Share{"an opened cat to LINE", 1, &View::charaPopupView::popup::lineArea,
+             Share{"an opened cat to LINE",
+                   1,
+                   &View::charaPopupView::popup::lineArea,
                    {"share{page=chara,type=line}", "idol_share_line"}},
-             Share{"an opened cat to Twitter", 1, &View::charaPopupView::popup::twitterArea,
+             Share{"an opened cat to Twitter",
+                   1,
+                   &View::charaPopupView::popup::twitterArea,
                    {"share{type=share}", "share{page=chara,type=twitter}", "idol_share_twitter"}},
              Share{"a locked cat to LINE", 2, &View::charaPopupView::popup::lineArea, {}},
              Share{"a locked cat to Twitter", 2, &View::charaPopupView::popup::twitterArea, {}},
@@ -277,9 +294,14 @@ TEST(TutorialEvents, EachStepIsReportedWhenItIsDone) {
     };
     const std::vector<Step> steps = {
         {"the first page's next area", [&] { tapOn(t, *view.current()->next); }, {"tutorial1_finish"}},
-        {"fourteen taps of the lesson", [&] { for (int i = 0; i < 14; ++i) t.engine().tap(320, 300); }, {}},
+        {"fourteen taps of the lesson",
+         [&] {
+             for (int i = 0; i < 14; ++i) t.engine().tap(320, 300);
+         },
+         {}},
         {"the fifteenth", [&] { t.engine().tap(320, 300); }, {"tutorial2_finish"}},
-        {"the way to the second cat's unlock", [&] {
+        {"the way to the second cat's unlock",
+         [&] {
              auto o = view.current();
              tapOn(t, *o->next);
              t.engine().tap(240, t.app().g.H - 50); // the level tab the arrow points at
@@ -292,7 +314,8 @@ TEST(TutorialEvents, EachStepIsReportedWhenItIsDone) {
              ASSERT_EQ(view.current()->number, 4) << "the closing pages opened";
          },
          {}},
-        {"the closing pages", [&] {
+        {"the closing pages",
+         [&] {
              auto o = view.current();
              // The new cat's popup came above them: the player closes it first.
              t.engine().tap(t.app().g.W / 2, t.app().g.H / 2 + 440);

@@ -13,9 +13,8 @@ namespace {
 
 TEST(CommandLine, ReadsTheDocumentedOptions) {
     std::string error;
-    auto cl = parseCommandLine({"mikedama", "--headless", "--documents", "/tmp/d", "--wall", "1700000000",
-                                "--seed", "7", "--script", "s.txt", "--set", "server_host=127.0.0.1:9",
-                                "--settings", "a.json"},
+    auto cl = parseCommandLine({"mikedama", "--headless", "--documents", "/tmp/d", "--wall", "1700000000", "--seed",
+                                "7", "--script", "s.txt", "--set", "server_host=127.0.0.1:9", "--settings", "a.json"},
                                error);
     ASSERT_TRUE(cl) << error;
     EXPECT_TRUE(cl->headless);
@@ -67,12 +66,12 @@ TEST(HeadlessScript, ABadLineIsReportedWithItsNumber) {
         const char* script;
         const char* error;
     };
-    for (auto [script, text] : {Case{"wait 10\njump 3", "line 2: unknown step \"jump\""},
-                                Case{"wait -5", "line 1: wait needs a number from 0 to 86400000"},
-                                Case{"\n\ntap 3", "line 3: tap needs X Y, each a number from -1000000 to 1000000"},
-                                Case{"press 0", "line 1: press needs a button: a whole number from 1 to 99"},
-                                Case{"shot", "line 1: shot needs a file"},
-                                Case{"exit now", "line 1: unexpected text after exit"}}) {
+    for (auto [script, text] :
+         {Case{"wait 10\njump 3", "line 2: unknown step \"jump\""},
+          Case{"wait -5", "line 1: wait needs a number from 0 to 86400000"},
+          Case{"\n\ntap 3", "line 3: tap needs X Y, each a number from -1000000 to 1000000"},
+          Case{"press 0", "line 1: press needs a button: a whole number from 1 to 99"},
+          Case{"shot", "line 1: shot needs a file"}, Case{"exit now", "line 1: unexpected text after exit"}}) {
         std::string error;
         EXPECT_FALSE(parseScript(script, error));
         EXPECT_EQ(error, text);
@@ -88,17 +87,37 @@ TEST(CheckedInput, ANumberCountsOnlyWholeAndInsideItsBounds) {
         std::optional<double> value;
     };
     for (const auto& c : {
-             Case{"7", small, 7},        Case{"99", small, 99},     Case{"1e1", small, 10},
-             Case{"0", small, {}},       Case{"100", small, {}},    Case{"1.5", small, {}},
-             Case{"1e10", small, {}},    Case{"1e300", small, {}},  Case{"-5", small, {}},
-             Case{"nan", any, {}},       Case{"inf", any, {}},      Case{"-inf", any, {}},
-             Case{"", any, {}},          Case{" 3", any, {}},       Case{"3 ", any, {}},
-             Case{"3x", any, {}},        Case{"-2.5", any, -2.5},   Case{"1e999", any, {}},
+             Case{"7", small, 7},
+             Case{"99", small, 99},
+             Case{"1e1", small, 10},
+             Case{"0", small, {}},
+             Case{"100", small, {}},
+             Case{"1.5", small, {}},
+             Case{"1e10", small, {}},
+             Case{"1e300", small, {}},
+             Case{"-5", small, {}},
+             Case{"nan", any, {}},
+             Case{"inf", any, {}},
+             Case{"-inf", any, {}},
+             Case{"", any, {}},
+             Case{" 3", any, {}},
+             Case{"3 ", any, {}},
+             Case{"3x", any, {}},
+             Case{"-2.5", any, -2.5},
+             Case{"1e999", any, {}},
              // Decimal only: no hexadecimal integers or floats, whatever strtod would take.
-             Case{"0x10", any, {}},      Case{"0x1p3", any, {}},    Case{"0X5", small, {}},
-             Case{"+7", small, 7},       Case{".5", any, 0.5},      Case{"5.", small, 5},
-             Case{"1e", any, {}},        Case{"e5", any, {}},       Case{".", any, {}},
-             Case{"7.000", small, 7},    Case{"990e-1", small, 99}, Case{"99.0001", small, {}},
+             Case{"0x10", any, {}},
+             Case{"0x1p3", any, {}},
+             Case{"0X5", small, {}},
+             Case{"+7", small, 7},
+             Case{".5", any, 0.5},
+             Case{"5.", small, 5},
+             Case{"1e", any, {}},
+             Case{"e5", any, {}},
+             Case{".", any, {}},
+             Case{"7.000", small, 7},
+             Case{"990e-1", small, 99},
+             Case{"99.0001", small, {}},
          }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(checkedNumber(std::string(c.text), c.bounds), c.value);
@@ -158,7 +177,8 @@ TEST(CommandLine, NumbersThatDontFitAreRefused) {
              Case{{"m", "--wall", "1e300"}, "--wall needs a number from 0 to 253402300799, not \"1e300\""},
              Case{{"m", "--wall", "nan"}, "--wall needs a number from 0 to 253402300799, not \"nan\""},
              Case{{"m", "--wall", "0x10"}, "--wall needs a number from 0 to 253402300799, not \"0x10\""},
-             Case{{"m", "--wall", "253402300800"}, "--wall needs a number from 0 to 253402300799, not \"253402300800\""},
+             Case{{"m", "--wall", "253402300800"},
+                  "--wall needs a number from 0 to 253402300799, not \"253402300800\""},
              Case{{"m", "--seed", "0x10"}, "--seed needs a whole number from 0 to 9007199254740992, not \"0x10\""},
              Case{{"m", "--seed", "9007199254740993"},
                   "--seed needs a whole number from 0 to 9007199254740992, not \"9007199254740993\""},
@@ -181,21 +201,22 @@ TEST(HeadlessScript, NumbersThatDontFitAreRefused) {
         const char* script;
         const char* error;
     };
-    for (auto [script, text] : {Case{"wait 1e18", "line 1: wait needs a number from 0 to 86400000"},
-                                Case{"wait nan", "line 1: wait needs a number from 0 to 86400000"},
-                                Case{"away 1e300", "line 1: away needs a number from 0 to 315360000"},
-                                Case{"press 1e10", "line 1: press needs a button: a whole number from 1 to 99"},
-                                Case{"press 1.5", "line 1: press needs a button: a whole number from 1 to 99"},
-                                Case{"tap 1e300 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
-                                Case{"tap 5 inf", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
-                                // Just past each bound, and hexadecimal.
-                                Case{"wait 86400001", "line 1: wait needs a number from 0 to 86400000"},
-                                Case{"wait 0x10", "line 1: wait needs a number from 0 to 86400000"},
-                                Case{"away 315360001", "line 1: away needs a number from 0 to 315360000"},
-                                Case{"press 100", "line 1: press needs a button: a whole number from 1 to 99"},
-                                Case{"press 0x1", "line 1: press needs a button: a whole number from 1 to 99"},
-                                Case{"tap 1000001 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
-                                Case{"tap 5 -1000001", "line 1: tap needs X Y, each a number from -1000000 to 1000000"}}) {
+    for (auto [script, text] :
+         {Case{"wait 1e18", "line 1: wait needs a number from 0 to 86400000"},
+          Case{"wait nan", "line 1: wait needs a number from 0 to 86400000"},
+          Case{"away 1e300", "line 1: away needs a number from 0 to 315360000"},
+          Case{"press 1e10", "line 1: press needs a button: a whole number from 1 to 99"},
+          Case{"press 1.5", "line 1: press needs a button: a whole number from 1 to 99"},
+          Case{"tap 1e300 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
+          Case{"tap 5 inf", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
+          // Just past each bound, and hexadecimal.
+          Case{"wait 86400001", "line 1: wait needs a number from 0 to 86400000"},
+          Case{"wait 0x10", "line 1: wait needs a number from 0 to 86400000"},
+          Case{"away 315360001", "line 1: away needs a number from 0 to 315360000"},
+          Case{"press 100", "line 1: press needs a button: a whole number from 1 to 99"},
+          Case{"press 0x1", "line 1: press needs a button: a whole number from 1 to 99"},
+          Case{"tap 1000001 5", "line 1: tap needs X Y, each a number from -1000000 to 1000000"},
+          Case{"tap 5 -1000001", "line 1: tap needs X Y, each a number from -1000000 to 1000000"}}) {
         std::string error;
         EXPECT_FALSE(parseScript(script, error));
         EXPECT_EQ(error, text);

@@ -36,7 +36,8 @@ SendResult handOver(testsupport::TestApp& t, const std::filesystem::path& socket
         std::string error;
         return platform::sendToRunningGame(socket, message, error);
     });
-    for (int i = 0; i < 6000 && sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i) t.frame();
+    for (int i = 0; i < 6000 && sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i)
+        t.frame();
     return sent.get();
 }
 
@@ -49,7 +50,7 @@ TEST(SecondStart, AUrlOpensInTheRunningGameAndAPushShowsItsAlert) {
     std::string error;
     auto socket = InstanceListener::open(path, error);
     ASSERT_TRUE(socket) << error;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u); // only the user's own starts reach it
     t.app().require<Plugin::notification>().init({{"one_signal_application_key", "k"}, {"google_product_number", "1"}});
@@ -193,7 +194,7 @@ TEST(SecondStart, AMessageBeyondTheBoundIsDroppedUnheard) {
     std::string error;
     auto socket = InstanceListener::open(path, error);
     ASSERT_TRUE(socket);
-    const std::string big(65537, 'x'); // one byte over 64 KiB
+    const std::string big(65537, 'x');                                            // one byte over 64 KiB
     EXPECT_EQ(platform::sendToRunningGame(path, big, error), SendResult::Failed); // refused before sending
 
     // A peer that sends more anyway is cut off without an answer.
@@ -234,7 +235,7 @@ TEST(SecondStart, TheRuntimeFolderIsPrivate) {
     auto dir = platform::runtimeFolder(error);
     ASSERT_TRUE(dir) << error;
     EXPECT_NE(*dir, open.path()); // a folder others can enter is not used
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(dir->c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);

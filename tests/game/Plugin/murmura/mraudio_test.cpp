@@ -45,7 +45,9 @@ struct Audio : ::testing::Test {
             return r;
         };
     }
-    std::filesystem::path temp(const std::string& name) { return t.engine().folders.path(name, engine::Folder::Temporary); }
+    std::filesystem::path temp(const std::string& name) {
+        return t.engine().folders.path(name, engine::Folder::Temporary);
+    }
     // A half-second clip recorded through the layer.
     std::string record(const std::string& name) {
         const std::string path = temp(name).string();
@@ -197,8 +199,10 @@ TEST(DownloadName, KeepsPlainCharactersInsideTheTemporaryFolder) {
         const char* url;
         const char* tail;
     };
-    for (auto [url, tail] : {Case{"http://h/a/voice.m4a", "-voice.m4a"}, {"http://h/..", "-.."},
-                             {"http://h/%2e%2e/x y\\z.wav?q=/a#f", "-xyz.wav"}, {"http://h/", "-"}}) {
+    for (auto [url, tail] : {Case{"http://h/a/voice.m4a", "-voice.m4a"},
+                             {"http://h/..", "-.."},
+                             {"http://h/%2e%2e/x y\\z.wav?q=/a#f", "-xyz.wav"},
+                             {"http://h/", "-"}}) {
         SCOPED_TRACE(url);
         const std::string name = layer.downloadName(url);
         ASSERT_EQ(name.size(), 7 + std::string(tail).size());

@@ -316,7 +316,8 @@ TEST_F(Social, TheNotConnectedBoardLeadsThroughTheLoginToTheLeaderboard) {
         for (const char* name : {"connect/connect.png", "connect/cancel.png", "connect/download.png"})
             expectPictureShows(screen, *find(client().loginGroup, name), name);
         const Pixels board(t.dir() / "noboard.png");
-        const uint32_t under = board.at(screen.width() / 2, screen.height() - 4), dimmed = screen.at(screen.width() / 2, screen.height() - 4);
+        const uint32_t under = board.at(screen.width() / 2, screen.height() - 4),
+                       dimmed = screen.at(screen.width() / 2, screen.height() - 4);
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(static_cast<int>((dimmed >> shift) & 255), ((under >> shift) & 255) * 55 / 255, 3);
         const std::string typed = client().idField->text();
@@ -430,7 +431,9 @@ struct Posting : Social {
     }
     // The game's own share picture, 800 x 420, in its folder of the resources.
     static constexpr const char* kPicture = "Images/share/1.jpg";
-    std::filesystem::path resource(const std::string& name) { return t.engine().folders.path(name, engine::Folder::Resource); }
+    std::filesystem::path resource(const std::string& name) {
+        return t.engine().folders.path(name, engine::Folder::Resource);
+    }
     Plugin::murmura::postOptions options() {
         Plugin::murmura::postOptions o;
         o.image = {{kPicture, engine::Folder::Resource}};
@@ -582,9 +585,7 @@ TEST_F(Posting, APictureIsAPathInsideItsFolder) {
         } else {
             EXPECT_EQ(bytes, c.expected);
         }
-        if (c.expected.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(client().picturePath()));
-        }
+        if (c.expected.empty()) { EXPECT_FALSE(std::filesystem::exists(client().picturePath())); }
         client().hideShare();
         t.advance(300);
     }

@@ -90,7 +90,7 @@ std::string trim(const std::string& s) {
 } // namespace
 
 std::string resolveUrl(const std::string& base, const std::string& refIn) {
-    const std::string ref = trim(refIn);
+    std::string ref = trim(refIn); // not const: returned as it is, it moves
     if (schemeLength(ref)) return ref;
     const Parts b = split(base);
     if (b.scheme.empty()) return "";

@@ -235,7 +235,10 @@ private:
         engine_.http.cancel(pictureFetch_);
         pictureFetch_ = 0;
         const auto page = engine::originOf(url_), from = engine::originOf(pictureUrl);
-        const auto [corner, side] = pictureBox();
+        // Plain copies, not a structured binding: the lambda below captures them.
+        const auto box = pictureBox();
+        const std::pair<double, double> corner = box.first;
+        const double side = box.second;
         if (!page || !from || !(*page == *from) || side < 8 || engine_.folders.temporary.empty()) return;
         const std::string name = "webview-" + std::to_string(std::hash<std::string>{}(pictureUrl)) +
                                  (pictureUrl.find(".png") != std::string::npos ? ".png" : ".jpg");

@@ -76,6 +76,7 @@ public:
         for (char** e = environ; e && *e; ++e)
             if (std::strncmp(*e, kProbe, std::strlen(kProbe)) != 0) env.emplace_back(*e);
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         char name[] = "gl-probe";

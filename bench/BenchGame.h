@@ -11,11 +11,21 @@
 #include "support/AppOnFolders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 namespace bench {
+
+using steady = std::chrono::steady_clock;
+
+constexpr double kFrameMs = 1000.0 / 60;         // one frame at 60 fps
+constexpr double kCatLifeMs = 400 + 1600 + 5400; // a falling cat's drop-in, fall and walk
+
+inline double ms(steady::time_point a, steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 // Tutorial step 2: the scene's own timer drops no cats and no visitor comes; 4: a player past
 // the tutorial, whose field taps and produces as anyone's.

@@ -77,14 +77,10 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
 namespace {
 
 namespace fs = std::filesystem;
-using steady = std::chrono::steady_clock;
-
-constexpr double kFrameMs = 1000.0 / 60;
-constexpr double kCatLifeMs = 400 + 1600 + 5400; // drop-in, fall, walk
-
-double ms(steady::time_point a, steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using bench::kCatLifeMs;
+using bench::kFrameMs;
+using bench::ms;
+using bench::steady;
 
 double cpuSeconds(clockid_t clock) {
     timespec ts{};

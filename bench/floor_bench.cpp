@@ -82,7 +82,7 @@ Figures measure(engine::Engine& e, const std::function<void(int)>& step, int war
             // A frame the game found unchanged costs the bare program nothing either.
             if (drew) {
                 const auto t0 = steady::now();
-                e.display.drawn().replay(sdl);
+                e.display.drawn().replay(sdl, e.display.canvas()); // drawn as the game draws
                 SDL_RenderFlush(sdl);
                 bare += ms(t0, steady::now());
             } else {

@@ -127,28 +127,48 @@ void loopScene(const std::string& scene, bool dummy, double seconds) {
         if (tapping) e.timers.after(100, tap);
         double cpu0 = 0, main0 = 0;
         uint64_t frames0 = 0, draws0 = 0;
+        // The share of the screen each drawn frame paints, read at the frame after it.
+        double painted = 0;
+        uint64_t seenRenders = 0;
+        const double screen = e.display.contentWidth() * e.display.contentHeight();
+        auto paintedNow =
+            std::make_shared<std::function<void(const engine::FrameEvent&)>>([&](const engine::FrameEvent&) {
+                if (e.display.renders() == seenRenders) return;
+                seenRenders = e.display.renders();
+                double a = screen;
+                if (const auto* rects = e.display.changedRects()) {
+                    a = 0;
+                    for (const SDL_Rect& r : *rects) a += static_cast<double>(r.w) * r.h;
+                }
+                painted += a / screen;
+            });
+        e.runtime.addEnterFrame(paintedNow);
         steady::time_point wall0;
         e.timers.after(settleMs, [&](engine::TimerEvent&) {
             cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             frames0 = e.frames();
             draws0 = e.display.renders();
+            seenRenders = draws0;
+            painted = 0;
             news = 0;
-            if (const char* t = std::getenv("WINDOW_BENCH_TRACE")) traces = std::atol(t);
-            counting = true;
             wall0 = steady::now();
             e.timers.after(seconds * 1000, [&](engine::TimerEvent&) {
                 const double wall = ms(wall0, steady::now()) / 1000;
                 counting = false;
                 const double frames = std::max(1.0, static_cast<double>(e.frames() - frames0));
-                std::printf("%-8s %-8s %10.1f%% %12.3f %9.1f %9.1f %10.1f %10.2f   %s\n", dummy ? "dummy" : "display",
-                            scene.c_str(), 100 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / wall,
-                            1000 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) / frames, frames / wall,
-                            static_cast<double>(e.display.renders() - draws0) / wall, startup::rssMb(getpid()),
+                const double draws = static_cast<double>(e.display.renders() - draws0);
+                std::printf("%-8s %-8s %10.1f%% %12.3f %9.1f %9.1f %7.1f%% %10.1f %10.2f   %s\n",
+                            dummy ? "dummy" : "display", scene.c_str(),
+                            100 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / wall,
+                            1000 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) / frames, frames / wall, draws / wall,
+                            100 * painted / std::max(1.0, draws), startup::rssMb(getpid()),
                             static_cast<double>(news.load()) / frames, rendererName(e).c_str());
                 std::fflush(stdout);
                 e.exit();
             });
+            if (const char* t = std::getenv("WINDOW_BENCH_TRACE")) traces = std::atol(t);
+            counting = true; // after arming the end: the benchmark's own timer is not the game's
         });
         e.run();
     }
@@ -206,8 +226,8 @@ void pacedCats(int cats, bool dummy, double seconds) {
             // The same calls: the rectangles the frame drew, or all of it.
             const std::vector<SDL_Rect>* changed = e.display.changedRects();
             if (changed)
-                for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r);
-            else e.display.drawn().replay(sdl);
+                for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r, content);
+            else e.display.drawn().replay(sdl, content);
             if (content) engine::presentContent(window, content, changed);
             else SDL_RenderPresent(sdl);
             const double bare = ms(t0, steady::now());
@@ -248,9 +268,9 @@ void bare(bool dummy, const char* mode, double seconds) {
     long frames = 0;
     char name[64] = "?";
     if (std::fscanf(p, "%lf %lf %ld %63s", &cpu, &rss, &frames, name) == 4)
-        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %10.1f %10s   %s (bare SDL, %s)\n",
+        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %7.1f%% %10.1f %10s   %s (bare SDL, %s)\n",
                     dummy ? "dummy" : "display", "bare", cpu, "-", static_cast<double>(frames) / seconds,
-                    static_cast<double>(frames) / seconds, rss, "-", name, mode);
+                    static_cast<double>(frames) / seconds, 100.0, rss, "-", name, mode);
     pclose(p);
     std::fflush(stdout);
 }
@@ -276,8 +296,8 @@ int main(int argc, char** argv) {
     for (bool dummy : drivers) {
         const std::string driver = dummy ? "dummy" : "display";
         if (only.empty() || only != "cats") {
-            std::printf("%-8s %-8s %11s %12s %9s %9s %10s %10s   %s\n", "driver", "scene", "CPU % core", "main ms/fr",
-                        "frames/s", "draws/s", "RSS MiB", "new/frame", "renderer");
+            std::printf("%-8s %-8s %11s %12s %9s %9s %8s %10s %10s   %s\n", "driver", "scene", "CPU % core",
+                        "main ms/fr", "frames/s", "draws/s", "drawn", "RSS MiB", "new/frame", "renderer");
             bare(dummy, "software", seconds);
             if (!dummy) bare(dummy, "auto", seconds);
             for (const char* scene : {"home", "still", "tapping"})

@@ -52,6 +52,7 @@ Engine::Engine(EngineConfig config)
       display(backend_->renderer(), config_.contentWidth, config_.contentHeight) {
     clock.setWall(config_.wallStart);
     display.setDrawChangedOnly(config_.drawChangedOnly);
+    display.setCanvas(backend_->canvas());
     if (config_.handleSignals || !config_.headless) signals_ = std::make_unique<SignalWatch>();
 }
 

@@ -21,6 +21,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual SDL_Renderer* renderer() const = 0;
+    // The surface a software renderer draws the frame into (nullptr for an accelerated one).
+    virtual SDL_Surface* canvas() const { return nullptr; }
     virtual bool headless() const = 0;
     // Shows the frame just drawn (window) or nothing (headless): only the rectangles changed
     // (content units) where the window can, all of it for nullptr.

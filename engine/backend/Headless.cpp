@@ -34,6 +34,7 @@ public:
         if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     SDL_Renderer* renderer() const override { return renderer_; }
+    SDL_Surface* canvas() const override { return surface_; }
     bool headless() const override { return true; }
     void present(const std::vector<SDL_Rect>*) override { SDL_RenderFlush(renderer_); }
     // Only a real-time run (run()) waits; advance() never does.

@@ -325,6 +325,7 @@ public:
         if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     SDL_Renderer* renderer() const override { return renderer_; }
+    SDL_Surface* canvas() const override { return content_; }
     bool headless() const override { return false; }
     void present(const std::vector<SDL_Rect>* changed) override {
         if (!content_) return SDL_RenderPresent(renderer_);

@@ -113,10 +113,13 @@ bool Display::differs() {
 void Display::commit(bool whole) {
     SDL_Renderer* sdl = renderer_.sdl();
     int w = 0, h = 0;
-    // Only a target that keeps its pixels, one pixel a content unit, is drawn in part.
-    const bool inPart = !whole && changedOnly_ && !forced_ && res_->textures.software() &&
-                        SDL_GetRenderTarget(sdl) == nullptr && SDL_GetRendererOutputSize(sdl, &w, &h) == 0 &&
-                        w == static_cast<int>(width_) && h == static_cast<int>(height_) && drawn_.size() > 0;
+    // The target one pixel a content unit: it can be drawn in part where it keeps its pixels,
+    // and into directly where it is the canvas.
+    const bool unitTarget = SDL_GetRenderTarget(sdl) == nullptr && SDL_GetRendererOutputSize(sdl, &w, &h) == 0 &&
+                            w == static_cast<int>(width_) && h == static_cast<int>(height_);
+    const bool inPart =
+        !whole && changedOnly_ && !forced_ && res_->textures.software() && unitTarget && drawn_.size() > 0;
+    SDL_Surface* canvas = unitTarget && canvas_ && canvas_->w == w && canvas_->h == h ? canvas_ : nullptr;
     forced_ = stale_ = pending_ = false;
     ++renders_;
     if (next_ == drawn_) ++identical_;
@@ -130,10 +133,10 @@ void Display::commit(bool whole) {
         whole_ = area > static_cast<long>(w) * h * 3 / 4;
     }
     if (whole_) {
-        drawn_.replay(sdl);
+        drawn_.replay(sdl, canvas);
         return;
     }
-    for (const SDL_Rect& r : changed_) drawn_.replay(sdl, r);
+    for (const SDL_Rect& r : changed_) drawn_.replay(sdl, r, canvas);
 }
 
 bool Display::needsRedraw() {

@@ -67,6 +67,10 @@ public:
     const std::vector<SDL_Rect>* changedRects() const { return whole_ ? nullptr : &changed_; }
     // Off: every frame that draws, draws the whole screen (to compare with the changed-region path).
     void setDrawChangedOnly(bool on) { changedOnly_ = on; }
+    // The surface the software renderer draws into, when it is one pixel a content unit
+    // (nullptr: none): the plain blends are then drawn into it directly.
+    void setCanvas(SDL_Surface* canvas) { canvas_ = canvas; }
+    SDL_Surface* canvas() const { return canvas_; }
     Resources& resources() { return *res_; }
     // The drawing helpers, for drawing one object elsewhere (engine/display/Capture.h).
     Renderer& renderer() { return renderer_; }
@@ -107,6 +111,7 @@ private:
     uint64_t renders_ = 0, identical_ = 0;
     DrawList drawn_, next_; // the last render's list; the one being made
     bool changedOnly_ = true;
+    SDL_Surface* canvas_ = nullptr;
     bool whole_ = true;             // the last render drew the whole screen
     std::vector<SDL_Rect> changed_; // else where it drew
     TextLayout measureLayout_;

@@ -1,8 +1,11 @@
 #include "engine/display/DrawList.h"
 
+#include "engine/display/Blend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace engine {
 
@@ -45,6 +48,7 @@ DrawList::DrawList() {
 }
 
 void DrawList::clear() {
+    owner_ = nullptr;
     ops_.clear();
     vertices_.clear();
     indices_.clear();
@@ -60,6 +64,7 @@ void DrawList::keepFirst(size_t n) {
 void DrawList::clearScreen(SDL_Color color) {
     Op op;
     op.kind = Op::Kind::Clear;
+    op.owner = owner_;
     op.color = color;
     ops_.push_back(op);
 }
@@ -67,6 +72,7 @@ void DrawList::clearScreen(SDL_Color color) {
 void DrawList::clip(const SDL_Rect* rect) {
     Op op;
     op.kind = Op::Kind::Clip;
+    op.owner = owner_;
     op.clipOn = rect != nullptr;
     if (rect) op.rect = *rect;
     ops_.push_back(op);
@@ -76,6 +82,7 @@ void DrawList::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& 
                     SDL_Color modulation, bool blend) {
     Op op;
     op.kind = Op::Kind::Copy;
+    op.owner = owner_;
     op.texture = texture;
     op.stamp = textureStamp(texture);
     op.rect = src;
@@ -90,6 +97,7 @@ void DrawList::geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int ve
                         int indexCount, SDL_Color modulation, bool blend) {
     Op op;
     op.kind = Op::Kind::Geometry;
+    op.owner = owner_;
     op.texture = texture;
     op.stamp = textureStamp(texture);
     op.color = texture ? modulation : SDL_Color{};
@@ -103,14 +111,37 @@ void DrawList::geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int ve
     ops_.push_back(op);
 }
 
-void DrawList::replay(SDL_Renderer* r) const { issue(r, nullptr); }
+void DrawList::replay(SDL_Renderer* r, SDL_Surface* canvas) const { issue(r, nullptr, canvas); }
 
-void DrawList::replay(SDL_Renderer* r, const SDL_Rect& area) const {
-    issue(r, &area);
+void DrawList::replay(SDL_Renderer* r, const SDL_Rect& area, SDL_Surface* canvas) const {
+    issue(r, &area, canvas);
     SDL_RenderSetClipRect(r, nullptr);
 }
 
-void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area) const {
+bool DrawList::blendDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip) {
+    // Only what SDL would blend pixel for pixel without modulation, from a picture whose pixels
+    // lie in memory (a streaming texture of the software renderer).
+    if (!op.blend || op.flip != SDL_FLIP_NONE || op.color.r != 255 || op.color.g != 255 || op.color.b != 255 ||
+        op.color.a != 255 || op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h) ||
+        op.dst.x != std::floor(op.dst.x) || op.dst.y != std::floor(op.dst.y) || std::fabs(op.dst.x) > 1e6f ||
+        std::fabs(op.dst.y) > 1e6f)
+        return false;
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (SDL_QueryTexture(op.texture, &format, &access, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING || op.rect.x < 0 || op.rect.y < 0 || op.rect.w <= 0 || op.rect.h <= 0 ||
+        op.rect.x + op.rect.w > w || op.rect.y + op.rect.h > h)
+        return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(op.texture, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_RenderFlush(r); // what SDL was given before goes first
+    blendOnto(pixels, pitch, op.rect, canvas, static_cast<int>(op.dst.x), static_cast<int>(op.dst.y), clip);
+    SDL_UnlockTexture(op.texture);
+    return true;
+}
+
+void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas) const {
     // What this replay last set: a copy of the same texture in the same state sets nothing.
     SDL_Texture* lastTexture = nullptr;
     SDL_Color lastColor{};
@@ -127,6 +158,9 @@ void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area) const {
     };
     const SDL_Rect screen = area ? *area : SDL_Rect{};
     if (area) SDL_RenderSetClipRect(r, area);
+    if (canvas && !sdlBlendsSo()) canvas = nullptr;
+    const SDL_Rect whole = canvas ? SDL_Rect{0, 0, canvas->w, canvas->h} : SDL_Rect{};
+    SDL_Rect clipNow = area ? *area : whole; // for the direct blends: the clip SDL would apply
     for (const Op& op : ops_) {
         if (area && op.kind != Op::Kind::Clip) {
             const SDL_Rect b = bounds(op, screen);
@@ -150,11 +184,15 @@ void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area) const {
                 if (!op.clipOn) cut = *area;
                 else if (!SDL_IntersectRect(&op.rect, area, &cut)) cut = SDL_Rect{-10, -10, 1, 1}; // nothing shows
                 SDL_RenderSetClipRect(r, &cut);
+                clipNow = cut;
             } else {
                 SDL_RenderSetClipRect(r, op.clipOn ? &op.rect : nullptr);
+                if (!op.clipOn) clipNow = whole;
+                else if (!SDL_IntersectRect(&op.rect, &whole, &clipNow)) clipNow = SDL_Rect{};
             }
             break;
         case Op::Kind::Copy:
+            if (canvas && blendDirect(r, op, canvas, clipNow)) break;
             textureState(op);
             if (op.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, op.texture, &op.rect, &op.dst);
             else
@@ -279,51 +317,109 @@ void add(std::vector<SDL_Rect>& rects, SDL_Rect r) {
 
 } // namespace
 
+namespace {
+
+// An op of a list by who drew it: its owner and its place in that owner's run of ops.
+struct Keyed {
+    const void* owner;
+    uint32_t run, index;
+    bool operator<(const Keyed& o) const {
+        if (owner != o.owner) return std::less<const void*>()(owner, o.owner);
+        if (run != o.run) return run < o.run;
+        return index < o.index;
+    }
+};
+
+// Kept between frames, so a steady frame's comparison allocates nothing.
+struct Pairing {
+    std::vector<SDL_Rect> clipBefore, clipAfter; // the clip in force at each op
+    std::vector<uint32_t> runBefore, runAfter;
+    std::vector<Keyed> keys; // before's drawing ops, sorted
+    std::vector<uint8_t> paired;
+};
+
+Pairing& pairing() {
+    static thread_local Pairing p;
+    return p;
+}
+
+} // namespace
+
 void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_Rect& screen,
                        std::vector<SDL_Rect>& out) {
     out.clear();
-    SDL_Rect clipBefore = screen, clipAfter = screen; // the clip in force in each list
-    auto visible = [&](const DrawList& list, const Op& op, const SDL_Rect& clip) {
-        const SDL_Rect b = list.bounds(op, screen);
-        SDL_Rect v;
-        return SDL_IntersectRect(&b, &clip, &v) ? v : SDL_Rect{};
-    };
+    Pairing& p = pairing();
     auto setClip = [&](const Op& op, SDL_Rect& clip) {
         if (!op.clipOn) clip = screen;
         else if (!SDL_IntersectRect(&op.rect, &screen, &clip)) clip = SDL_Rect{};
     };
-    const size_t n = std::max(before.ops_.size(), after.ops_.size());
-    for (size_t i = 0; i < n; ++i) {
-        const Op* a = i < before.ops_.size() ? &before.ops_[i] : nullptr;
-        const Op* b = i < after.ops_.size() ? &after.ops_[i] : nullptr;
-        const bool same = a && b && sameRect(clipBefore, clipAfter) && before.sameDrawing(*a, after, *b);
-        if (a) {
-            if (a->kind == Op::Kind::Clip) setClip(*a, clipBefore);
-            else if (!same)
-                if (SDL_Rect v = visible(before, *a, clipBefore); !empty(v)) add(out, v);
+    // Each op's clip and its place in its owner's run (clips are no owner's drawing).
+    auto scan = [&](const DrawList& list, std::vector<SDL_Rect>& clips, std::vector<uint32_t>& runs) {
+        clips.resize(list.ops_.size());
+        runs.resize(list.ops_.size());
+        SDL_Rect clip = screen;
+        const Op* last = nullptr;
+        uint32_t run = 0;
+        for (size_t i = 0; i < list.ops_.size(); ++i) {
+            const Op& op = list.ops_[i];
+            if (op.kind == Op::Kind::Clip) setClip(op, clip);
+            clips[i] = clip;
+            if (op.kind == Op::Kind::Clip) continue;
+            run = last && last->owner == op.owner ? run + 1 : 0;
+            runs[i] = run;
+            last = &op;
         }
-        if (b) {
-            if (b->kind == Op::Kind::Clip) setClip(*b, clipAfter);
-            else if (!same)
-                if (SDL_Rect v = visible(after, *b, clipAfter); !empty(v)) add(out, v);
+    };
+    scan(before, p.clipBefore, p.runBefore);
+    scan(after, p.clipAfter, p.runAfter);
+    p.keys.clear();
+    for (size_t i = 0; i < before.ops_.size(); ++i)
+        if (before.ops_[i].kind != Op::Kind::Clip)
+            p.keys.push_back({before.ops_[i].owner, p.runBefore[i], static_cast<uint32_t>(i)});
+    std::sort(p.keys.begin(), p.keys.end());
+    p.paired.assign(before.ops_.size(), 0);
+
+    auto visible = [&](const DrawList& list, size_t i, const std::vector<SDL_Rect>& clips) {
+        const SDL_Rect b = list.bounds(list.ops_[i], screen);
+        SDL_Rect v;
+        return SDL_IntersectRect(&b, &clips[i], &v) ? v : SDL_Rect{};
+    };
+    auto changed = [&](const DrawList& list, size_t i, const std::vector<SDL_Rect>& clips) {
+        if (const SDL_Rect v = visible(list, i, clips); !empty(v)) add(out, v);
+    };
+    long lastKept = -1; // before's index of the last pair kept: kept pairs keep their order
+    for (size_t j = 0; j < after.ops_.size(); ++j) {
+        const Op& b = after.ops_[j];
+        if (b.kind == Op::Kind::Clip) continue;
+        const Keyed want{b.owner, p.runAfter[j], 0};
+        auto it = std::lower_bound(p.keys.begin(), p.keys.end(), want);
+        while (it != p.keys.end() && it->owner == b.owner && it->run == want.run && p.paired[it->index]) ++it;
+        if (it != p.keys.end() && it->owner == b.owner && it->run == want.run) {
+            const size_t i = it->index;
+            p.paired[i] = 1;
+            if (static_cast<long>(i) > lastKept && sameRect(p.clipBefore[i], p.clipAfter[j]) &&
+                before.sameDrawing(before.ops_[i], after, b)) {
+                lastKept = static_cast<long>(i);
+                continue;
+            }
+            changed(before, i, p.clipBefore);
         }
+        changed(after, j, p.clipAfter);
     }
+    for (size_t i = 0; i < before.ops_.size(); ++i)
+        if (before.ops_[i].kind != Op::Kind::Clip && !p.paired[i]) changed(before, i, p.clipBefore);
     if (out.empty()) return;
     // Grow every rectangle over the sampled ops it cuts, until none is cut.
     for (bool grown = true; grown;) {
         grown = false;
-        SDL_Rect clip = screen;
-        for (const Op& op : after.ops_) {
-            if (op.kind == Op::Kind::Clip) {
-                setClip(op, clip);
-                continue;
-            }
+        for (size_t i = 0; i < after.ops_.size(); ++i) {
+            const Op& op = after.ops_[i];
             const bool sampled =
                 (op.kind == Op::Kind::Copy &&
                  (op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h))) ||
                 (op.kind == Op::Kind::Geometry && op.texture);
             if (!sampled) continue;
-            const SDL_Rect v = visible(after, op, clip);
+            const SDL_Rect v = visible(after, i, p.clipAfter);
             if (empty(v)) continue;
             for (size_t k = 0; k < out.size(); ++k)
                 if (SDL_HasIntersection(&out[k], &v) && !contains(out[k], v)) {

@@ -36,10 +36,15 @@ public:
         SDL_Rect rect{};                                      // Copy: source; Clip: the clip
         SDL_FRect dst{};                                      // Copy
         int vertex = 0, vertices = 0, index = 0, indices = 0; // Geometry: ranges of the pools
+        // What recorded it (a display object; null for the frame's own clear and clips): lets
+        // two frames' ops be paired by who drew them. No part of what is drawn.
+        const void* owner = nullptr;
     };
 
     DrawList();
     void clear();
+    // The ops recorded from now on are owner's (nullptr: the frame's own).
+    void setOwner(const void* owner) { owner_ = owner; }
     // Drops every op after the first n (those before n draw no geometry).
     void keepFirst(size_t n);
     void clearScreen(SDL_Color color);
@@ -52,16 +57,21 @@ public:
                   SDL_Color modulation, bool blend);
 
     // Issues the list to the renderer: state set only where it differs from the call before.
-    void replay(SDL_Renderer* renderer) const;
+    // With canvas (the surface a software renderer draws into, one pixel a unit), the plain
+    // blends of streaming pictures are drawn into it directly (Blend.h), painting what SDL would.
+    void replay(SDL_Renderer* renderer, SDL_Surface* canvas = nullptr) const;
     // Issues only what falls in area (pixels of the target, its logical size at scale 1), clipped
     // to it: the clear becomes a fill of the area, every clip is cut to it, ops wholly outside
     // are skipped. Ends with no clip.
-    void replay(SDL_Renderer* renderer, const SDL_Rect& area) const;
+    void replay(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Surface* canvas = nullptr) const;
 
     // Where the pixels painted by after may differ from those painted by before, on a target of
-    // screen: a few rectangles into out (cleared first). Ops are compared place by place; one
-    // that differs (in what it draws, where, how, or under which clip) counts with its bounds in
-    // both lists. A copy that scales or mirrors, or textured geometry, is sampled from where its
+    // screen: a few rectangles into out (cleared first). Ops are paired by who drew them (the
+    // n-th op of an owner's run with the n-th of its run in the other list), so an object that
+    // came or went shifts no other. A pair counts with its bounds in both lists when it differs
+    // (in what it draws, where, how, or under which clip) or when its order against the pairs
+    // kept so far changed; an op without a pair counts with its own. Outside the rectangles the
+    // ops kept touch every pixel in the same order, so paint it the same. A copy that scales or mirrors, or textured geometry, is sampled from where its
     // clipped rectangle starts, so a rectangle that cuts one is grown to hold it whole: a
     // replay clipped to the rectangles then paints exactly what the whole list paints there.
     static void changes(const DrawList& before, const DrawList& after, const SDL_Rect& screen,
@@ -75,9 +85,12 @@ private:
     // Pixels an op may touch, unclipped (a pixel of margin for rounding); the whole screen for a clear.
     SDL_Rect bounds(const Op& op, const SDL_Rect& screen) const;
     bool sameDrawing(const Op& a, const DrawList& other, const Op& b) const;
-    void issue(SDL_Renderer* r, const SDL_Rect* area) const;
+    void issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas) const;
+    // A copy drawn into canvas by our own blend; false where it must go through SDL.
+    static bool blendDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip);
 
     std::vector<Op> ops_;
+    const void* owner_ = nullptr;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };

@@ -63,8 +63,11 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
         double x0 = world.tx, y0 = world.ty;
         if (now.flipX) x0 += world.a * width_;
         if (now.flipY) y0 += world.d * height_;
-        Transform at{1, 0, 0, 1, std::round(x0), std::round(y0)};
-        plainCopy(*b, SDL_Rect{0, 0, b->w, b->h}, at, b->w, b->h);
+        // Only the part that shows: the transparent margins of a cat's pose are a third of it.
+        const SDL_Rect& box = b->box;
+        if (box.w <= 0 || box.h <= 0) return;
+        Transform at{1, 0, 0, 1, std::round(x0) + box.x, std::round(y0) + box.y};
+        plainCopy(*b, box, at, box.w, box.h);
         return;
     }
     renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);

@@ -208,6 +208,7 @@ bool Renderer::hidden(const DisplayObject& object, const Transform& parentWorld,
     } else if (&object == given_) {
         lost_ = true;
     }
+    if (list_) list_->setOwner(&object); // what it draws is its own, until the next object
     return false;
 }
 

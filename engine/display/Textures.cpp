@@ -22,6 +22,24 @@ namespace engine {
 
 namespace {
 
+// The bounds of the pixels of an ARGB8888 surface whose alpha isn't 0 (empty when there are none).
+SDL_Rect shownPart(const SDL_Surface* s) {
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        int first = 0;
+        while (first < s->w && (row[first] >> 24) == 0) ++first;
+        if (first == s->w) continue;
+        int last = s->w - 1;
+        while ((row[last] >> 24) == 0) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    return x1 < 0 ? SDL_Rect{} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 bool fullyOpaque(SDL_Surface* s) {
     if (!s->format->Amask) return true;
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -150,6 +168,7 @@ const Texture* Textures::baked(const BakeKey& key, bool make) {
     }
     Texture t;
     t.opaque = key.base->opaque;
+    t.box = t.opaque ? SDL_Rect{0, 0, key.w, key.h} : shownPart(out);
     const bool made = upload(out, t);
     SDL_FreeSurface(out);
     if (!made) return nullptr;

@@ -8,6 +8,8 @@
 // bytes until it is drawn as itself again.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -16,7 +18,6 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
 
 namespace engine {
 
@@ -31,6 +32,9 @@ struct Texture {
     // baked copy; the file's bytes, to decode it again after giving its pixels back.
     mutable unsigned long long drawnAt = 0, servedAt = 0;
     std::string file;
+    // (baked copies) The smallest part holding every pixel that isn't wholly transparent (empty
+    // when none is): drawing only it paints the same, since a blend of alpha 0 leaves the pixel.
+    SDL_Rect box{};
 };
 
 // Which part of a picture at which size and mirroring.

@@ -216,6 +216,41 @@ TEST_F(Frames, ACaptureDoesNotHideAChangeFromTheScreen) {
 }
 
 // Headless, a screenshot draws only a frame that changed; the surface holds the rest.
+// Ops are paired by the object that drew them: one that comes beneath the others, or goes,
+// redraws only its own place; one raised over another redraws where it is.
+TEST_F(Frames, AnObjectThatComesOrGoesRedrawsOnlyItsOwnPlace) {
+    auto drawnArea = [&] {
+        EXPECT_TRUE(e.display.drawIfChanged());
+        const std::vector<SDL_Rect>* rects = e.display.changedRects();
+        SDL_Rect all{};
+        if (!rects) return SDL_Rect{0, 0, 1 << 20, 1 << 20}; // the whole screen
+        for (const SDL_Rect& r : *rects) SDL_UnionRect(&all, &r, &all);
+        const auto shown = screen();
+        e.display.render();
+        EXPECT_TRUE(shown == screen()) << "the screen is not what a full draw gives";
+        e.display.drawIfChanged(); // the full draw is now what was drawn last
+        return all;
+    };
+    auto within = [](const SDL_Rect& r, int x0, int y0, int x1, int y1) {
+        return r.w > 0 && r.x >= x0 - 2 && r.y >= y0 - 2 && r.x + r.w <= x1 + 2 && r.y + r.h <= y1 + 2;
+    };
+    auto under = stage.newRect(rect(500, 600, 40, 40, {200, 200, 30, 255}));
+    stage.insert(0, under);
+    SDL_Rect a = drawnArea();
+    EXPECT_TRUE(within(a, 500, 600, 540, 640)) << a.x << "," << a.y << " " << a.w << "x" << a.h;
+    under->removeSelf();
+    a = drawnArea();
+    EXPECT_TRUE(within(a, 500, 600, 540, 640)) << a.x << "," << a.y << " " << a.w << "x" << a.h;
+    // The box (100 x 60 about its centre) over the picture's corner, then raised over it and
+    // everything else: only its own place shows a change.
+    box->x = 290;
+    box->y = 30;
+    drawnArea();
+    stage.insert(box);
+    a = drawnArea();
+    EXPECT_TRUE(within(a, 240, 0, 340, 60)) << a.x << "," << a.y << " " << a.w << "x" << a.h;
+}
+
 TEST_F(Frames, AShotDrawsOnlyWhatChanged) {
     const std::string first = (dir / "first.png").string(), same = (dir / "same.png").string(),
                       moved = (dir / "moved.png").string();

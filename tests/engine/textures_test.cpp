@@ -263,3 +263,41 @@ TEST_F(TexturesTest, CopiesDroppedWhileAFrameIsWalkedLiveUntilItIsDrawn) {
 }
 
 } // namespace
+
+// A baked copy knows the part of it that shows, so a sprite draws no transparent margin; with
+// nothing showing, it draws nothing.
+TEST_F(TexturesTest, ABakedCopyKnowsThePartThatShows) {
+    auto write = [&](const std::string& name, bool anything) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, 0x00FFFFFFu); // white, wholly transparent
+        if (anything) {
+            SDL_Rect shown{5, 3, 8, 5};
+            SDL_FillRect(s, &shown, 0x40102030u);
+        }
+        const std::string path = (dir / name).string();
+        IMG_SavePNG(s, path.c_str());
+        SDL_FreeSurface(s);
+        return path;
+    };
+    const Texture* base = textures.get(write("margins.png", true));
+    ASSERT_TRUE(base);
+    struct Case {
+        bool flipX;
+        int w, h;
+        SDL_Rect box;
+    } cases[] = {
+        {false, 20, 10, {5, 3, 8, 5}}, // as it is
+        {true, 20, 10, {7, 3, 8, 5}},  // mirrored: the margin on the right is now on the left
+    };
+    for (const Case& c : cases) {
+        const Texture* b = textures.baked(BakeKey{base, 0, 0, 20, 10, c.w, c.h, c.flipX, false});
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(SDL_RectEquals(&b->box, &c.box))
+            << b->box.x << "," << b->box.y << " " << b->box.w << "x" << b->box.h;
+    }
+    const Texture* clear = textures.get(write("clear.png", false));
+    ASSERT_TRUE(clear);
+    const Texture* b = textures.baked(BakeKey{clear, 0, 0, 20, 10, 10, 5, false, false});
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(SDL_RectEmpty(&b->box));
+}

@@ -1,0 +1,137 @@
+#include "engine/display/Blend.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ENGINE_BLEND_AVX2 1
+#endif
+
+namespace engine {
+
+namespace {
+
+inline Uint32 blendPixel(Uint32 s, Uint32 d) {
+    const Uint32 a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const Uint32 k = 255 - a;
+    auto channel = [&](int shift, Uint32 sv) { return ((sv * a >> 8) + (((d >> shift) & 0xFF) * k >> 8)) << shift; };
+    return channel(24, 255) | channel(16, (s >> 16) & 0xFF) | channel(8, (s >> 8) & 0xFF) | channel(0, s & 0xFF);
+}
+
+void blendRowPlain(const Uint32* src, Uint32* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = blendPixel(src[i], dst[i]);
+}
+
+#ifdef ENGINE_BLEND_AVX2
+// Four pixels widened to 16 bits a channel (two in each half of the register).
+__attribute__((target("avx2"), always_inline)) inline __m256i blendHalf(__m256i s16, __m256i d16) {
+    const __m256i full = _mm256_set1_epi16(255);
+    // Each pixel's alpha in its four channels; the alpha channel's source is 255.
+    const __m256i a16 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m256i mul = _mm256_blend_epi16(a16, full, 0x88);
+    const __m256i k16 = _mm256_sub_epi16(full, a16);
+    return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s16, mul), 8),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(d16, k16), 8));
+}
+
+// Eight pixels a step: each channel widened to 16 bits, multiplied, shifted and added as above.
+__attribute__((target("avx2"))) void blendRowAvx2(const Uint32* src, Uint32* dst, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        const __m256i none = _mm256_cmpeq_epi32(a, zero);
+        const __m256i all = _mm256_cmpeq_epi32(a, opaque);
+        if (_mm256_movemask_epi8(none) == -1) continue; // nothing of the eight shows
+        if (_mm256_movemask_epi8(all) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i lo = blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        out = _mm256_blendv_epi8(out, d, none);
+        out = _mm256_blendv_epi8(out, s, all);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    blendRowPlain(src + i, dst + i, n - i);
+}
+#endif
+
+using RowFn = void (*)(const Uint32*, Uint32*, int);
+
+RowFn chooseRow() {
+#ifdef ENGINE_BLEND_AVX2
+    if (__builtin_cpu_supports("avx2")) return blendRowAvx2;
+#endif
+    return blendRowPlain;
+}
+
+const RowFn rowFn = chooseRow();
+
+// SDL's own blend of every alpha over a spread of colours, against blendRow's.
+bool askSdl() {
+    constexpr int w = 256, h = 64;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool same = false;
+    if (src && dst && SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND) == 0) {
+        std::vector<Uint32> ours(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Uint32 c = static_cast<Uint32>(y * 4 + (x & 3)), v = static_cast<Uint32>(255 - (y * 4 + x) % 256);
+                auto* s = static_cast<Uint32*>(src->pixels) + y * src->pitch / 4 + x;
+                auto* d = static_cast<Uint32*>(dst->pixels) + y * dst->pitch / 4 + x;
+                *s = static_cast<Uint32>(x) << 24 | c << 16 | ((c * 7) & 0xFF) << 8 | (v ^ 0x5A);
+                *d = ((v * 3 + 1) & 0xFF) << 24 | v << 16 | ((v * 11) & 0xFF) << 8 | c;
+                ours[static_cast<size_t>(y) * w + x] = *d;
+            }
+        for (int y = 0; y < h; ++y)
+            blendRow(static_cast<const Uint32*>(src->pixels) + y * src->pitch / 4, ours.data() + y * w, w);
+        if (SDL_BlitSurface(src, nullptr, dst, nullptr) == 0) {
+            same = true;
+            for (int y = 0; y < h && same; ++y)
+                same = std::equal(ours.begin() + y * w, ours.begin() + (y + 1) * w,
+                                  static_cast<const Uint32*>(dst->pixels) + y * dst->pitch / 4);
+        }
+    }
+    if (src) SDL_FreeSurface(src);
+    if (dst) SDL_FreeSurface(dst);
+    return same;
+}
+
+} // namespace
+
+void blendRow(const Uint32* src, Uint32* dst, int n) { rowFn(src, dst, n); }
+
+bool sdlBlendsSo() {
+    static const bool same = askSdl();
+    return same;
+}
+
+void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+               const SDL_Rect& clip) {
+    SDL_Rect at{x, y, from.w, from.h}, cut{};
+    const SDL_Rect surface{0, 0, to->w, to->h};
+    SDL_Rect bounds{};
+    if (!SDL_IntersectRect(&clip, &surface, &bounds) || !SDL_IntersectRect(&at, &bounds, &cut)) return;
+    const int sx = from.x + (cut.x - x), sy = from.y + (cut.y - y);
+    for (int row = 0; row < cut.h; ++row) {
+        const auto* s =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + static_cast<long>(sy + row) * pitch) +
+            sx;
+        auto* d =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(to->pixels) + static_cast<long>(cut.y + row) * to->pitch) +
+            cut.x;
+        rowFn(s, d, cut.w);
+    }
+}
+
+} // namespace engine

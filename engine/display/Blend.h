@@ -1,0 +1,24 @@
+// The software renderer's most common draw, done faster: a picture with its own alpha blended
+// pixel for pixel (no scaling, mirroring or modulation) onto the surface the renderer draws
+// into, both ARGB8888, with the very arithmetic SDL's own blitter uses, eight pixels at a time
+// where the processor can. On x86-64 SDL blends each channel as (s * a >> 8) + (d * (255 - a) >> 8)
+// (the alpha channel with s = 255), keeps the pixel at a = 0 and takes the source at a = 255;
+// sdlBlendsSo() checks that against SDL itself once, and nothing is drawn here where it differs.
+#pragma once
+
+#include <SDL.h>
+
+namespace engine {
+
+// Whether this SDL blends as blendOnto does (asked of SDL once, then remembered).
+bool sdlBlendsSo();
+
+// Blends the part from of a picture (ARGB8888 pixels, pitch bytes a row; from lies inside it)
+// onto to (ARGB8888) with its corner at x, y, clipped to clip and to the surface.
+void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+               const SDL_Rect& clip);
+
+// One row: n pixels of src over dst.
+void blendRow(const Uint32* src, Uint32* dst, int n);
+
+} // namespace engine

@@ -1,0 +1,101 @@
+// Our own blend of a picture onto the canvas must paint exactly what SDL's blitter paints, or
+// the window and the screenshots would drift apart from a whole redraw.
+#include "engine/display/Blend.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+SurfacePtr surface(int w, int h) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+}
+
+Uint32& at(SDL_Surface* s, int x, int y) { return static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x]; }
+
+std::vector<Uint32> pixels(const SDL_Surface* s) {
+    std::vector<Uint32> out;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) out.push_back(at(const_cast<SDL_Surface*>(s), x, y));
+    return out;
+}
+
+} // namespace
+
+// Every source alpha and channel value over every destination value, in each channel.
+TEST(Blend, PaintsWhatSdlPaintsForEveryAlphaAndValue) {
+    if (!sdlBlendsSo()) GTEST_SKIP() << "this SDL blends otherwise: the game draws every blend through SDL";
+    // A row per (alpha, source value), a column per destination value; the channels get
+    // different mixes of both so that each meets every value.
+    auto src = surface(256, 256 * 256), theirs = surface(256, 256 * 256);
+    ASSERT_TRUE(src && theirs);
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v)
+            for (int d = 0; d < 256; ++d) {
+                const int y = a * 256 + v;
+                at(src.get(), d, y) =
+                    Uint32(a) << 24 | Uint32(v) << 16 | Uint32((v * 7 + d) & 255) << 8 | Uint32(255 - v);
+                at(theirs.get(), d, y) =
+                    Uint32((d * 3 + 1) & 255) << 24 | Uint32(d) << 16 | Uint32((d * 11) & 255) << 8 | Uint32(d ^ v);
+            }
+    auto ours = surface(256, 256 * 256); // the same destination, for our blend
+    ASSERT_TRUE(ours);
+    SDL_SetSurfaceBlendMode(theirs.get(), SDL_BLENDMODE_NONE);
+    ASSERT_EQ(SDL_BlitSurface(theirs.get(), nullptr, ours.get(), nullptr), 0);
+    ASSERT_EQ(SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND), 0);
+    ASSERT_EQ(SDL_BlitSurface(src.get(), nullptr, theirs.get(), nullptr), 0);
+    for (int y = 0; y < ours->h; ++y) blendRow(&at(src.get(), 0, y), &at(ours.get(), 0, y), ours->w);
+    size_t differ = 0;
+    for (int y = 0; y < ours->h; ++y)
+        for (int x = 0; x < ours->w; ++x)
+            if (at(ours.get(), x, y) != at(theirs.get(), x, y) && differ++ < 5)
+                ADD_FAILURE() << "alpha " << y / 256 << " value " << y % 256 << " over " << x << ": " << std::hex
+                              << at(ours.get(), x, y) << " instead of " << at(theirs.get(), x, y);
+    EXPECT_EQ(differ, 0u);
+}
+
+// Placed and clipped as SDL places and clips a blit: partly off each edge, inside a clip,
+// outside it, and rows of every length the eight-pixel steps leave a tail of.
+TEST(Blend, IsPlacedAndClippedAsSdlDoes) {
+    if (!sdlBlendsSo()) GTEST_SKIP() << "this SDL blends otherwise: the game draws every blend through SDL";
+    auto picture = surface(37, 23);
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < picture->h; ++y)
+        for (int x = 0; x < picture->w; ++x)
+            at(picture.get(), x, y) =
+                Uint32((x * 29 + y * 13) % 256) << 24 | Uint32(x * 7) << 16 | Uint32(y * 11) << 8 | 0x40;
+    SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_BLEND);
+    struct Case {
+        SDL_Rect from;
+        int x, y;
+        SDL_Rect clip;
+    } cases[] = {
+        {{0, 0, 37, 23}, 10, 10, {0, 0, 100, 80}},   // whole, inside
+        {{0, 0, 37, 23}, -5, -7, {0, 0, 100, 80}},   // off the top left
+        {{0, 0, 37, 23}, 80, 70, {0, 0, 100, 80}},   // off the bottom right
+        {{3, 2, 20, 15}, 40, 30, {0, 0, 100, 80}},   // a part of the picture
+        {{0, 0, 37, 23}, 20, 20, {30, 25, 9, 5}},    // cut by a clip
+        {{0, 0, 37, 23}, 20, 20, {70, 60, 10, 10}},  // wholly outside the clip
+        {{0, 0, 37, 23}, 200, 20, {0, 0, 100, 80}},  // wholly off the surface
+        {{1, 1, 9, 3}, 13, 50, {-20, -20, 300, 300}} // a clip reaching past the surface
+    };
+    for (const Case& c : cases) {
+        auto ours = surface(100, 80), theirs = surface(100, 80);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) at(ours.get(), x, y) = at(theirs.get(), x, y) = 0x80000000u | Uint32(x * y);
+        blendOnto(picture->pixels, picture->pitch, c.from, ours.get(), c.x, c.y, c.clip);
+        SDL_SetClipRect(theirs.get(), &c.clip);
+        SDL_Rect from = c.from, to{c.x, c.y, c.from.w, c.from.h};
+        ASSERT_EQ(SDL_BlitSurface(picture.get(), &from, theirs.get(), &to), 0);
+        EXPECT_TRUE(pixels(ours.get()) == pixels(theirs.get())) << "at " << c.x << ", " << c.y;
+    }
+}

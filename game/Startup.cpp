@@ -23,6 +23,7 @@
 #include "Plugin/vorelAds.h"
 #include "Plugin/webviewAds.h"
 #include "Plugin/analytics.h"
+#include "Plugin/browser.h"
 #include "Plugin/notification/notification.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
@@ -47,6 +48,8 @@ void loadFramework(App& app) {
     // asked for).
     popup.adsDown = [&app] { app.require<View::ads>().remove(); };
     popup.adsUp = [&app] { app.require<View::ads>().live(); };
+    // Its pages open in the browser's card (loaded when first asked for).
+    popup.openScheme = [&app](const std::string& url) { app.require<Plugin::browser>().open(url); };
 }
 
 // The score ledger hears the system's start, suspend, resume and exit (it plans and settles

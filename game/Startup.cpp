@@ -182,7 +182,9 @@ void main(App& app) {
     ads.init();
     app.require<Plugin::analytics>(); // 6.
     startNotifications(app);          // 7. push registration and the banner
-    app.require<Plugin::share>();     // 8. sharing, the sound bank, the player model
+    auto& share = app.require<Plugin::share>(); // 8. sharing, the sound bank, the player model
+    // A post's "@score": the score as last loaded, without loading the score model.
+    share.score = [&app] { return Model::scoreModel::current(app); };
     app.require<Module::sound>();
     auto& users = app.require<Model::userModel>();
     users.restore();                                                          // 9. restore the player or register anew

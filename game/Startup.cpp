@@ -23,6 +23,7 @@
 #include "Plugin/vorelAds.h"
 #include "Plugin/webviewAds.h"
 #include "Plugin/analytics.h"
+#include "Plugin/browser.h"
 #include "Plugin/notification/notification.h"
 #include "Plugin/share.h"
 #include "View/headerView.h"
@@ -47,6 +48,8 @@ void loadFramework(App& app) {
     // asked for).
     popup.adsDown = [&app] { app.require<View::ads>().remove(); };
     popup.adsUp = [&app] { app.require<View::ads>().live(); };
+    // Its pages open in the browser's card (loaded when first asked for).
+    popup.openScheme = [&app](const std::string& url) { app.require<Plugin::browser>().open(url); };
 }
 
 // The score ledger hears the system's start, suspend, resume and exit (it plans and settles
@@ -179,7 +182,9 @@ void main(App& app) {
     ads.init();
     app.require<Plugin::analytics>(); // 6.
     startNotifications(app);          // 7. push registration and the banner
-    app.require<Plugin::share>();     // 8. sharing, the sound bank, the player model
+    auto& share = app.require<Plugin::share>(); // 8. sharing, the sound bank, the player model
+    // A post's "@score": the score as last loaded, without loading the score model.
+    share.score = [&app] { return Model::scoreModel::current(app); };
     app.require<Module::sound>();
     auto& users = app.require<Model::userModel>();
     users.restore();                                                          // 9. restore the player or register anew

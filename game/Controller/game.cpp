@@ -267,7 +267,10 @@ void game::rewardedVideo() {
     app_.require<Model::adsModel>().show();
 }
 
-std::string game::shareText(const App& app) { return Plugin::share::standardMessage(app); }
+std::string game::shareText(const App& app) {
+    return "【" + lua::tostring(std::floor(Model::scoreModel::current(app))) + "匹】匹のねこが生まれました！「" +
+           app.g.appTitle + "」 #ころりんみけだま";
+}
 
 void game::shareListener(Event& e) {
     if (e.text("action") != "sent") return;

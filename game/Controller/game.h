@@ -61,7 +61,8 @@ public:
     // wait again; any other action does nothing.
     void shareListener(Event& event);
 
-    // The share message of the score now ("【…匹】…"), for the play field and the status screen.
+    // The text every share of the game starts from, of the score now ("【…匹】…"): the cats
+    // held, the title and the tag.
     static std::string shareText(const App& app);
     // The game's page in the platform's app store, from the settings; empty without an id.
     static std::string storePageUrl(const App& app);

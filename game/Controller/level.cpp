@@ -2,6 +2,7 @@
 #include "Controller/level.h"
 
 #include "App.h"
+#include "Controller/game.h"
 #include "View/ads.h"
 #include "Module/sound.h"
 #include "Model/charaModel.h"
@@ -134,7 +135,7 @@ void level::onModel(Event& e) {
 Plugin::share_option level::charaShareOption(int id) const {
     Plugin::share_option option;
     option.image = app_.g.ImgDir + "share/chara/" + std::to_string(id) + ".jpg";
-    option.message = Plugin::share::standardMessage(app_);
+    option.message = game::shareText(app_);
     option.url = app_.settings().text("download_page");
     option.type = "chara";
     return option;

@@ -1,12 +1,12 @@
 #include "Module/remotePopup.h"
 
 #include "App.h"
-#include "Plugin/browser.h"
 #include "Module/display.h"
 #include "Module/library.h"
 #include "Module/lua.h"
 #include "Module/multipart.h"
 #include "Module/remotePopupFields.h"
+#include "engine/Engine.h"
 #include "engine/data/Json.h"
 #include "engine/net/Url.h"
 
@@ -82,7 +82,7 @@ void remotePopup::runAction(uint64_t id, const std::string& name, const ojson& p
             refused.push_back(url);
             return;
         }
-        app_.require<Plugin::browser>().open(url);
+        if (openScheme) openScheme(url);
     } else if (name == "closeAll" || name == "closeGroup") {
         auto f = popups_.find(id);
         if (f != popups_.end() && f->second->group) f->second->group->removeSelf();

@@ -79,6 +79,9 @@ public:
     // The home screen's ads, as the start-up wires them: taken down once a popup is built, put
     // back when it closes. Unset, the ads are left as they are.
     std::function<void()> adsDown, adsUp;
+    // Opens an "openScheme" page that passed the scheme rule, as the start-up wires it (the
+    // browser's page card). Unset, nothing opens.
+    std::function<void(const std::string& url)> openScheme;
 
 private:
     struct Element {

@@ -1,7 +1,6 @@
 #include "Plugin/share.h"
 
 #include "App.h"
-#include "Model/scoreModel.h"
 #include "Module/lua.h"
 #include "Module/seeded.h"
 #include "Module/textutil.h"
@@ -52,11 +51,6 @@ share::~share() {
     app_.engine().timers.cancel(stopTimer_);
 }
 
-std::string share::standardMessage(const App& app) {
-    return "【" + lua::tostring(std::floor(Model::scoreModel::current(app))) + "匹】匹のねこが生まれました！「" +
-           app.g.appTitle + "」 #ころりんみけだま";
-}
-
 std::string share::default_service() const { return app_.g.platform == "Android" ? "share" : "twitter"; }
 
 // --- templates ------------------------------------------------------------------------------
@@ -89,7 +83,7 @@ share_option share::filled(share_option option) {
     if (!option.message.empty()) {
         replaceAll(option.message, "@name", option.name);
         replaceAll(option.message, "@rarity", option.rarity);
-        replaceAll(option.message, "@score", lua::tostring(std::floor(Model::scoreModel::current(app_))));
+        replaceAll(option.message, "@score", lua::tostring(std::floor(score ? score() : 0)));
     }
     return option;
 }

@@ -13,6 +13,7 @@
 #include "engine/Timers.h"
 #include "platform/ShareSheet.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -58,13 +59,13 @@ public:
     // The base post to the share sheet, as it is given.
     void _post(const share_option& option);
 
-    // The text every share of the game starts from: the cats held, the title and the tag.
-    static std::string standardMessage(const App& app);
     // The option after the templates and placeholders (what twitter/line/post send).
     share_option filled(share_option option);
     // The LINE address of a message and link on this platform.
     std::string lineAddress(const std::string& message, const std::string& url) const;
     std::string default_service() const;
+    // The score "@score" stands for, as the start-up wires it (the score model's). Unset, 0.
+    std::function<double()> score;
 
     // Puts another share sheet in place (a test's recording double).
     void useSheet(std::unique_ptr<platform::ShareSheet> sheet) { sheet_ = std::move(sheet); }

@@ -1,8 +1,9 @@
 // What the game server drives, through the real start-up against the stand-in server, with a
 // player made by the game's own registration: the remote popup (asked with the player, built,
-// shown over the ads, closed, the ads back), and the ads routed by the server's table: a closed
-// interstitial never comes back with a popup, a watched video pays one bell without a failure
-// alert, and a video routed to a network without credentials tells the player there is none;
+// shown over the ads, closed, the ads back; a page it names opens in the browser), and the ads
+// routed by the server's table: a closed interstitial never comes back with a popup, a watched
+// video pays one bell without a failure alert, and a video routed to a network without
+// credentials tells the player there is none;
 // and what start-up asks besides: push registration, the review picture, the share templates
 // and, at the next start, the promoted-app offer with the player.
 // Each test sets the table it needs in the server's "ads_table.json". Screenshots go to the
@@ -20,6 +21,7 @@
 #include "Module/remotePopup.h"
 #include "Plugin/admob.h"
 #include "Plugin/ads.h"
+#include "Plugin/browser.h"
 #include "Plugin/chartboost.h"
 #include "View/adsView.h"
 #include "support/GameFixture.h"
@@ -73,6 +75,17 @@ struct ServerDriven : testsupport::GameFixture {
     void tapVideo() { engine().tap(388 + 55, H() - 314 + 55); }
     void watch() { engine().tap(app().g.W / 2, H() / 2 + 130); }
     void closeVideoPopup() { engine().tap(app().g.W / 2 + 245, H() / 2 - 160); }
+    // The remote popup's group once it is up: the stage's group holding its title.
+    std::shared_ptr<engine::Group> popup() {
+        for (const auto& c : engine().stage().children()) {
+            auto g = std::dynamic_pointer_cast<engine::Group>(c);
+            if (!g || !g->isVisible) continue;
+            for (const auto& k : g->children())
+                if (auto text = std::dynamic_pointer_cast<engine::Text>(k); text && text->text() == "おしらせ")
+                    return g;
+        }
+        return nullptr;
+    }
 };
 
 // --- the remote popup ------------------------------------------------------------------------
@@ -89,17 +102,6 @@ struct RemotePopupAtRegistration : ServerDriven {
              "releaseAction":"close"},
             {"type":"text","str":"とじる","x":272,"y":670,"size":34,"r":255,"g":255,"b":255}]})");
         ServerDriven::SetUp();
-    }
-    // The popup's group once it is up: the stage's group holding its title.
-    std::shared_ptr<engine::Group> popup() {
-        for (const auto& c : engine().stage().children()) {
-            auto g = std::dynamic_pointer_cast<engine::Group>(c);
-            if (!g || !g->isVisible) continue;
-            for (const auto& k : g->children())
-                if (auto text = std::dynamic_pointer_cast<engine::Text>(k); text && text->text() == "おしらせ")
-                    return g;
-        }
-        return nullptr;
     }
 };
 
@@ -128,6 +130,31 @@ TEST_F(RemotePopupAtRegistration, TheRegisteredPlayerIsAskedAPopupThatTakesTheAd
     EXPECT_EQ(app().require<Module::remotePopup>().popups(), 0u);
     t.advance(1000);
     EXPECT_TRUE(admob().bannerCard()) << "the home screen's ads came back";
+}
+
+// A page the popup names opens in the browser's card, through what start-up wires.
+struct RemotePopupWithALink : ServerDriven {
+    void SetUp() override {
+        serverFile("remote_popup.json", R"({"paths":["user/register.php"],"popup":[
+            {"type":"rect","x":60,"y":300,"width":520,"height":460,"r":255,"g":248,"b":232},
+            {"type":"text","str":"おしらせ","x":240,"y":480,"size":40,"r":90,"g":60,"b":20},
+            {"type":"rect","x":200,"y":650,"width":240,"height":80,"r":240,"g":130,"b":60,
+             "releaseAction":[{"action":"openScheme","parameter":{"url":"https://example.com/news"}},
+                              {"action":"closeGroup"}]}]})");
+        ServerDriven::SetUp();
+    }
+};
+
+TEST_F(RemotePopupWithALink, ItsButtonOpensThePageInTheBrowserAndClosesThePopup) {
+    ASSERT_TRUE(t.pumpUntil([&] { return popup() != nullptr; }, 900)) << "the popup shows";
+    auto g = popup();
+    t.advance(Module::remotePopup::kFadeMs + 20);
+    auto& browser = app().require<Plugin::browser>();
+    EXPECT_TRUE(browser.opened().empty());
+    engine().tap(320, 690);
+    EXPECT_EQ(browser.opened(), std::vector<std::string>{"https://example.com/news"});
+    EXPECT_TRUE(browser.page()) << "the page card is up";
+    EXPECT_TRUE(g->removed());
 }
 
 // --- ads routed by the server ----------------------------------------------------------------

@@ -3,10 +3,8 @@
 // that never becomes ready removed after its time.
 #include "Module/network.h"
 #include "Module/remotePopup.h"
-#include "Plugin/browser.h"
 #include "Plugin/notification/notification.h"
 #include "support/Player.h"
-#include "support/Away.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +133,8 @@ TEST(RemotePopup, ACloseRectanglesTapClosesAndGoesNoFurther) {
 TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
     testsupport::TestApp t;
     auto& popups = t.app().require<remotePopup>();
+    std::vector<std::string> opened; // what the popup hands on to be opened
+    popups.openScheme = [&](const std::string& url) { opened.push_back(url); };
     // Before the registration's answer there is no profile: nothing is asked at all.
     popups.showRemotePopup(t.server().url("remote_popup.php"));
     t.frames(10);
@@ -164,15 +164,12 @@ TEST(RemotePopup, OnlyAllowedHostsAreAskedAndOnlyWebSchemesOpen) {
         {"type":"url","url":")" + here +
                                     R"(","method":"post","params":[{"key":"k","value":"v"}],"endAction":"close"}])");
     ASSERT_TRUE(g);
-    for (int i = 0; i < 10; ++i) { // back from the page it opened, at once
-        t.frame();
-        testsupport::tapBack(t.app());
-    }
+    t.frames(10);
     // The closing form request comes last: its answer may close the popup at the next frame.
     EXPECT_EQ(popups.refused, (std::vector<std::string>{"file:///etc/passwd", "javascript:history.back", "mikedama://x",
                                                         "http://evil.example\\@example.com/", "file:///etc/passwd",
                                                         "http://elsewhere.example/steal", here}));
-    EXPECT_EQ(t.app().require<Plugin::browser>().opened(), std::vector<std::string>{"https://example.com/ok"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/ok"});
     ASSERT_TRUE(t.pumpUntil([&] { return g->removed(); }, 600)); // the allowed form request's answer closes it
     const auto sent = t.server().requests("notification/init.php");
     ASSERT_EQ(sent.size(), 1u);
@@ -215,6 +212,8 @@ TEST(RemotePopup, ALocalImageButtonRunsItsReleaseListAndLetsTheTapThrough) {
                                 return true;
                             }));
     auto& popups = t.app().require<remotePopup>();
+    std::vector<std::string> opened;
+    popups.openScheme = [&](const std::string& url) { opened.push_back(url); };
     auto g = popups.ResourceManeger(R"([{"type":"image","normalImage":"local://Images/game/fever.png",
         "pushedImage":"local://Images/game/fever.png","x":100,"y":100,
         "releaseAction":[{"action":"openScheme","parameter":{"url":"https://example.com/a"}},{"action":"closeGroup"}]}])");
@@ -230,7 +229,7 @@ TEST(RemotePopup, ALocalImageButtonRunsItsReleaseListAndLetsTheTapThrough) {
     t.advance(320);
     EXPECT_EQ(g->numChildren(), 1u);
     t.engine().touch(engine::TouchPhase::Ended, cx, cy);
-    EXPECT_EQ(t.app().require<Plugin::browser>().opened(), std::vector<std::string>{"https://example.com/a"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a"});
     EXPECT_TRUE(g->removed());
     EXPECT_EQ(beneath, 1); // the button's tap goes on to what lies beneath
 }

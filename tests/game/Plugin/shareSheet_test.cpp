@@ -69,7 +69,7 @@ TEST_F(Sheet, SentWritesTheOutboxAndPaysOneBellCancelPaysNothing) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["kind"], "share");
     EXPECT_EQ(lines[0]["service"], "share");
-    EXPECT_EQ(lines[0]["message"], Plugin::share::standardMessage(app));
+    EXPECT_EQ(lines[0]["message"], Controller::game::shareText(app));
     EXPECT_EQ(lines[0]["urls"], nlohmann::json::array({"https://example.jp/dl"}));
     EXPECT_EQ(lines[0]["images"], nlohmann::json::array({"1.jpg"}));
     EXPECT_EQ(lines[0]["time"], 1700000000);

@@ -72,7 +72,7 @@ struct Share : ::testing::Test {
 };
 
 TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
-    app->require<Model::scoreModel>().set(345.6);
+    s().score = [] { return 345.6; };
     struct Case {
         const char* what;
         nlohmann::json tmpl;
@@ -118,6 +118,9 @@ TEST_F(Share, TemplatesReplaceTheTextAndLinkAndFillThePlaceholders) {
         EXPECT_EQ(out.message, c.message);
         EXPECT_EQ(out.url, c.url);
     }
+    s().score = nullptr; // no score to tell: "@score" reads 0
+    app->g.share_data = {{"game", {{"comment", "ねこ@score匹"}}}};
+    EXPECT_EQ(s().filled(option()).message, "ねこ0匹");
 }
 
 // The stand-in server's own templates, as the real start-up gets them: each reads whole with what

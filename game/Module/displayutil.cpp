@@ -20,6 +20,20 @@ std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double 
     return veil;
 }
 
+modalLayers newModal(engine::Group& parent, const char* name, double width, double height, engine::Color veil,
+                     const char* cardName, double x, double y) {
+    modalLayers m;
+    m.group = parent.newGroup();
+    m.group->name = name;
+    m.veil = createBlackFilter(0, 0, width, height, *m.group, veil);
+    m.veil->name = "veil";
+    m.card = m.group->newGroup();
+    m.card->name = cardName;
+    m.card->x = x;
+    m.card->y = y;
+    return m;
+}
+
 MeasureText textMeasure(engine::Display& display, double fontSize, const std::string& font) {
     return [&display, fontSize, font](const std::string& text) {
         engine::TextDef def;

@@ -1,5 +1,7 @@
 #include "Module/displayutil.h"
 
+#include "Module/display.h"
+
 #include <algorithm>
 
 namespace Module {
@@ -18,6 +20,21 @@ std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double 
     veil->on("touch", returnTrue);
     veil->on("tap", returnTrue);
     return veil;
+}
+
+std::shared_ptr<engine::DisplayObject> newWallpaper(display& display, engine::Group& group, const std::string& path,
+                                                    double width, double height) {
+    std::shared_ptr<engine::DisplayObject> wallpaper = display.newImage(group, path);
+    if (wallpaper) {
+        wallpaper->setSize(width, height);
+        wallpaper->setTopLeft(0, 0);
+    } else {
+        wallpaper = createBlackFilter(0, 0, width, height, group, engine::Color{255, 246, 227, 255});
+    }
+    wallpaper->name = "background";
+    wallpaper->on("touch", returnTrue);
+    wallpaper->on("tap", returnTrue);
+    return wallpaper;
 }
 
 modalLayers newModal(engine::Group& parent, const char* name, double width, double height, engine::Color veil,

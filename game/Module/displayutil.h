@@ -12,6 +12,8 @@
 
 namespace Module {
 
+class display;
+
 // The listener of veils and blocking hit areas: the event stops here.
 bool returnTrue(engine::TouchEvent& event);
 
@@ -23,6 +25,12 @@ std::shared_ptr<engine::Rect> newHitArea(engine::Group& parent, double left, dou
 std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double width, double height,
                                                 engine::Group& group,
                                                 std::optional<engine::Color> colour = std::nullopt);
+
+// A tab page's wallpaper on top of group: the picture at path stretched over width x height from
+// the group's origin, or a plain cream sheet when there is none. Named "background", it stops
+// every tap and touch: nothing of the game below may react.
+std::shared_ptr<engine::DisplayObject> newWallpaper(display& display, engine::Group& group, const std::string& path,
+                                                    double width, double height);
 
 // A popup's layers, from the bottom: its group, a veil over the screen in it, and above the veil
 // the group its content goes in.

@@ -10,6 +10,7 @@
 #include "Plugin/ads.h"
 #include "Plugin/browser.h"
 #include "Plugin/share.h"
+#include "engine/data/Json.h"
 
 #include <fstream>
 
@@ -127,7 +128,7 @@ bool HeadlessHost::shot(const std::string& file, std::string& error) {
 bool HeadlessHost::state(const std::string& file, std::string& error) {
     std::ofstream out(file);
     if (out) {
-        out << gameState(app_).dump(2) << "\n";
+        out << engine::dumpJson(gameState(app_), 2) << "\n";
         out.close(); // the last bytes reach the file here: a full disk shows now
     }
     if (out) return true;

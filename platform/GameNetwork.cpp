@@ -130,7 +130,8 @@ void DesktopGameNetwork::save() {
         say("game network: no folder for the store");
         return;
     }
-    if (engine::files::write(setup_.folder, setup_.fileName, store_.dump()) != engine::files::WriteResult::Written)
+    const auto written = engine::files::write(setup_.folder, setup_.fileName, engine::dumpJson(store_));
+    if (written != engine::files::WriteResult::Written)
         say("game network: store not written");
 }
 

@@ -179,7 +179,8 @@ bool LocalNotifications::save(bool evenInBatch) {
     engine::files::WriteSetup write;
     write.mode = 0600;
     write.asideEpoch = static_cast<long long>(std::floor(now()));
-    const bool ok = engine::files::write(root(), rel.string(), j.dump(), write) == engine::files::WriteResult::Written;
+    const bool ok =
+        engine::files::write(root(), rel.string(), engine::dumpJson(j), write) == engine::files::WriteResult::Written;
     if (!ok) say("local notification record not written: " + setup_.fileName);
     return ok;
 }

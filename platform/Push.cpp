@@ -45,7 +45,7 @@ void DesktopPush::save(const nlohmann::json& tags) const {
     for (const auto& part : rel.parent_path()) engine::files::makeFolder(within_, (dir /= part).string());
     engine::files::WriteSetup setup;
     setup.mode = 0600;
-    engine::files::write(within_, rel.string(), tags.dump(2), setup);
+    engine::files::write(within_, rel.string(), engine::dumpJson(tags, 2), setup);
 }
 
 void DesktopPush::getTags(TagsReply reply) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -20,6 +21,13 @@ bool jsonDepthWithin(std::string_view text, int maxDepth = kJsonMaxDepth);
 template <class J = nlohmann::ordered_json> J parseJson(std::string_view text, int maxDepth = kJsonMaxDepth) {
     if (!jsonDepthWithin(text, maxDepth)) return J(J::value_t::discarded);
     return J::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+// The text of `j` for a file or a message (indent as dump's). A string that is no valid UTF-8
+// (outside text cut in the middle of a character) has each bad byte written as U+FFFD, where a
+// plain dump() would throw: a save must not end the program, least of all from a destructor.
+template <class J> std::string dumpJson(const J& j, int indent = -1) {
+    return j.dump(indent, ' ', false, J::error_handler_t::replace);
 }
 
 } // namespace engine

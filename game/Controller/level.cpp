@@ -3,6 +3,7 @@
 
 #include "App.h"
 #include "Controller/game.h"
+#include "Controller/moduleScene.h"
 #include "View/ads.h"
 #include "Module/sound.h"
 #include "Model/charaModel.h"
@@ -36,11 +37,7 @@ level::~level() {
 }
 
 void level::registerScene(App& app) {
-    auto& scenes = app.engine().scenes;
-    if (scenes.has(sceneName)) return;
-    // The module is the scene, loaded when the list first opens; the manager only borrows it.
-    scenes.add(sceneName,
-               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<level>()); });
+    addModuleScene(app, sceneName, [&app]() -> engine::Scene& { return app.require<level>(); });
 }
 
 void level::create(engine::SceneEvent&) {

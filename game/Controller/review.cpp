@@ -66,15 +66,11 @@ void review::show() {
 
 void review::build(prompt& p) {
     const auto& g = app_.g;
-    p.group = app_.engine().stage().newGroup();
-    p.group->name = "reviewPrompt";
-    p.veil = Module::createBlackFilter(0, 0, g.W, g.H, *p.group, engine::Color{0, 0, 0, veilAlpha});
-    p.veil->name = "veil";
-
-    p.zoom = p.group->newGroup();
-    p.zoom->name = "zoom";
-    p.zoom->x = g.W / 2;
-    p.zoom->y = g.H / 2;
+    auto layers = Module::newModal(app_.engine().stage(), "reviewPrompt", g.W, g.H, engine::Color{0, 0, 0, veilAlpha},
+                                   "zoom", g.W / 2, g.H / 2);
+    p.group = layers.group;
+    p.veil = layers.veil;
+    p.zoom = layers.card;
 
     // A picture not in the cache yet has no size: the buttons then sit near the centre.
     double h = 0;

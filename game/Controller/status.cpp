@@ -2,6 +2,7 @@
 #include "Controller/status.h"
 
 #include "App.h"
+#include "Controller/moduleScene.h"
 #include "Plugin/browser.h"
 #include "Controller/game.h"
 #include "Controller/review.h"
@@ -33,11 +34,7 @@ status::~status() {
 }
 
 void status::registerScene(App& app) {
-    auto& scenes = app.engine().scenes;
-    if (scenes.has(sceneName)) return;
-    // The module is the scene, loaded when the screen first opens; the manager only borrows it.
-    scenes.add(sceneName,
-               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<status>()); });
+    addModuleScene(app, sceneName, [&app]() -> engine::Scene& { return app.require<status>(); });
 }
 
 void status::show(engine::SceneEvent& event) {

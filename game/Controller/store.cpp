@@ -2,6 +2,7 @@
 #include "Controller/store.h"
 
 #include "App.h"
+#include "Controller/moduleScene.h"
 #include "Model/reward.h"
 #include "Model/scoreModel.h"
 #include "Model/spModel.h"
@@ -37,11 +38,7 @@ store::~store() {
 }
 
 void store::registerScene(App& app) {
-    auto& scenes = app.engine().scenes;
-    if (scenes.has(sceneName)) return;
-    // The module is the scene, loaded when the store first opens; the manager only borrows it.
-    scenes.add(sceneName,
-               [&app] { return std::shared_ptr<engine::Scene>(std::shared_ptr<void>(), &app.require<store>()); });
+    addModuleScene(app, sceneName, [&app]() -> engine::Scene& { return app.require<store>(); });
 }
 
 void store::show(engine::SceneEvent& event) {

@@ -14,7 +14,7 @@ enemy record(int id, const char* name, double atack) {
 
 } // namespace
 
-const std::vector<enemy>& enemyModel::list() {
+template <> const std::vector<enemy>& visitorModelOf<enemy>::list() {
     static const std::vector<enemy> enemies = {
         record(1, "週刊誌記者1", 0.12),
         record(2, "週刊誌記者2", 0.18),
@@ -30,10 +30,9 @@ nlohmann::ordered_json toJson(const enemy& e) {
 }
 
 std::optional<enemy> enemyFromJson(const nlohmann::ordered_json& j) {
-    const auto& all = enemyModel::list();
-    const auto at = visitorModel::catalogueIndex(j, all.size());
-    if (!at) return std::nullopt;
-    enemy e = all[*at];
+    auto found = enemyModel::catalogued(j);
+    if (!found) return std::nullopt;
+    enemy e = *found;
     e.name = saveFile::text(j, "name").value_or(e.name);
     e.image = saveFile::text(j, "image").value_or(e.image);
     e.image2 = saveFile::text(j, "image2").value_or(e.image2);
@@ -63,9 +62,7 @@ void enemyModel::atack() {
 }
 
 void enemyModel::remove(bool kill) {
-    if (!present_) return;
-    present_.reset();
-    cancelVisitEnd();
+    if (!endVisit()) return;
     Event ev("enemy-remove");
     ev["kill"] = kill;
     dispatchEvent(ev);

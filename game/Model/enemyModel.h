@@ -30,16 +30,16 @@ nlohmann::ordered_json toJson(const enemy& e);
 // holds in the right type taken from it; nothing for an id that names no visitor.
 std::optional<enemy> enemyFromJson(const nlohmann::ordered_json& j);
 
+// The four visitors, in id order.
+template <> const std::vector<enemy>& visitorModelOf<enemy>::list();
+
 class enemyModel : public visitorModelOf<enemy> {
 public:
-    static constexpr double atackDelayMs = 5000;
+    static constexpr double atackDelayMs = 5000; // from its appearance to its attack
     static constexpr double timerStartMs = 6000; // timerStart's delay
 
     // Listens to the score model for "score-showEnemy" (a visit that fell due while closed).
     explicit enemyModel(App& app);
-
-    // The four visitors, in id order.
-    static const std::vector<enemy>& list();
 
     // A visitor drawn at random comes (the id is ignored): "enemy-appear" {enemy}. Its own
     // attack follows 5000 ms later; a visitor already there is replaced, and its attack

@@ -4,7 +4,7 @@
 
 namespace Model {
 
-const std::vector<friend_>& friendModel::list() {
+template <> const std::vector<friend_>& visitorModelOf<friend_>::list() {
     static const std::vector<friend_> friends = {
         {1, "東雲P", "local://Images/friends/1-1.png", "local://Images/friends/1-2.png", "increment", 3.0, std::nullopt,
          60000},
@@ -23,24 +23,15 @@ nlohmann::ordered_json toJson(const friend_& f) {
     return j;
 }
 
-std::optional<friend_> friendFromJson(const nlohmann::ordered_json& j) {
-    const auto& all = friendModel::list();
-    const auto at = visitorModel::catalogueIndex(j, all.size());
-    if (!at) return std::nullopt;
-    return all[*at];
-}
+std::optional<friend_> friendFromJson(const nlohmann::ordered_json& j) { return friendModel::catalogued(j); }
 
 friendModel::friendModel(App& app)
     : visitorModelOf(app, 0x667269656e64ULL /* "friend" */, "score-showFriend", timerStartMs) {}
 
 void friendModel::show(std::optional<int> id) {
     if (present_) return;
-    const auto& all = list();
-    if (!id) {
-        present_ = all[draw(all.size())];
-    } else if (*id >= 1 && *id <= static_cast<int>(all.size())) {
-        present_ = all[*id - 1];
-    } else {
+    present_ = id ? catalogued(*id) : list()[draw(list().size())];
+    if (!present_) {
         app_.print({"friendModel: no friend", *id});
         return;
     }
@@ -55,10 +46,7 @@ void friendModel::bonus() {
 }
 
 void friendModel::remove() {
-    if (!present_) return;
-    present_.reset();
-    cancelVisitEnd();
-    dispatchEvent(Event("friend-remove"));
+    if (endVisit()) dispatchEvent(Event("friend-remove"));
 }
 
 } // namespace Model

@@ -30,16 +30,16 @@ nlohmann::ordered_json toJson(const friend_& f);
 // The catalogue record of the table's id, or nothing for an id that names no friend.
 std::optional<friend_> friendFromJson(const nlohmann::ordered_json& j);
 
+// The two friends, in id order.
+template <> const std::vector<friend_>& visitorModelOf<friend_>::list();
+
 class friendModel : public visitorModelOf<friend_> {
 public:
-    static constexpr double leaveMs = 10000;
+    static constexpr double leaveMs = 10000; // an untapped friend's stay
     static constexpr double timerStartMs = 4000; // timerStart's delay
 
     // Listens to the score model for "score-showFriend".
     explicit friendModel(App& app);
-
-    // The two friends, in id order.
-    static const std::vector<friend_>& list();
 
     // Friend id (one drawn at random when none is given) comes: "friend-appear" {friend}; it
     // leaves 10000 ms later. Nothing while a friend is there, nor for an id that names no friend.

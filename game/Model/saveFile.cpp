@@ -50,14 +50,15 @@ void told(App& app, const std::string& name, bool ok) {
 } // namespace
 
 void write(App& app, const std::string& name, const nlohmann::ordered_json& value, std::function<void(bool)> landed) {
-    app.require<Module::library>().writeTextSoon(name, value.dump(), [&app, name, landed = std::move(landed)](bool ok) {
+    auto& library = app.require<Module::library>();
+    library.writeTextSoon(name, engine::dumpJson(value), [&app, name, landed = std::move(landed)](bool ok) {
         told(app, name, ok);
         if (landed) landed(ok);
     });
 }
 
 bool writeNow(App& app, const std::string& name, const nlohmann::ordered_json& value) {
-    const bool ok = app.require<Module::library>().writeText(name, value.dump());
+    const bool ok = app.require<Module::library>().writeText(name, engine::dumpJson(value));
     told(app, name, ok);
     return ok;
 }

@@ -56,11 +56,15 @@ void visitorModel::cancelPlannedVisit() {
     startTimer_ = 0;
 }
 
+std::optional<size_t> visitorModel::catalogueIndex(int id, size_t count) {
+    if (id < 1 || static_cast<size_t>(id) > count) return std::nullopt;
+    return static_cast<size_t>(id - 1);
+}
+
 std::optional<size_t> visitorModel::catalogueIndex(const nlohmann::ordered_json& record, size_t count) {
     if (!record.is_object()) return std::nullopt;
     const auto id = saveFile::whole(record, "id");
-    if (!id || *id < 1 || static_cast<size_t>(*id) > count) return std::nullopt;
-    return static_cast<size_t>(*id - 1);
+    return id ? catalogueIndex(*id, count) : std::nullopt;
 }
 
 } // namespace Model

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 class App;
 
@@ -28,8 +29,9 @@ public:
     // The draw of the visitor; seeded from the "seed" setting when there is one.
     std::mt19937_64& generator() { return random_; }
 
-    // The place in a catalogue of count visitors of a record's "id" (ids count from 1); nothing
-    // for a record that is no object or names no visitor.
+    // The place in a catalogue of count visitors of an id (ids count from 1), or of a record's
+    // "id"; nothing for an id that names no visitor or a record that is no object.
+    static std::optional<size_t> catalogueIndex(int id, size_t count);
     static std::optional<size_t> catalogueIndex(const nlohmann::ordered_json& record, size_t count);
 
 protected:
@@ -56,14 +58,30 @@ private:
     std::mt19937_64 random_;
 };
 
-// The same for a model of one kind of visitor: the one on the field.
+// The same for a model of one kind of visitor: its catalogue and the one on the field.
 template <class Visitor> class visitorModelOf : public visitorModel {
 public:
+    // The catalogue, in id order; each kind's model file holds its own.
+    static const std::vector<Visitor>& list();
+    // The catalogue's record of an id, or of a table's "id"; nothing for one that names no visitor.
+    static std::optional<Visitor> catalogued(int id) { return at(catalogueIndex(id, list().size())); }
+    static std::optional<Visitor> catalogued(const nlohmann::ordered_json& record) {
+        return at(catalogueIndex(record, list().size()));
+    }
+
     // The visitor on the field, or null.
     const Visitor* present() const { return present_ ? &*present_ : nullptr; }
 
 protected:
     using visitorModel::visitorModel;
+
+    // The visit of present_ is over and its end called off; false when there was none.
+    bool endVisit() {
+        if (!present_) return false;
+        present_.reset();
+        cancelVisitEnd();
+        return true;
+    }
 
     // The visit of present_ begins: end() ms from now (in place of a pending end), then
     // `event` {key: its record}.
@@ -79,6 +97,11 @@ protected:
     }
 
     std::optional<Visitor> present_;
+
+private:
+    static std::optional<Visitor> at(std::optional<size_t> index) {
+        return index ? std::optional<Visitor>(list()[*index]) : std::nullopt;
+    }
 };
 
 } // namespace Model

@@ -1,5 +1,7 @@
 #include "Module/displayutil.h"
 
+#include "Module/display.h"
+
 #include <algorithm>
 
 namespace Module {
@@ -18,6 +20,35 @@ std::shared_ptr<engine::Rect> createBlackFilter(double left, double top, double 
     veil->on("touch", returnTrue);
     veil->on("tap", returnTrue);
     return veil;
+}
+
+std::shared_ptr<engine::DisplayObject> newWallpaper(display& display, engine::Group& group, const std::string& path,
+                                                    double width, double height) {
+    std::shared_ptr<engine::DisplayObject> wallpaper = display.newImage(group, path);
+    if (wallpaper) {
+        wallpaper->setSize(width, height);
+        wallpaper->setTopLeft(0, 0);
+    } else {
+        wallpaper = createBlackFilter(0, 0, width, height, group, engine::Color{255, 246, 227, 255});
+    }
+    wallpaper->name = "background";
+    wallpaper->on("touch", returnTrue);
+    wallpaper->on("tap", returnTrue);
+    return wallpaper;
+}
+
+modalLayers newModal(engine::Group& parent, const char* name, double width, double height, engine::Color veil,
+                     const char* cardName, double x, double y) {
+    modalLayers m;
+    m.group = parent.newGroup();
+    m.group->name = name;
+    m.veil = createBlackFilter(0, 0, width, height, *m.group, veil);
+    m.veil->name = "veil";
+    m.card = m.group->newGroup();
+    m.card->name = cardName;
+    m.card->x = x;
+    m.card->y = y;
+    return m;
 }
 
 MeasureText textMeasure(engine::Display& display, double fontSize, const std::string& font) {

@@ -190,15 +190,11 @@ void charaPopupView::build(popup& p) {
     std::weak_ptr<popup> weak = p.weak_from_this();
 
     // On the stage, made now: above the scenes, the header and the tab bar.
-    p.group = app_.engine().stage().newGroup();
-    p.group->name = "charaPopup";
-    p.veil = Module::createBlackFilter(0, 0, g.W, g.H, *p.group, engine::Color{0, 0, 0, veilAlpha});
-    p.veil->name = "veil";
-
-    p.card = p.group->newGroup();
-    p.card->name = "card";
-    p.card->x = g.W / 2;
-    p.card->y = g.H / 2;
+    auto layers = Module::newModal(app_.engine().stage(), "charaPopup", g.W, g.H, engine::Color{0, 0, 0, veilAlpha},
+                                   "card", g.W / 2, g.H / 2);
+    p.group = layers.group;
+    p.veil = layers.veil;
+    p.card = layers.card;
     engine::Group& card = *p.card;
     if (auto back = show.newImage(card, g.ImgDir + "idolPage/popup.png")) {
         back->name = "cardPicture";
@@ -487,14 +483,10 @@ void charaPopupView::popup::openPurchase(const Model::item& it) {
     auto& show = app.require<Module::display>();
     auto ip = std::make_shared<itemPopup>();
     ip->itemId = it.id;
-    ip->group = group->newGroup();
-    ip->group->name = "itemPopup";
-    Module::createBlackFilter(0, 0, g.W, g.H, *ip->group, engine::Color{0, 0, 0, veilAlpha})->name = "veil";
-
-    auto card = ip->group->newGroup();
-    card->name = "card";
-    card->x = g.W / 2;
-    card->y = g.H / 2;
+    auto layers =
+        Module::newModal(*group, "itemPopup", g.W, g.H, engine::Color{0, 0, 0, veilAlpha}, "card", g.W / 2, g.H / 2);
+    ip->group = layers.group;
+    auto card = layers.card;
     if (auto back = show.newImage(*card, g.ImgDir + "idolPage/itemPopup.png")) {
         back->name = "cardPicture";
         back->x = 0;

@@ -3,7 +3,6 @@
 #include "App.h"
 #include "Module/sound.h"
 #include "Module/display.h"
-#include "Module/displayutil.h"
 #include "Module/seeded.h"
 #include "engine/Engine.h"
 
@@ -13,29 +12,21 @@ enemyView::enemyView(App& app)
     : app_(app), model_(app.require<Model::enemyModel>()), sound_(app.require<Module::sound>()),
       random_(Module::seeded(app, 0x656e656d7956ULL /* "enemyV" */)) {}
 
-enemyView::~enemyView() { sprite::finishAll(live_); }
-
 enemyView::spriteRef enemyView::create(const nlohmann::ordered_json& record, engine::Group& parent) {
     return sprite::createFrom(*this, Model::enemyFromJson(record), parent);
 }
 
 enemyView::spriteRef enemyView::create(const Model::enemy& record, engine::Group& parent) {
-    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "enemyView", record);
-    auto g = s->group.lock();
-
+    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "enemyView", record,
+                                   [](const spriteRef& self) { self->tap(); });
     std::weak_ptr<sprite> weak = s;
-    g->on("tap", [weak](engine::TouchEvent&) {
-        if (auto self = weak.lock()) self->tap();
-        return true;
-    });
-    g->on("touch", Module::returnTrue);
     s->modelListener_ = makeListener([weak](Event& e) {
         if (e.name != "enemy-atack") return;
         if (auto self = weak.lock()) self->onAtack();
     });
     model_.addEventListener(s->modelListener_);
 
-    sprite::admit(list_, live_, s, limit, [](const spriteRef& old) { old->remove(); });
+    sprites_.admit(s, limit, [](const spriteRef& old) { old->remove(); });
 
     s->move();
     s->anim1();
@@ -190,7 +181,7 @@ void enemyView::sprite::finish() {
         g->removeSelf();
     }
     moveTransition_ = 0;
-    forget(owner_->list_, owner_->live_, self);
+    owner_->sprites_.forget(self);
 }
 
 } // namespace View

@@ -66,7 +66,6 @@ public:
     using spriteRef = std::shared_ptr<sprite>;
 
     explicit enemyView(App& app);
-    ~enemyView() override;
 
     // A wandering sprite of the visitor on top of parent (its bottom centre at the parent's
     // origin until the caller places it); the previous sprite, if any, is sent off with remove().
@@ -75,16 +74,16 @@ public:
     spriteRef create(const nlohmann::ordered_json& record, engine::Group& parent);
 
     // The sprite placed last (at most one), and every sprite not yet gone.
-    const std::vector<spriteRef>& list() const { return list_; }
-    const std::vector<spriteRef>& live() const { return live_; }
+    const std::vector<spriteRef>& list() const { return sprites_.placed(); }
+    const std::vector<spriteRef>& live() const { return sprites_.live(); }
     std::mt19937_64& generator() { return random_; }
 
 private:
     App& app_;
     Model::enemyModel& model_;
     Module::sound& sound_;
-    std::vector<spriteRef> list_, live_;
     std::mt19937_64 random_;
+    visitorSprites<sprite> sprites_; // last: it goes first
 };
 
 } // namespace View

@@ -2,7 +2,6 @@
 
 #include "App.h"
 #include "Module/display.h"
-#include "Module/displayutil.h"
 #include "Module/seeded.h"
 #include "engine/Engine.h"
 
@@ -10,15 +9,13 @@ namespace View {
 
 friendView::friendView(App& app) : app_(app), random_(Module::seeded(app, 0x667269656e6456ULL /* "friendV" */)) {}
 
-friendView::~friendView() { sprite::finishAll(live_); }
-
 friendView::spriteRef friendView::create(const nlohmann::ordered_json& record, engine::Group& parent) {
     return sprite::createFrom(*this, Model::friendFromJson(record), parent);
 }
 
 friendView::spriteRef friendView::create(const Model::friend_& record, engine::Group& parent) {
-    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "friendView", record);
-    auto g = s->group.lock();
+    auto s = sprite::spawn<sprite>(this, app_.require<Module::display>(), parent, "friendView", record,
+                                   [this](const spriteRef& self) { tap(self); });
     // Frame 2 first, then a swap every 1500 ms for as long as the sprite is there.
     if (auto f = s->frame1.lock()) f->isVisible = false;
     std::weak_ptr<sprite> weak = s;
@@ -29,13 +26,7 @@ friendView::spriteRef friendView::create(const Model::friend_& record, engine::G
         },
         0);
 
-    g->on("tap", [this, weak](engine::TouchEvent&) {
-        if (auto self = weak.lock()) tap(self);
-        return true;
-    });
-    g->on("touch", Module::returnTrue);
-
-    sprite::admit(list_, live_, s, limit, [this](const spriteRef& old) { remove(old); });
+    sprites_.admit(s, limit, [this](const spriteRef& old) { remove(old); });
     move(s);
     return s;
 }
@@ -93,7 +84,7 @@ void friendView::sprite::finish() {
         e.transitions.cancel(g.get());
         g->removeSelf();
     }
-    forget(owner_->list_, owner_->live_, self);
+    owner_->sprites_.forget(self);
 }
 
 } // namespace View

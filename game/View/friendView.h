@@ -44,7 +44,6 @@ public:
     using spriteRef = std::shared_ptr<sprite>;
 
     explicit friendView(App& app);
-    ~friendView() override;
 
     // A wandering sprite of the friend on top of parent; the previous one, if any, is sent off.
     spriteRef create(const Model::friend_& record, engine::Group& parent);
@@ -58,14 +57,14 @@ public:
     // The first tap sends "friend-tap" {friend}; later ones are ignored.
     void tap(const spriteRef& s);
 
-    const std::vector<spriteRef>& list() const { return list_; }
-    const std::vector<spriteRef>& live() const { return live_; }
+    const std::vector<spriteRef>& list() const { return sprites_.placed(); }
+    const std::vector<spriteRef>& live() const { return sprites_.live(); }
     std::mt19937_64& generator() { return random_; }
 
 private:
     App& app_;
-    std::vector<spriteRef> list_, live_;
     std::mt19937_64 random_;
+    visitorSprites<sprite> sprites_; // last: it goes first
 };
 
 } // namespace View

@@ -43,19 +43,8 @@ std::shared_ptr<levelView::page> levelView::newPage(engine::Group& parent) {
     p->group = parent.newGroup();
     p->group->name = "levelPage";
 
-    // The wallpaper stops every tap and touch: nothing of the game below may react.
-    p->background = app_.require<Module::display>().newImage(*p->group, g.ImgDir + "store/background.png");
-    if (p->background) {
-        p->background->name = "background";
-        p->background->setSize(g.W, g.H);
-        p->background->setTopLeft(0, 0);
-    } else {
-        auto plain = Module::createBlackFilter(0, 0, g.W, g.H, *p->group, engine::Color{255, 246, 227, 255});
-        plain->name = "background";
-        p->background = plain;
-    }
-    p->background->on("touch", Module::returnTrue);
-    p->background->on("tap", Module::returnTrue);
+    p->background =
+        Module::newWallpaper(app_.require<Module::display>(), *p->group, g.ImgDir + "store/background.png", g.W, g.H);
 
     engine::ScrollViewDef sv;
     sv.left = 0;

@@ -55,17 +55,7 @@ std::shared_ptr<engine::Group> statusView::page::create(engine::Group& parent) {
     group = parent.newGroup();
     group->name = "statusPage";
 
-    // The wallpaper stops every tap and touch: nothing of the game below may react.
-    background = display.newImage(*group, g.ImgDir + "store/background.png");
-    if (background) {
-        background->setSize(g.W, g.H);
-        background->setTopLeft(0, 0);
-    } else {
-        background = Module::createBlackFilter(0, 0, g.W, g.H, *group, engine::Color{255, 246, 227, 255});
-    }
-    background->name = "background";
-    background->on("touch", Module::returnTrue);
-    background->on("tap", Module::returnTrue);
+    background = Module::newWallpaper(display, *group, g.ImgDir + "store/background.png", g.W, g.H);
 
     engine::ScrollViewDef sv;
     sv.top = scrollTop;

@@ -142,17 +142,8 @@ std::shared_ptr<storeView::page> storeView::newPage(engine::Group& parent) {
     p->group = parent.newGroup();
     p->group->name = "storePage";
 
-    // The wallpaper stops every tap and touch: nothing of the game below may react.
-    p->background = app_.require<Module::display>().newImage(*p->group, g.ImgDir + "store/background.png");
-    if (p->background) {
-        p->background->setSize(g.W, g.H);
-        p->background->setTopLeft(0, 0);
-    } else {
-        p->background = Module::createBlackFilter(0, 0, g.W, g.H, *p->group, engine::Color{255, 246, 227, 255});
-    }
-    p->background->name = "background";
-    p->background->on("touch", Module::returnTrue);
-    p->background->on("tap", Module::returnTrue);
+    p->background =
+        Module::newWallpaper(app_.require<Module::display>(), *p->group, g.ImgDir + "store/background.png", g.W, g.H);
 
     engine::ScrollViewDef sv;
     sv.top = scrollTop;
@@ -394,14 +385,11 @@ std::shared_ptr<storeView::popup> storeView::openPopup(page& p, const storeItem&
     const bool teaser = item.type == "spitem";
     auto pop = std::make_shared<popup>();
     pop->item = item;
-    pop->group = app_.engine().stage().newGroup();
-    pop->group->name = "storePopup";
-    pop->veil = Module::createBlackFilter(0, 0, g.W, g.H, *pop->group, engine::Color{0, 0, 0, veilAlpha});
-    pop->veil->name = "veil";
-    pop->card = pop->group->newGroup();
-    pop->card->name = "card";
-    pop->card->x = (g.W - kPopupWidth) / 2;
-    pop->card->y = (g.H - kPopupHeight) / 2;
+    auto layers = Module::newModal(app_.engine().stage(), "storePopup", g.W, g.H, engine::Color{0, 0, 0, veilAlpha},
+                                   "card", (g.W - kPopupWidth) / 2, (g.H - kPopupHeight) / 2);
+    pop->group = layers.group;
+    pop->veil = layers.veil;
+    pop->card = layers.card;
     engine::Group& card = *pop->card;
     if (auto back = app_.require<Module::display>().newImage(
             card, g.ImgDir + (teaser ? "store/popup3.png" : "store/popup.png")))

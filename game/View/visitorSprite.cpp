@@ -1,6 +1,7 @@
 #include "View/visitorSprite.h"
 
 #include "Module/display.h"
+#include "Module/displayutil.h"
 #include "Module/seeded.h"
 
 namespace View {
@@ -17,6 +18,14 @@ engine::DisplayObjectRef visitorSprite::standing(Module::display& display, engin
         img->y = -img->height() / 2;
     }
     return img;
+}
+
+void visitorSprite::onTap(engine::Group& g, std::function<void()> tapped) {
+    g.on("tap", [tapped = std::move(tapped)](engine::TouchEvent&) {
+        tapped();
+        return true;
+    });
+    g.on("touch", Module::returnTrue);
 }
 
 std::shared_ptr<engine::Group> visitorSprite::place(Module::display& display, engine::Group& parent, const char* name,

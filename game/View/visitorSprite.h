@@ -1,6 +1,7 @@
 // What the two visitors on the play field share: a group standing on its bottom centre with two
-// walking frames, the wander to and fro on its line, the growing fade of its exit, and the views'
-// lists of sprites. Saves nothing; sends no event and decides no visit (enemyView, friendView do).
+// walking frames that reports its taps, the wander to and fro on its line, the growing fade of its
+// exit, and the views' lists of sprites. Saves nothing; sends no event and decides no visit
+// (enemyView, friendView do).
 #pragma once
 
 #include "engine/display/Display.h"
@@ -19,6 +20,8 @@ class display;
 }
 
 namespace View {
+
+template <class Sprite> class visitorSprites;
 
 class visitorSprite {
 public:
@@ -51,13 +54,19 @@ protected:
     virtual void finish() = 0;
 
     // A new sprite of record (a visitor with two walking frames, image and image2) for owner, its
-    // group named name on top of parent. The sprite lets visitorSprite set its owner_.
-    template <class Sprite, class Owner, class Record> static std::shared_ptr<Sprite>
-    spawn(Owner* owner, Module::display& display, engine::Group& parent, const char* name, const Record& record) {
+    // group named name on top of parent; a tap on it calls tapped with the sprite (while it lives)
+    // and goes no further, nor does a touch. The sprite lets visitorSprite set its owner_.
+    template <class Sprite, class Owner, class Record, class Tapped>
+    static std::shared_ptr<Sprite> spawn(Owner* owner, Module::display& display, engine::Group& parent,
+                                         const char* name, const Record& record, Tapped tapped) {
         auto s = std::make_shared<Sprite>();
         s->owner_ = owner;
         s->record = record;
-        static_cast<visitorSprite&>(*s).place(display, parent, name, record.image, record.image2);
+        auto g = static_cast<visitorSprite&>(*s).place(display, parent, name, record.image, record.image2);
+        std::weak_ptr<Sprite> weak = s;
+        onTap(*g, [weak, tapped] {
+            if (auto self = weak.lock()) tapped(self);
+        });
         return s;
     }
     // A view's create from an event's record: its sprite, or null when the record names no
@@ -67,32 +76,53 @@ protected:
         -> decltype(view.create(*record, parent)) {
         return record ? view.create(*record, parent) : nullptr;
     }
-    // A view's destructor: every sprite not yet gone goes now.
-    template <class Ref> static void finishAll(const std::vector<Ref>& live) {
-        const auto sprites = live; // each one leaves the list as it finishes
-        for (const auto& s : sprites) static_cast<visitorSprite&>(*s).finish();
-    }
-
-    // A view's bookkeeping. s joins the live sprites and becomes the one placed last; the ones
-    // placed before it are sent off (sendOff) while `limit` or more are placed.
-    template <class Ref, class SendOff>
-    static void admit(std::vector<Ref>& placed, std::vector<Ref>& live, const Ref& s, size_t limit, SendOff sendOff) {
-        live.push_back(s);
-        while (placed.size() >= limit) {
-            auto old = placed.front();
-            placed.erase(placed.begin());
-            sendOff(old);
-        }
-        placed.push_back(s);
-    }
-    // s leaves both lists (it is gone).
-    template <class Ref> static void forget(std::vector<Ref>& placed, std::vector<Ref>& live, const Ref& s) {
-        for (auto* v : {&placed, &live})
-            if (auto it = std::find(v->begin(), v->end(), s); it != v->end()) v->erase(it);
-    }
 
     engine::TransitionId moveTransition_ = 0;
     bool leaving_ = false, finished_ = false;
+
+private:
+    template <class Sprite> friend class visitorSprites; // finishes those left
+    // Taps on g call tapped; they and touches go no further.
+    static void onTap(engine::Group& g, std::function<void()> tapped);
+};
+
+// A view's sprites of one kind: the ones placed (the last `limit`) and every one not yet gone.
+// As the view's last member it goes first, finishing the sprites left while the rest of the view
+// they use still stands.
+template <class Sprite> class visitorSprites {
+public:
+    using ref = std::shared_ptr<Sprite>;
+
+    visitorSprites() = default;
+    visitorSprites(const visitorSprites&) = delete;
+    visitorSprites& operator=(const visitorSprites&) = delete;
+    ~visitorSprites() {
+        const auto sprites = live_; // each one leaves the list as it finishes
+        for (const auto& s : sprites) static_cast<visitorSprite&>(*s).finish();
+    }
+
+    const std::vector<ref>& placed() const { return placed_; }
+    const std::vector<ref>& live() const { return live_; }
+
+    // s joins the live sprites and becomes the one placed last; the ones placed before it are
+    // sent off (sendOff) while `limit` or more are placed.
+    template <class SendOff> void admit(const ref& s, size_t limit, SendOff sendOff) {
+        live_.push_back(s);
+        while (placed_.size() >= limit) {
+            auto old = placed_.front();
+            placed_.erase(placed_.begin());
+            sendOff(old);
+        }
+        placed_.push_back(s);
+    }
+    // s leaves both lists (it is gone).
+    void forget(const ref& s) {
+        for (auto* v : {&placed_, &live_})
+            if (auto it = std::find(v->begin(), v->end(), s); it != v->end()) v->erase(it);
+    }
+
+private:
+    std::vector<ref> placed_, live_;
 };
 
 } // namespace View

@@ -86,7 +86,7 @@ void murmura::set(const nlohmann::ordered_json& record) {
 int murmura::save() {
     for (const char* k : {"id", "token", "alias"})
         if (!account.contains(k) || account[k].is_null()) return -1;
-    app_.require<Module::library>().writePrivateText(kAccountFile, account.dump());
+    app_.require<Module::library>().writePrivateText(kAccountFile, engine::dumpJson(account));
     logined_ = true;
     return 0;
 }

@@ -82,7 +82,7 @@ void notification::onAnswer(const std::string& response) {
     id = lua::tostring(*i);
     if (auto t = answer.find("tags"); t != answer.end() && t->is_object() && is_initialized)
         replaceTags(nlohmann::json(*t));
-    app_.require<Module::library>().writeText(infoFile, answer.dump());
+    app_.require<Module::library>().writeText(infoFile, engine::dumpJson(answer));
 }
 
 void notification::replaceTags(const nlohmann::json& serverTags) {

@@ -126,14 +126,19 @@ TEST(EnemyModel, EveryVisitorIsDrawnAtRandom) {
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
 }
 
-TEST(EnemyModel, TheScoreModelCallsAVisitorIn) {
+TEST(Visitors, TheScoreModelCallsInAVisitorOrAFriendEachModelOnlyItsOwn) {
     ModelApp m;
-    auto& model = m.get<enemyModel>();
-    Recorder rec(model);
-    m.get<Model::scoreModel>().dispatchEvent(Event("score-showEnemy", {{"id", 3}}));
-    ASSERT_EQ(rec.names(), std::vector<std::string>({"enemy-appear"}));
-    m.get<Model::scoreModel>().dispatchEvent(Event("score-showFriend", {{"id", 1}}));
-    EXPECT_EQ(rec.events.size(), 1u);
+    auto& friends = m.get<friendModel>();
+    Recorder enemyEvents(m.get<enemyModel>()), friendEvents(friends);
+    auto& score = m.get<Model::scoreModel>();
+    score.dispatchEvent(Event("score-showEnemy", {{"id", 3}}));
+    EXPECT_EQ(enemyEvents.names(), std::vector<std::string>({"enemy-appear"}));
+    EXPECT_TRUE(friendEvents.events.empty());
+    score.dispatchEvent(Event("score-showFriend", {{"id", 1}}));
+    EXPECT_EQ(enemyEvents.events.size(), 1u);
+    ASSERT_EQ(friendEvents.names(), std::vector<std::string>({"friend-appear"}));
+    ASSERT_TRUE(friends.present());
+    EXPECT_EQ(friends.present()->id, 1);
 }
 
 TEST(EnemyModel, TimerStartBringsAVisitorSixSecondsLaterAndPutsOffAPendingOne) {
@@ -244,16 +249,10 @@ TEST(FriendModel, AnIdThatNamesNoFriendBringsNoneAndNoIdBringsEither) {
     EXPECT_EQ(seen, (std::set<int>{1, 2}));
 }
 
-TEST(FriendModel, TheScoreModelCallsAFriendInAndTheStartTimerCanBeCalledOff) {
+TEST(FriendModel, TheStartTimerBringsAFriendFourSecondsLaterAndCanBeCalledOff) {
     ModelApp m;
     auto& model = m.get<friendModel>();
     Recorder rec(model);
-    m.get<Model::scoreModel>().dispatchEvent(Event("score-showFriend", {{"id", 1}}));
-    ASSERT_EQ(rec.names(), std::vector<std::string>({"friend-appear"}));
-    EXPECT_EQ(model.present()->id, 1);
-    model.remove();
-
-    rec.clear();
     model.timerStart();
     m.play(3999);
     EXPECT_TRUE(rec.events.empty());

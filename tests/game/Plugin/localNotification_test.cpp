@@ -134,6 +134,28 @@ TEST(LocalNotifications, CancelledOnesAreNeverTold) {
     EXPECT_TRUE(t.app().require<localNotification>().service().planned().empty());
 }
 
+TEST(LocalNotifications, ATextCutInTheMiddleOfACharacterIsStillOnRecord) {
+    testsupport::TestApp t(offline());
+    auto& n = t.app().require<localNotification>();
+    // "猫" cut after two of its three bytes, in the text and in the payload.
+    const std::string cut = std::string("猫").substr(0, 2) + "が来た";
+    {
+        // The record is written as the batch ends, from its destructor.
+        const auto held = n.service().batch();
+        n.schedule(600, {{"alert", cut}, {"kind", cut}});
+        n.schedule(1200, {{"alert", "次"}});
+    }
+    ASSERT_TRUE(std::filesystem::exists(record(t)));
+    t.relaunch();
+    const auto& planned = t.app().require<localNotification>().service().planned();
+    ASSERT_EQ(planned.size(), 2u);
+    // The broken bytes read back as U+FFFD; the rest of the text and the record stand.
+    EXPECT_EQ(planned[0].text, "\xEF\xBF\xBD" "が来た");
+    EXPECT_EQ(planned[0].payload["kind"], "\xEF\xBF\xBD" "が来た");
+    EXPECT_EQ(planned[0].fireAt, T0 + 600);
+    EXPECT_EQ(planned[1].text, "次");
+}
+
 TEST(LocalNotifications, DelaysAndOptionsAtTheEdges) {
     testsupport::TestApp t(offline());
     auto& n = t.app().require<localNotification>();

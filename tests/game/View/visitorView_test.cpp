@@ -77,6 +77,17 @@ struct Visitors : ::testing::Test {
         auto o = h.lock();
         return o && !o->removed() && o->isVisible;
     }
+    // The walking frames: frame 2 first, then frame 1 ms later, then frame 2 again.
+    void expectFramesSwapEvery(const View::visitorSprite& s, double ms) {
+        EXPECT_FALSE(shown(s.frame1));
+        EXPECT_TRUE(shown(s.frame2));
+        play(ms);
+        EXPECT_TRUE(shown(s.frame1));
+        EXPECT_FALSE(shown(s.frame2));
+        play(ms);
+        EXPECT_FALSE(shown(s.frame1));
+        EXPECT_TRUE(shown(s.frame2));
+    }
     // Taps the middle of walking frame 1 (or 2) of a sprite.
     void tapOn(const engine::Handle<engine::Group>& g) {
         auto b = g.lock()->contentBounds();
@@ -95,13 +106,7 @@ TEST_F(Visitors, AVisitorWandersOnItsLineWithTwoFramesAndStandsOnItsBottomCentre
     auto g = enemySprite->group.lock();
     EXPECT_EQ(g->parent(), layer.get());
     EXPECT_NEAR(g->contentBounds().yMax, lineY, 1e-6);
-    EXPECT_FALSE(shown(enemySprite->frame1)); // frame 2 first
-    EXPECT_TRUE(shown(enemySprite->frame2));
-    play(600);
-    EXPECT_TRUE(shown(enemySprite->frame1));
-    EXPECT_FALSE(shown(enemySprite->frame2));
-    play(600);
-    EXPECT_FALSE(shown(enemySprite->frame1));
+    expectFramesSwapEvery(*enemySprite, 600);
 
     // A sprite whose visit never ends wanders for good, leg after leg, between 0 and 600.
     enemyModel().remove();
@@ -219,13 +224,7 @@ TEST_F(Visitors, AFriendSwapsFramesGivesItsBonusOnceAndLeavesGrowingAndFading) {
     ASSERT_TRUE(friendSprite);
     auto s = friendSprite;
     auto g = s->group.lock();
-    EXPECT_FALSE(shown(s->frame1));
-    EXPECT_TRUE(shown(s->frame2));
-    play(1500);
-    EXPECT_TRUE(shown(s->frame1));
-    EXPECT_FALSE(shown(s->frame2));
-    play(1500);
-    EXPECT_FALSE(shown(s->frame1));
+    expectFramesSwapEvery(*s, 1500);
 
     tapOn(s->group);
     tapOn(s->group);

@@ -104,6 +104,15 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
         t.app().require<Model::charaModel>().open(1e12, id);
         t.advance(700); // the unlock popup's wait and fade-in
     };
+    // The review prompt on its way up: its review area opens the store page, back, then closed.
+    auto reviewAndClose = [&] {
+        t.advance(Controller::review::openMs);
+        ASSERT_TRUE(prompt.current());
+        tapOn(t, *prompt.current()->reviewArea);
+        ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
+        tapOn(t, *prompt.current()->closeButton);
+        t.advance(Controller::review::closeMs);
+    };
     const std::vector<Case> cases = {
         {"the share icon opens the chooser", false, [&] { tap(shareX, row); }, {"live_share"}},
         {"the chooser's first button: the share sheet, logged with its page and its service",
@@ -159,24 +168,14 @@ TEST_P(PlayField, EachRoadReportsItsEventsAtItsMoment) {
          false,
          [&] {
              tap(reviewX, row);
-             t.advance(Controller::review::openMs);
-             ASSERT_TRUE(prompt.current());
-             tapOn(t, *prompt.current()->reviewArea);
-             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
-             tapOn(t, *prompt.current()->closeButton);
-             t.advance(Controller::review::closeMs);
+             reviewAndClose();
          },
          {"live_review"}},
         {"the prompt that the best score opened, passing 10000",
          false,
          [&] {
              t.app().require<Model::scoreModel>().add(20000);
-             t.advance(Controller::review::openMs);
-             ASSERT_TRUE(prompt.current());
-             tapOn(t, *prompt.current()->reviewArea);
-             ASSERT_TRUE(testsupport::tapBack(t.app())); // back from the store page
-             tapOn(t, *prompt.current()->closeButton);
-             t.advance(Controller::review::closeMs);
+             reviewAndClose();
          },
          {"live_review"}},
         {"the developed-mode review alert's first button",

@@ -9,8 +9,9 @@
 //   60 a second, and every game frame (update, draw, present) is followed, one frame slot later,
 //   by a replay of the SDL calls that frame made (its draw list and present) and nothing else;
 //   the median and 90th percentile of game / replay over the pairs.
-// Allocations (operator new) on the main thread per frame of each measured loop are counted too:
-// a steady frame should make none (WINDOW_BENCH_TRACE=N prints where the first N come from).
+// Allocations (operator new) on the main thread per frame of each measured loop are counted too,
+// and the share of frames that made any: a steady frame should make none (WINDOW_BENCH_TRACE=N
+// prints where the first N come from).
 // WINDOW_BENCH_WHOLE=1 runs the game redrawing the whole screen every frame it draws.
 // The renderer each run used is printed. Prints figures; asserts nothing.
 //     bench_window_bench [seconds a scene, default 10] [only: home, still, tapping, cats]
@@ -131,8 +132,13 @@ void loopScene(const std::string& scene, bool dummy, double seconds) {
         double painted = 0;
         uint64_t seenRenders = 0;
         const double screen = e.display.contentWidth() * e.display.contentHeight();
+        // Frames that allocated at all (counted at the start of the next).
+        unsigned long long newsSeen = 0, allocFrames = 0;
         auto paintedNow =
             std::make_shared<std::function<void(const engine::FrameEvent&)>>([&](const engine::FrameEvent&) {
+                const unsigned long long n = news.load();
+                if (counting && n != newsSeen) ++allocFrames;
+                newsSeen = n;
                 if (e.display.renders() == seenRenders) return;
                 seenRenders = e.display.renders();
                 double a = screen;
@@ -152,18 +158,20 @@ void loopScene(const std::string& scene, bool dummy, double seconds) {
             seenRenders = draws0;
             painted = 0;
             news = 0;
+            newsSeen = allocFrames = 0;
             wall0 = steady::now();
             e.timers.after(seconds * 1000, [&](engine::TimerEvent&) {
                 const double wall = ms(wall0, steady::now()) / 1000;
                 counting = false;
                 const double frames = std::max(1.0, static_cast<double>(e.frames() - frames0));
                 const double draws = static_cast<double>(e.display.renders() - draws0);
-                std::printf("%-8s %-8s %10.1f%% %12.3f %9.1f %9.1f %7.1f%% %10.1f %10.2f   %s\n",
+                std::printf("%-8s %-8s %10.1f%% %12.3f %9.1f %9.1f %7.1f%% %10.1f %6.2f (%4.1f%%)   %s\n",
                             dummy ? "dummy" : "display", scene.c_str(),
                             100 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / wall,
                             1000 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) / frames, frames / wall, draws / wall,
                             100 * painted / std::max(1.0, draws), startup::rssMb(getpid()),
-                            static_cast<double>(news.load()) / frames, rendererName(e).c_str());
+                            static_cast<double>(news.load()) / frames, 100 * static_cast<double>(allocFrames) / frames,
+                            rendererName(e).c_str());
                 std::fflush(stdout);
                 e.exit();
             });
@@ -268,7 +276,7 @@ void bare(bool dummy, const char* mode, double seconds) {
     long frames = 0;
     char name[64] = "?";
     if (std::fscanf(p, "%lf %lf %ld %63s", &cpu, &rss, &frames, name) == 4)
-        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %7.1f%% %10.1f %10s   %s (bare SDL, %s)\n",
+        std::printf("%-8s %-8s %10.1f%% %12s %9.1f %9.1f %7.1f%% %10.1f %14s   %s (bare SDL, %s)\n",
                     dummy ? "dummy" : "display", "bare", cpu, "-", static_cast<double>(frames) / seconds,
                     static_cast<double>(frames) / seconds, 100.0, rss, "-", name, mode);
     pclose(p);
@@ -296,8 +304,8 @@ int main(int argc, char** argv) {
     for (bool dummy : drivers) {
         const std::string driver = dummy ? "dummy" : "display";
         if (only.empty() || only != "cats") {
-            std::printf("%-8s %-8s %11s %12s %9s %9s %8s %10s %10s   %s\n", "driver", "scene", "CPU % core",
-                        "main ms/fr", "frames/s", "draws/s", "drawn", "RSS MiB", "new/frame", "renderer");
+            std::printf("%-8s %-8s %11s %12s %9s %9s %8s %10s %14s   %s\n", "driver", "scene", "CPU % core",
+                        "main ms/fr", "frames/s", "draws/s", "drawn", "RSS MiB", "new/fr (fr %)", "renderer");
             bare(dummy, "software", seconds);
             if (!dummy) bare(dummy, "auto", seconds);
             for (const char* scene : {"home", "still", "tapping"})

@@ -76,10 +76,28 @@ void charaModel::appear() {
         if (c.opened) unlocked.push_back(c.id);
     if (unlocked.empty()) return; // cannot happen: cat 1 is always unlocked
     std::uniform_int_distribution<size_t> pick(0, unlocked.size() - 1);
-    const nlohmann::ordered_json* drawn = catalogueJson(unlocked[pick(random_)]);
+    const int id = unlocked[pick(random_)];
+    const nlohmann::ordered_json* drawn = catalogueJson(id);
     if (!drawn) return;
-    Event ev("chara-appear");
-    ev["chara"] = *drawn;
+    if (appearing_) {
+        Event ev("chara-appear");
+        ev["chara"] = *drawn;
+        dispatchEvent(ev);
+        return;
+    }
+    if (appearEvents_.empty()) appearEvents_.resize(charaData::count);
+    Event& ev = appearEvents_[static_cast<size_t>(id - 1)];
+    const bool asMade = ev.name == "chara-appear" && ev.fields.is_object() && ev.fields.size() == 1 &&
+                        ev.fields.begin().key() == "chara" && ev.fields.begin().value() == *drawn;
+    if (!asMade) {
+        ev = Event("chara-appear");
+        ev["chara"] = *drawn;
+    }
+    appearing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{appearing_};
     dispatchEvent(ev);
 }
 

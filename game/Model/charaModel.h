@@ -56,6 +56,10 @@ private:
     charaData& data_;
     std::vector<chara> list_;                           // empty until loaded
     std::vector<nlohmann::ordered_json> catalogueJson_; // element id-1 is cat id; filled on first use
+    // A drop's event, kept between drops of the cat (element id-1): sent again as it is while
+    // no listener changed it, so a drop allocates nothing; a changed one is made again.
+    std::vector<Event> appearEvents_;
+    bool appearing_ = false; // a listener dropping a cat meanwhile gets an event of its own
     std::mt19937_64 random_;
 };
 

@@ -63,6 +63,32 @@ TEST(CharaModel, ADropCarriesTheCataloguesRecordWhateverAListenerDidToTheLastOne
     EXPECT_EQ(rec.events.back().at("chara"), want);
 }
 
+// A listener dropping another cat while a drop is sent (a tap inside the drop's own listener)
+// gets an event of its own: the outer one reaches its later listeners as it was.
+TEST(CharaModel, ADropSentDuringADropLeavesTheOuterOneAsItWas) {
+    ModelApp m;
+    auto& model = m.get<charaModel>();
+    const nlohmann::ordered_json want = Model::toJson(*m.get<Model::charaData>().at(1));
+    int depth = 0;
+    auto nested = makeListener([&](Event& e) {
+        if (e.name != "chara-appear" || depth++ > 0) return;
+        e["chara"]["name"] = "outer's";
+        model.appear();
+    });
+    model.addEventListener(nested);
+    std::vector<nlohmann::ordered_json> seen;
+    auto later = makeListener([&](Event& e) { seen.push_back(e.at("chara")); });
+    model.addEventListener(later);
+    model.appear();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], want); // the inner drop
+    EXPECT_EQ(seen[1]["name"], "outer's");
+    depth = 1; // no more nesting: the next drop carries the catalogue's record again
+    model.appear();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], want);
+}
+
 TEST(CharaModel, ProductionTakesTheHighestBoughtItemOnly) {
     ModelApp m;
     auto& model = m.get<charaModel>();

@@ -38,30 +38,39 @@ __attribute__((target("avx2"), always_inline)) inline __m256i blendHalf(__m256i 
                             _mm256_srli_epi16(_mm256_mullo_epi16(d16, k16), 8));
 }
 
-// Eight pixels a step: each channel widened to 16 bits, multiplied, shifted and added as above.
+// Eight pixels a step: each channel widened to 16 bits, multiplied, shifted and added as above;
+// the last few of a row under a mask (the lanes past the row are neither read nor written).
 __attribute__((target("avx2"))) void blendRowAvx2(const Uint32* src, Uint32* dst, int n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(255);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        const bool whole = i + 8 <= n;
+        const __m256i mask = whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const auto* sp = reinterpret_cast<const int*>(src + i);
+        auto* dp = reinterpret_cast<int*>(dst + i);
+        const __m256i s =
+            whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp)) : _mm256_maskload_epi32(sp, mask);
         const __m256i a = _mm256_srli_epi32(s, 24);
         const __m256i none = _mm256_cmpeq_epi32(a, zero);
         const __m256i all = _mm256_cmpeq_epi32(a, opaque);
+        // Lanes past the row read as 0: transparent, so they never make a block "all opaque".
         if (_mm256_movemask_epi8(none) == -1) continue; // nothing of the eight shows
+        __m256i out;
         if (_mm256_movemask_epi8(all) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-            continue;
+            out = s;
+        } else {
+            const __m256i d =
+                whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)) : _mm256_maskload_epi32(dp, mask);
+            const __m256i lo = blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+            const __m256i hi = blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+            out = _mm256_packus_epi16(lo, hi);
+            out = _mm256_blendv_epi8(out, d, none);
+            out = _mm256_blendv_epi8(out, s, all);
         }
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i lo = blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        __m256i out = _mm256_packus_epi16(lo, hi);
-        out = _mm256_blendv_epi8(out, d, none);
-        out = _mm256_blendv_epi8(out, s, all);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), out);
+        else _mm256_maskstore_epi32(dp, mask, out);
     }
-    blendRowPlain(src + i, dst + i, n - i);
 }
 #endif
 

@@ -88,7 +88,9 @@ TEST(Blend, IsPlacedAndClippedAsSdlDoes) {
         {{0, 0, 37, 23}, 200, 20, {0, 0, 100, 80}},  // wholly off the surface
         {{1, 1, 9, 3}, 13, 50, {-20, -20, 300, 300}} // a clip reaching past the surface
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int w = 1; w <= 17; ++w) all.push_back({{3, 5, w, 2}, 50, 40, {0, 0, 100, 80}}); // every tail length
+    for (const Case& c : all) {
         auto ours = surface(100, 80), theirs = surface(100, 80);
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 100; ++x) at(ours.get(), x, y) = at(theirs.get(), x, y) = 0x80000000u | Uint32(x * y);

@@ -78,6 +78,7 @@ using RowFn = void (*)(const Uint32*, Uint32*, int);
 
 RowFn chooseRow() {
 #ifdef ENGINE_BLEND_AVX2
+    __builtin_cpu_init(); // may run before the library's own start-up has asked the processor
     if (__builtin_cpu_supports("avx2")) return blendRowAvx2;
 #endif
     return blendRowPlain;

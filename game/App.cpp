@@ -20,6 +20,29 @@ App::~App() {
     }
 }
 
+void* App::load(std::type_index key, HolderBase* (*make)(App&, void*& value)) {
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + key.name());
+        return it->second;
+    }
+    if (tearingDown_)
+        throw std::logic_error(std::string("ERROR : module required during teardown, not loaded before: ") +
+                               key.name());
+    index_[key] = nullptr; // loading
+    std::unique_ptr<HolderBase> holder;
+    void* value = nullptr;
+    try {
+        holder.reset(make(*this, value));
+    } catch (...) {
+        index_.erase(key); // not loaded: a later require tries again
+        throw;
+    }
+    modules_.push_back(std::move(holder));
+    index_[key] = value;
+    return value;
+}
+
 void App::print(std::initializer_list<Module::PrintValue> values, std::source_location where) {
     require<Module::print>()(values, where);
 }

@@ -43,29 +43,7 @@ public:
 
     // Loads a module once: T is built as T(App&) on first use. A module that, while being
     // built, asks for itself again is a programming error, as is a load during the teardown.
-    template <class T> T& require() {
-        const std::type_index key(typeid(T));
-        auto it = index_.find(key);
-        if (it != index_.end()) {
-            if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + typeid(T).name());
-            return *static_cast<T*>(it->second);
-        }
-        if (tearingDown_)
-            throw std::logic_error(std::string("ERROR : module required during teardown, not loaded before: ") +
-                                   typeid(T).name());
-        index_[key] = nullptr; // loading
-        std::unique_ptr<Holder<T>> holder;
-        try {
-            holder = std::make_unique<Holder<T>>(*this);
-        } catch (...) {
-            index_.erase(key); // not loaded: a later require tries again
-            throw;
-        }
-        T* raw = &holder->value;
-        modules_.push_back(std::move(holder));
-        index_[key] = raw;
-        return *raw;
-    }
+    template <class T> T& require() { return *static_cast<T*>(load(typeid(T), &makeHolder<T>)); }
     template <class T> bool loaded() const { return find<T>() != nullptr; }
     // The module when it is loaded (and not being built), else nullptr; loads nothing.
     template <class T> const T* find() const {
@@ -96,6 +74,13 @@ private:
         explicit Holder(App& app) : HolderBase(typeid(T)), value(app) {}
         T value;
     };
+    // All of require but the building is here, once, not in every module's instantiation.
+    template <class T> static HolderBase* makeHolder(App& app, void*& value) {
+        auto* holder = new Holder<T>(app);
+        value = &holder->value;
+        return holder;
+    }
+    void* load(std::type_index key, HolderBase* (*make)(App&, void*& value));
 
     Settings settings_;
     std::unique_ptr<engine::Engine> engine_;

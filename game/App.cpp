@@ -14,13 +14,14 @@ App::~App() {
     engine_->scenes.clear();
     kept_.clear();
     while (!modules_.empty()) {
-        const std::type_index key = modules_.back()->key;
-        modules_.pop_back(); // while it goes, it still finds itself and what was loaded before it
-        index_.erase(key);
+        const Loaded last = modules_.back();
+        last.destroy(last.object); // while it goes, it still finds itself and what was loaded before it
+        modules_.pop_back();
+        index_.erase(last.key);
     }
 }
 
-void* App::load(std::type_index key, HolderBase* (*make)(App&, void*& value)) {
+void* App::load(std::type_index key, void* (*make)(App&), void (*destroy)(void*)) {
     auto it = index_.find(key);
     if (it != index_.end()) {
         if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + key.name());
@@ -30,17 +31,17 @@ void* App::load(std::type_index key, HolderBase* (*make)(App&, void*& value)) {
         throw std::logic_error(std::string("ERROR : module required during teardown, not loaded before: ") +
                                key.name());
     index_[key] = nullptr; // loading
-    std::unique_ptr<HolderBase> holder;
-    void* value = nullptr;
+    void* object = nullptr;
     try {
-        holder.reset(make(*this, value));
+        object = make(*this);
+        modules_.push_back({key, object, destroy});
     } catch (...) {
+        if (object) destroy(object);
         index_.erase(key); // not loaded: a later require tries again
         throw;
     }
-    modules_.push_back(std::move(holder));
-    index_[key] = value;
-    return value;
+    index_[key] = object;
+    return object;
 }
 
 void App::print(std::initializer_list<Module::PrintValue> values, std::source_location where) {

@@ -3,4 +3,4 @@
 #include "engine/data/JsonInstances.h"
 
 template class nlohmann::basic_json<>;
-template class nlohmann::detail::serializer<nlohmann::json>;
+MIKEDAMA_JSON_INSTANCES(, nlohmann::json)

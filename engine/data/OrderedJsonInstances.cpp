@@ -2,4 +2,4 @@
 #include "engine/data/JsonInstances.h"
 
 template class nlohmann::basic_json<nlohmann::ordered_map>;
-template class nlohmann::detail::serializer<nlohmann::ordered_json>;
+MIKEDAMA_JSON_INSTANCES(, nlohmann::ordered_json)

@@ -43,29 +43,7 @@ public:
 
     // Loads a module once: T is built as T(App&) on first use. A module that, while being
     // built, asks for itself again is a programming error, as is a load during the teardown.
-    template <class T> T& require() {
-        const std::type_index key(typeid(T));
-        auto it = index_.find(key);
-        if (it != index_.end()) {
-            if (!it->second) throw std::logic_error(std::string("ERROR : module loads itself: ") + typeid(T).name());
-            return *static_cast<T*>(it->second);
-        }
-        if (tearingDown_)
-            throw std::logic_error(std::string("ERROR : module required during teardown, not loaded before: ") +
-                                   typeid(T).name());
-        index_[key] = nullptr; // loading
-        std::unique_ptr<Holder<T>> holder;
-        try {
-            holder = std::make_unique<Holder<T>>(*this);
-        } catch (...) {
-            index_.erase(key); // not loaded: a later require tries again
-            throw;
-        }
-        T* raw = &holder->value;
-        modules_.push_back(std::move(holder));
-        index_[key] = raw;
-        return *raw;
-    }
+    template <class T> T& require() { return *static_cast<T*>(load(typeid(T), &make<T>, &destroy<T>)); }
     template <class T> bool loaded() const { return find<T>() != nullptr; }
     // The module when it is loaded (and not being built), else nullptr; loads nothing.
     template <class T> const T* find() const {
@@ -87,19 +65,21 @@ public:
                std::source_location where = std::source_location::current());
 
 private:
-    struct HolderBase {
-        explicit HolderBase(std::type_index k) : key(k) {}
-        virtual ~HolderBase() = default;
+    // A loaded module and how it goes. No class per module: require<T> instantiates two small
+    // functions, not a holder with its virtual destructor, in every file that requires T.
+    struct Loaded {
         std::type_index key;
+        void* object;
+        void (*destroy)(void* object);
     };
-    template <class T> struct Holder : HolderBase {
-        explicit Holder(App& app) : HolderBase(typeid(T)), value(app) {}
-        T value;
-    };
+    template <class T> static void* make(App& app) { return new T(app); }
+    template <class T> static void destroy(void* object) { delete static_cast<T*>(object); }
+    // All of require but the building is here, once, not in every module's instantiation.
+    void* load(std::type_index key, void* (*make)(App&), void (*destroy)(void*));
 
     Settings settings_;
     std::unique_ptr<engine::Engine> engine_;
-    std::vector<std::unique_ptr<HolderBase>> modules_; // in load order
+    std::vector<Loaded> modules_; // in load order
     std::vector<std::shared_ptr<void>> kept_;
     std::unordered_map<std::type_index, void*> index_;
     bool tearingDown_ = false;

@@ -165,7 +165,9 @@ TEST(TextTruncate, StopsAfterSixHundredCharacters) {
     const std::string text(2000, 'x');
     // Only the whole text is too wide: the search runs until its cap.
     auto measure = [&](const std::string& s) { return s == text ? 1e9 : 0.0; };
-    EXPECT_EQ(Module::textTruncate(text, "…", 100, measure), std::string(600, 'x') + "…");
+    std::string cut(600, 'x');
+    cut += "…"; // not `std::string(600, 'x') + "…"`: gcc 12 at -O2 warns of a bound it doesn't pass
+    EXPECT_EQ(Module::textTruncate(text, "…", 100, measure), cut);
 }
 
 } // namespace

@@ -86,7 +86,8 @@ std::optional<std::map<std::string, std::string>> dispositionParams(const std::s
 
 std::optional<std::string> multipartBoundary(const std::string& contentType) {
     size_t semi = contentType.find(';');
-    if (lower(trim(contentType.substr(0, semi))) != "multipart/form-data") return std::nullopt;
+    const std::string type = lower(trim(contentType.substr(0, semi)));
+    if (type.compare("multipart/form-data") != 0) return std::nullopt;
     std::string l = lower(contentType);
     size_t at = l.find("boundary=", semi == std::string::npos ? 0 : semi);
     if (at == std::string::npos) return std::nullopt;

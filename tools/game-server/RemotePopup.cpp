@@ -21,10 +21,11 @@ std::optional<RemotePopupFile> readRemotePopup(const std::filesystem::path& data
 
 bool remotePopupApplies(const RemotePopupFile& file, const std::string& relativePath) {
     if (relativePath == "remote_popup.php") return false;
-    if (file.paths == "*") return true;
+    // Texts compared as texts: comparing a value with a text builds a value of it first.
+    if (file.paths.is_string()) return file.paths.get_ref<const std::string&>() == "*";
     if (!file.paths.is_array()) return false;
     for (const auto& p : file.paths)
-        if (p == relativePath) return true;
+        if (p.is_string() && p.get_ref<const std::string&>() == relativePath) return true;
     return false;
 }
 

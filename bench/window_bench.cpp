@@ -7,8 +7,9 @@
 //   picture at 60 frames a second on the same display (bench/window/bare.cpp);
 // - the paced frame against its floor at 50, 200 and 1000 falling cats: frames are paced at
 //   60 a second, and every game frame (update, draw, present) is followed, one frame slot later,
-//   by a replay of the SDL calls that frame made (its draw list and present) and nothing else;
-//   the median and 90th percentile of game / replay over the pairs.
+//   by a replay of the SDL calls that frame made (its draw list and present, its plain blends
+//   drawn as the game draws them) and nothing else; the median and 90th percentile of
+//   game / replay over the pairs, and the median of game / the same list drawn by SDL alone.
 // Allocations (operator new) on the main thread per frame of each measured loop are counted too,
 // and the share of frames that made any: a steady frame should make none (WINDOW_BENCH_TRACE=N
 // prints where the first N come from).
@@ -222,31 +223,37 @@ void pacedCats(int cats, bool dummy, double seconds) {
             pace.wait();
             gameFrame();
         }
-        std::vector<double> ratios, games, bares;
+        std::vector<double> ratios, sdlRatios, games, bares;
         const int pairs = static_cast<int>(seconds * 30);
         for (int i = 0; i < pairs; ++i) {
             pace.wait();
             const uint64_t renders = e.display.renders();
             const double game = gameFrame();
             if (e.display.renders() == renders) continue; // not drawn: nothing to replay
-            pace.wait();
-            const auto t0 = steady::now();
-            // The same calls: the rectangles the frame drew, or all of it.
+            // The same calls: the rectangles the frame drew, or all of it, each in a slot of its
+            // own: drawn as the game draws (its own blends into the canvas), then by SDL alone.
             const std::vector<SDL_Rect>* changed = e.display.changedRects();
-            if (changed)
-                for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r, content);
-            else e.display.drawn().replay(sdl, content);
-            if (content) engine::presentContent(window, content, changed);
-            else SDL_RenderPresent(sdl);
-            const double bare = ms(t0, steady::now());
+            auto replay = [&](SDL_Surface* canvas) {
+                pace.wait();
+                const auto t0 = steady::now();
+                if (changed)
+                    for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r, canvas);
+                else e.display.drawn().replay(sdl, canvas);
+                if (content) engine::presentContent(window, content, changed);
+                else SDL_RenderPresent(sdl);
+                return ms(t0, steady::now());
+            };
+            const double bare = replay(content), sdlOnly = replay(nullptr);
             ratios.push_back(game / bare);
+            sdlRatios.push_back(game / sdlOnly);
             games.push_back(game);
             bares.push_back(bare);
         }
-        std::printf("%-8s %4d cats %9.3f %9.3f %10.3f %10.3f %10.3f %10.3f %6zu   %s\n", dummy ? "dummy" : "display",
-                    cats, bench::percentile(ratios, 0.5), bench::percentile(ratios, 0.9), bench::percentile(games, 0.5),
-                    bench::percentile(bares, 0.5), bench::percentile(games, 0.9), bench::percentile(bares, 0.9),
-                    ratios.size(), rendererName(e).c_str());
+        std::printf("%-8s %4d cats %9.3f %9.3f %10.3f %10.3f %10.3f %10.3f %8.3f %6zu   %s\n",
+                    dummy ? "dummy" : "display", cats, bench::percentile(ratios, 0.5), bench::percentile(ratios, 0.9),
+                    bench::percentile(games, 0.5), bench::percentile(bares, 0.5), bench::percentile(games, 0.9),
+                    bench::percentile(bares, 0.9), bench::percentile(sdlRatios, 0.5), ratios.size(),
+                    rendererName(e).c_str());
         std::fflush(stdout);
     }
     fs::remove_all(dir);
@@ -312,8 +319,8 @@ int main(int argc, char** argv) {
                 if (only.empty() || only == scene) child(argv[0], {"--scene", scene, driver, secs, "0"});
         }
         if (only.empty() || only == "cats") {
-            std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %6s   %s\n", "driver", "scene", "ratio p50", "ratio p90",
-                        "game p50", "bare p50", "game p90", "bare p90", "pairs", "renderer");
+            std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %8s %6s   %s\n", "driver", "scene", "ratio p50",
+                        "ratio p90", "game p50", "bare p50", "game p90", "bare p90", "÷SDL p50", "pairs", "renderer");
             for (int cats : {50, 200, 1000}) child(argv[0], {"--scene", "cats", driver, secs, std::to_string(cats)});
         }
     }

@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
         }
         if (only.empty() || only == "cats") {
             std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %8s %6s   %s\n", "driver", "scene", "ratio p50",
-                        "ratio p90", "game p50", "bare p50", "game p90", "bare p90", "÷SDL p50", "pairs", "renderer");
+                        "ratio p90", "game p50", "bare p50", "game p90", "bare p90", "/SDL p50", "pairs", "renderer");
             for (int cats : {50, 200, 1000}) child(argv[0], {"--scene", "cats", driver, secs, std::to_string(cats)});
         }
     }

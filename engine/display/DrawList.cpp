@@ -319,29 +319,20 @@ void add(std::vector<SDL_Rect>& rects, SDL_Rect r) {
 
 namespace {
 
-// An op of a list by who drew it: its owner and its place in that owner's run of ops.
-struct Keyed {
-    const void* owner;
-    uint32_t run, index;
-    bool operator<(const Keyed& o) const {
-        if (owner != o.owner) return std::less<const void*>()(owner, o.owner);
-        if (run != o.run) return run < o.run;
-        return index < o.index;
-    }
-};
-
 // Kept between frames, so a steady frame's comparison allocates nothing.
 struct Pairing {
-    std::vector<SDL_Rect> clipBefore, clipAfter; // the clip in force at each op
-    std::vector<uint32_t> runBefore, runAfter;
-    std::vector<Keyed> keys; // before's drawing ops, sorted
-    std::vector<uint8_t> paired;
+    std::vector<SDL_Rect> clipBefore, clipAfter;   // the clip in force at each op
+    std::vector<uint32_t> runBefore, runAfter;     // each op's place in its owner's run of ops
+    std::vector<uint32_t> drawsBefore, drawsAfter; // the ops that draw (all but clips), in order
 };
 
 Pairing& pairing() {
     static thread_local Pairing p;
     return p;
 }
+
+// How far ahead a missing pair is looked for: what came or went is mostly an op or two (a cat).
+constexpr size_t kLookAhead = 16;
 
 } // namespace
 
@@ -354,9 +345,11 @@ void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_
         else if (!SDL_IntersectRect(&op.rect, &screen, &clip)) clip = SDL_Rect{};
     };
     // Each op's clip and its place in its owner's run (clips are no owner's drawing).
-    auto scan = [&](const DrawList& list, std::vector<SDL_Rect>& clips, std::vector<uint32_t>& runs) {
+    auto scan = [&](const DrawList& list, std::vector<SDL_Rect>& clips, std::vector<uint32_t>& runs,
+                    std::vector<uint32_t>& draws) {
         clips.resize(list.ops_.size());
         runs.resize(list.ops_.size());
+        draws.clear();
         SDL_Rect clip = screen;
         const Op* last = nullptr;
         uint32_t run = 0;
@@ -367,47 +360,62 @@ void DrawList::changes(const DrawList& before, const DrawList& after, const SDL_
             if (op.kind == Op::Kind::Clip) continue;
             run = last && last->owner == op.owner ? run + 1 : 0;
             runs[i] = run;
+            draws.push_back(static_cast<uint32_t>(i));
             last = &op;
         }
     };
-    scan(before, p.clipBefore, p.runBefore);
-    scan(after, p.clipAfter, p.runAfter);
-    p.keys.clear();
-    for (size_t i = 0; i < before.ops_.size(); ++i)
-        if (before.ops_[i].kind != Op::Kind::Clip)
-            p.keys.push_back({before.ops_[i].owner, p.runBefore[i], static_cast<uint32_t>(i)});
-    std::sort(p.keys.begin(), p.keys.end());
-    p.paired.assign(before.ops_.size(), 0);
+    scan(before, p.clipBefore, p.runBefore, p.drawsBefore);
+    scan(after, p.clipAfter, p.runAfter, p.drawsAfter);
 
     auto visible = [&](const DrawList& list, size_t i, const std::vector<SDL_Rect>& clips) {
         const SDL_Rect b = list.bounds(list.ops_[i], screen);
         SDL_Rect v;
         return SDL_IntersectRect(&b, &clips[i], &v) ? v : SDL_Rect{};
     };
-    auto changed = [&](const DrawList& list, size_t i, const std::vector<SDL_Rect>& clips) {
-        if (const SDL_Rect v = visible(list, i, clips); !empty(v)) add(out, v);
+    auto wentAt = [&](uint32_t i) {
+        if (const SDL_Rect v = visible(before, i, p.clipBefore); !empty(v)) add(out, v);
     };
-    long lastKept = -1; // before's index of the last pair kept: kept pairs keep their order
-    for (size_t j = 0; j < after.ops_.size(); ++j) {
-        const Op& b = after.ops_[j];
-        if (b.kind == Op::Kind::Clip) continue;
-        const Keyed want{b.owner, p.runAfter[j], 0};
-        auto it = std::lower_bound(p.keys.begin(), p.keys.end(), want);
-        while (it != p.keys.end() && it->owner == b.owner && it->run == want.run && p.paired[it->index]) ++it;
-        if (it != p.keys.end() && it->owner == b.owner && it->run == want.run) {
-            const size_t i = it->index;
-            p.paired[i] = 1;
-            if (static_cast<long>(i) > lastKept && sameRect(p.clipBefore[i], p.clipAfter[j]) &&
-                before.sameDrawing(before.ops_[i], after, b)) {
-                lastKept = static_cast<long>(i);
-                continue;
+    auto cameAt = [&](uint32_t j) {
+        if (const SDL_Rect v = visible(after, j, p.clipAfter); !empty(v)) add(out, v);
+    };
+    auto sameOwner = [&](uint32_t i, uint32_t j) {
+        return before.ops_[i].owner == after.ops_[j].owner && p.runBefore[i] == p.runAfter[j];
+    };
+    // Both lists walked in order: pairs are taken in order in both, so what is kept paints every
+    // pixel in the same order. Where the drawers differ, the ops that went (the next ones of
+    // before) or came (of after) before they meet again count; failing both, the two count.
+    const std::vector<uint32_t>&B = p.drawsBefore, &A = p.drawsAfter;
+    size_t x = 0, y = 0;
+    while (x < B.size() && y < A.size()) {
+        const uint32_t i = B[x], j = A[y];
+        if (sameOwner(i, j)) {
+            if (!sameRect(p.clipBefore[i], p.clipAfter[j]) ||
+                !before.sameDrawing(before.ops_[i], after, after.ops_[j])) {
+                wentAt(i);
+                cameAt(j);
             }
-            changed(before, i, p.clipBefore);
+            ++x;
+            ++y;
+            continue;
         }
-        changed(after, j, p.clipAfter);
+        size_t gone = 0, came = 0;
+        for (size_t d = 1; d <= kLookAhead && gone == 0 && came == 0; ++d) {
+            if (x + d < B.size() && sameOwner(B[x + d], j)) gone = d;
+            else if (y + d < A.size() && sameOwner(i, A[y + d])) came = d;
+        }
+        if (gone > 0) {
+            for (; gone > 0; --gone) wentAt(B[x++]);
+        } else if (came > 0) {
+            for (; came > 0; --came) cameAt(A[y++]);
+        } else {
+            wentAt(i);
+            cameAt(j);
+            ++x;
+            ++y;
+        }
     }
-    for (size_t i = 0; i < before.ops_.size(); ++i)
-        if (before.ops_[i].kind != Op::Kind::Clip && !p.paired[i]) changed(before, i, p.clipBefore);
+    for (; x < B.size(); ++x) wentAt(B[x]);
+    for (; y < A.size(); ++y) cameAt(A[y]);
     if (out.empty()) return;
     // Grow every rectangle over the sampled ops it cuts, until none is cut.
     for (bool grown = true; grown;) {

@@ -67,11 +67,12 @@ public:
 
     // Where the pixels painted by after may differ from those painted by before, on a target of
     // screen: a few rectangles into out (cleared first). Ops are paired by who drew them (the
-    // n-th op of an owner's run with the n-th of its run in the other list), so an object that
-    // came or went shifts no other. A pair counts with its bounds in both lists when it differs
-    // (in what it draws, where, how, or under which clip) or when its order against the pairs
-    // kept so far changed; an op without a pair counts with its own. Outside the rectangles the
-    // ops kept touch every pixel in the same order, so paint it the same. A copy that scales or mirrors, or textured geometry, is sampled from where its
+    // n-th op of an owner's run with the n-th of its run in the other list), in order in both
+    // lists, so an object that came or went shifts no other (one drawn at another place among
+    // the others counts as gone and come). A pair counts with its bounds in both lists when it
+    // differs (in what it draws, where, how, or under which clip); an op without a pair counts
+    // with its own. Outside the rectangles the ops kept touch every pixel in the same order, so
+    // paint it the same. A copy that scales or mirrors, or textured geometry, is sampled from where its
     // clipped rectangle starts, so a rectangle that cuts one is grown to hold it whole: a
     // replay clipped to the rectangles then paints exactly what the whole list paints there.
     static void changes(const DrawList& before, const DrawList& after, const SDL_Rect& screen,

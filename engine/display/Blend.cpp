@@ -103,8 +103,11 @@ bool askSdl() {
                 *d = ((v * 3 + 1) & 0xFF) << 24 | v << 16 | ((v * 11) & 0xFF) << 8 | c;
                 ours[static_cast<size_t>(y) * w + x] = *d;
             }
+        // In pieces of 13, so the short ends of rows are asked too, not only whole steps of eight.
         for (int y = 0; y < h; ++y)
-            blendRow(static_cast<const Uint32*>(src->pixels) + y * src->pitch / 4, ours.data() + y * w, w);
+            for (int x = 0; x < w; x += 13)
+                blendRow(static_cast<const Uint32*>(src->pixels) + y * src->pitch / 4 + x, ours.data() + y * w + x,
+                         std::min(13, w - x));
         if (SDL_BlitSurface(src, nullptr, dst, nullptr) == 0) {
             same = true;
             for (int y = 0; y < h && same; ++y)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -129,22 +130,37 @@ bool sdlBlendsSo() {
     return same;
 }
 
-void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
-               const SDL_Rect& clip) {
+namespace {
+
+void eachRow(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y, const SDL_Rect& clip,
+             RowFn row) {
     SDL_Rect at{x, y, from.w, from.h}, cut{};
     const SDL_Rect surface{0, 0, to->w, to->h};
     SDL_Rect bounds{};
     if (!SDL_IntersectRect(&clip, &surface, &bounds) || !SDL_IntersectRect(&at, &bounds, &cut)) return;
     const int sx = from.x + (cut.x - x), sy = from.y + (cut.y - y);
-    for (int row = 0; row < cut.h; ++row) {
+    for (int r = 0; r < cut.h; ++r) {
         const auto* s =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + static_cast<long>(sy + row) * pitch) +
-            sx;
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + static_cast<long>(sy + r) * pitch) + sx;
         auto* d =
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(to->pixels) + static_cast<long>(cut.y + row) * to->pitch) +
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(to->pixels) + static_cast<long>(cut.y + r) * to->pitch) +
             cut.x;
-        rowFn(s, d, cut.w);
+        row(s, d, cut.w);
     }
+}
+
+void copyRow(const Uint32* src, Uint32* dst, int n) { std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(Uint32)); }
+
+} // namespace
+
+void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+               const SDL_Rect& clip) {
+    eachRow(pixels, pitch, from, to, x, y, clip, rowFn);
+}
+
+void copyOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+              const SDL_Rect& clip) {
+    eachRow(pixels, pitch, from, to, x, y, clip, copyRow);
 }
 
 } // namespace engine

@@ -17,6 +17,10 @@ bool sdlBlendsSo();
 // onto to (ARGB8888) with its corner at x, y, clipped to clip and to the surface.
 void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
                const SDL_Rect& clip);
+// The same part copied as it is, placed and clipped alike: what SDL paints for a picture drawn
+// without blending (an opaque one). SDL's own copy moves eight bytes a step on this machine.
+void copyOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+              const SDL_Rect& clip);
 
 // One row: n pixels of src over dst.
 void blendRow(const Uint32* src, Uint32* dst, int n);

@@ -118,13 +118,12 @@ void DrawList::replay(SDL_Renderer* r, const SDL_Rect& area, SDL_Surface* canvas
     SDL_RenderSetClipRect(r, nullptr);
 }
 
-bool DrawList::blendDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip) {
-    // Only what SDL would blend pixel for pixel without modulation, from a picture whose pixels
-    // lie in memory (a streaming texture of the software renderer).
-    if (!op.blend || op.flip != SDL_FLIP_NONE || op.color.r != 255 || op.color.g != 255 || op.color.b != 255 ||
-        op.color.a != 255 || op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h) ||
-        op.dst.x != std::floor(op.dst.x) || op.dst.y != std::floor(op.dst.y) || std::fabs(op.dst.x) > 1e6f ||
-        std::fabs(op.dst.y) > 1e6f)
+bool DrawList::drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip) {
+    // Only what SDL would blend or copy pixel for pixel without modulation, from a picture whose
+    // pixels lie in memory (a streaming texture of the software renderer).
+    if (op.flip != SDL_FLIP_NONE || op.color.r != 255 || op.color.g != 255 || op.color.b != 255 || op.color.a != 255 ||
+        op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h) || !(std::fabs(op.dst.x) <= 1e6f) ||
+        !(std::fabs(op.dst.y) <= 1e6f))
         return false;
     Uint32 format = 0;
     int access = 0, w = 0, h = 0;
@@ -136,9 +135,37 @@ bool DrawList::blendDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, c
     int pitch = 0;
     if (SDL_LockTexture(op.texture, nullptr, &pixels, &pitch) != 0) return false;
     SDL_RenderFlush(r); // what SDL was given before goes first
-    blendOnto(pixels, pitch, op.rect, canvas, static_cast<int>(op.dst.x), static_cast<int>(op.dst.y), clip);
+    // The corner where the software renderer puts it: each coordinate cut to a whole pixel, towards zero.
+    const int x = static_cast<int>(op.dst.x), y = static_cast<int>(op.dst.y);
+    if (op.blend) blendOnto(pixels, pitch, op.rect, canvas, x, y, clip);
+    else copyOnto(pixels, pitch, op.rect, canvas, x, y, clip);
     SDL_UnlockTexture(op.texture);
     return true;
+}
+
+size_t DrawList::coverOf(const SDL_Rect& area) const {
+    // A copy without blending paints each pixel of its rectangle (under the clip in force)
+    // whatever was there: where one holds the whole area, nothing drawn before it shows.
+    size_t cover = 0;
+    bool clipped = false;
+    SDL_Rect clip{};
+    for (size_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        if (op.kind == Op::Kind::Clip) {
+            clipped = op.clipOn;
+            clip = op.rect;
+            continue;
+        }
+        if (op.kind != Op::Kind::Copy || op.blend || op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) ||
+            op.dst.h != float(op.rect.h) || !(std::fabs(op.dst.x) <= 1e6f) || !(std::fabs(op.dst.y) <= 1e6f))
+            continue;
+        // Painted where the software renderer puts an unscaled copy: the corner cut towards zero.
+        SDL_Rect painted{static_cast<int>(op.dst.x), static_cast<int>(op.dst.y), op.rect.w, op.rect.h};
+        if (clipped && !SDL_IntersectRect(&painted, &clip, &painted)) continue;
+        SDL_Rect both{};
+        if (SDL_IntersectRect(&painted, &area, &both) && sameRect(both, area)) cover = i;
+    }
+    return cover;
 }
 
 void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas) const {
@@ -161,7 +188,11 @@ void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas)
     if (canvas && !sdlBlendsSo()) canvas = nullptr;
     const SDL_Rect whole = canvas ? SDL_Rect{0, 0, canvas->w, canvas->h} : SDL_Rect{};
     SDL_Rect clipNow = area ? *area : whole; // for the direct blends: the clip SDL would apply
-    for (const Op& op : ops_) {
+    // In an area, drawing starts at the last op that hides all of it (the clips before it still count).
+    const size_t from = area ? coverOf(*area) : 0;
+    for (size_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        if (i < from && op.kind != Op::Kind::Clip) continue;
         if (area && op.kind != Op::Kind::Clip) {
             const SDL_Rect b = bounds(op, screen);
             if (!SDL_HasIntersection(&b, area)) continue;
@@ -192,7 +223,7 @@ void DrawList::issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas)
             }
             break;
         case Op::Kind::Copy:
-            if (canvas && blendDirect(r, op, canvas, clipNow)) break;
+            if (canvas && drawDirect(r, op, canvas, clipNow)) break;
             textureState(op);
             if (op.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, op.texture, &op.rect, &op.dst);
             else

@@ -58,11 +58,12 @@ public:
 
     // Issues the list to the renderer: state set only where it differs from the call before.
     // With canvas (the surface a software renderer draws into, one pixel a unit), the plain
-    // blends of streaming pictures are drawn into it directly (Blend.h), painting what SDL would.
+    // blends and copies of streaming pictures are drawn into it directly (Blend.h), painting
+    // what SDL would.
     void replay(SDL_Renderer* renderer, SDL_Surface* canvas = nullptr) const;
     // Issues only what falls in area (pixels of the target, its logical size at scale 1), clipped
     // to it: the clear becomes a fill of the area, every clip is cut to it, ops wholly outside
-    // are skipped. Ends with no clip.
+    // are skipped, and so is whatever lies beneath a copy that hides the whole area. Ends with no clip.
     void replay(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Surface* canvas = nullptr) const;
 
     // Where the pixels painted by after may differ from those painted by before, on a target of
@@ -87,8 +88,10 @@ private:
     SDL_Rect bounds(const Op& op, const SDL_Rect& screen) const;
     bool sameDrawing(const Op& a, const DrawList& other, const Op& b) const;
     void issue(SDL_Renderer* r, const SDL_Rect* area, SDL_Surface* canvas) const;
-    // A copy drawn into canvas by our own blend; false where it must go through SDL.
-    static bool blendDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip);
+    // A copy drawn into canvas by our own blend or copy; false where it must go through SDL.
+    static bool drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip);
+    // The last op that paints every pixel of area whatever lay beneath (0: none).
+    size_t coverOf(const SDL_Rect& area) const;
 
     std::vector<Op> ops_;
     const void* owner_ = nullptr;

@@ -1,6 +1,7 @@
 // Our own blend of a picture onto the canvas must paint exactly what SDL's blitter paints, or
 // the window and the screenshots would drift apart from a whole redraw.
 #include "engine/display/Blend.h"
+#include "engine/display/DrawList.h"
 
 #include <gtest/gtest.h>
 
@@ -99,5 +100,103 @@ TEST(Blend, IsPlacedAndClippedAsSdlDoes) {
         SDL_Rect from = c.from, to{c.x, c.y, c.from.w, c.from.h};
         ASSERT_EQ(SDL_BlitSurface(picture.get(), &from, theirs.get(), &to), 0);
         EXPECT_TRUE(pixels(ours.get()) == pixels(theirs.get())) << "at " << c.x << ", " << c.y;
+    }
+}
+
+namespace {
+
+// A software renderer on a surface of its own, and streaming pictures made in it.
+struct Canvas {
+    SurfacePtr surface = ::surface(120, 90);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.get());
+    std::vector<SDL_Texture*> pictures;
+    ~Canvas() {
+        for (SDL_Texture* t : pictures) SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(renderer);
+    }
+    // w x h pixels; alpha from the pattern, or 255 everywhere for an opaque one.
+    SDL_Texture* picture(int w, int h, bool opaque, Uint32 seed) {
+        SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        std::vector<Uint32> px(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Uint32 a = opaque ? 255 : Uint32((x * 37 + y * 11 + seed) % 256);
+                px[static_cast<size_t>(y) * w + x] =
+                    a << 24 | Uint32((x * 5 + seed) & 255) << 16 | Uint32((y * 9) & 255) << 8 | (seed & 255);
+            }
+        SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+        pictures.push_back(t);
+        return t;
+    }
+    void fill(Uint32 v) { SDL_FillRect(surface.get(), nullptr, v); }
+};
+
+// A frame drawn in a canvas's pictures: a cover over most of the screen at a corner between
+// pixels, blends at corners between pixels (also left of and above the screen), a copy cut by
+// a clip, and an opaque copy near the end with a blend over it.
+engine::DrawList frame(Canvas& c) {
+    SDL_Texture* ground = c.picture(110, 80, true, 3);
+    SDL_Texture* sprite = c.picture(23, 17, false, 101);
+    SDL_Texture* tile = c.picture(30, 20, true, 57);
+    engine::DrawList list;
+    list.clip(nullptr);
+    list.clearScreen({20, 40, 60, 255});
+    const SDL_Color plain{255, 255, 255, 255};
+    auto copy = [&](SDL_Texture* t, int w, int h, float x, float y, bool blend) {
+        list.copy(t, SDL_Rect{0, 0, w, h}, SDL_FRect{x, y, float(w), float(h)}, SDL_FLIP_NONE, plain, blend);
+    };
+    copy(ground, 110, 80, 4.6f, 5.4f, false);
+    copy(sprite, 23, 17, 12.7f, 30.2f, true);
+    copy(sprite, 23, 17, -3.5f, -6.9f, true);
+    copy(sprite, 23, 17, 100.5f, 80.99f, true);
+    const SDL_Rect cut{50, 10, 30, 25};
+    list.clip(&cut);
+    copy(sprite, 23, 17, 45.3f, 20.8f, true);
+    copy(tile, 30, 20, 60.2f, 5.7f, false);
+    list.clip(nullptr);
+    copy(tile, 30, 20, 70.9f, 60.1f, false);
+    copy(sprite, 23, 17, 75.5f, 62.5f, true);
+    return list;
+}
+
+std::vector<Uint32> part(SDL_Surface* s, const SDL_Rect& r) {
+    std::vector<Uint32> out;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) out.push_back(at(s, x, y));
+    return out;
+}
+
+} // namespace
+
+// The draws the game does itself (blends and copies at corners between pixels, straight into
+// the canvas) and the areas it redraws alone (starting at a copy that hides the whole area)
+// paint what SDL paints drawing the whole frame.
+TEST(Blend, AFrameDrawnIntoTheCanvasAndInPartsIsWhatSdlDraws) {
+    if (!sdlBlendsSo()) GTEST_SKIP() << "this SDL blends otherwise: the game draws every blend through SDL";
+    Canvas theirs, ours;
+    ASSERT_TRUE(theirs.renderer && ours.renderer);
+    const engine::DrawList theirList = frame(theirs), ourList = frame(ours);
+    theirs.fill(0xFF123456);
+    theirList.replay(theirs.renderer);
+    SDL_RenderFlush(theirs.renderer);
+    ours.fill(0xFF654321);
+    ourList.replay(ours.renderer, ours.surface.get());
+    SDL_RenderFlush(ours.renderer);
+    EXPECT_TRUE(pixels(ours.surface.get()) == pixels(theirs.surface.get())) << "the whole frame";
+    const SDL_Rect areas[] = {
+        {20, 20, 40, 30},  // under the cover
+        {0, 0, 30, 30},    // past its top left corner: the clear shows there
+        {55, 12, 20, 15},  // in the clip, under the cover
+        {72, 61, 25, 18},  // under the last opaque copy and the blend over it
+        {100, 70, 20, 20}, // the cover's corner, the screen's edge
+        {4, 5, 110, 80},   // the cover's own corner cut to a whole pixel
+        {14, 32, 8, 8},    // inside a blend, which hides nothing
+    };
+    for (const SDL_Rect& area : areas) {
+        ours.fill(0xFFABCDEF); // what was there before must not show
+        ourList.replay(ours.renderer, area, ours.surface.get());
+        SDL_RenderFlush(ours.renderer);
+        EXPECT_TRUE(part(ours.surface.get(), area) == part(theirs.surface.get(), area))
+            << "area " << area.x << "," << area.y << " " << area.w << "x" << area.h;
     }
 }

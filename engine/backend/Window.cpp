@@ -3,6 +3,7 @@
 // scrolls the scroll view under the pointer; minimise = suspend, close = exit.
 #include "engine/Engine.h"
 #include "engine/backend/Backend.h"
+#include "engine/display/Blend.h"
 #include "engine/widget/ScrollView.h"
 
 #include <SDL.h>
@@ -210,8 +211,7 @@ struct Scale {
                                                                   content->pitch);
             auto* dst =
                 reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<long>(y) * shown->pitch);
-            const int* col = cols.data() + (part.x - at.x);
-            for (int x = part.x; x < part.x + part.w; ++x) dst[x] = src[*col++];
+            scaleRow(src, content->w, cols.data() + (part.x - at.x), dst + part.x, part.w);
         }
     }
 };
@@ -272,6 +272,7 @@ namespace {
 
 class WindowBackend : public Backend {
 public:
+    static constexpr int kPacingMs = 17; // the longest wait between two frames at 60 a second
     explicit WindowBackend(const EngineConfig& c) {
         // What OpenGL would draw with, asked while the window is made (not on SDL's dummy driver).
         std::unique_ptr<GlProbe> probe;
@@ -342,7 +343,13 @@ public:
         SDL_FreeSurface(s);
         return ok;
     }
-    void wait(int maxMs) override { SDL_WaitEventTimeout(nullptr, std::max(0, maxMs)); }
+    void wait(int maxMs) override {
+        // Up to the next frame, a sleep: the frame reads what came meanwhile. Waiting on the X
+        // connection for that long asks it for events a dozen times over, for no earlier answer
+        // than the frame's own. A longer wait (nothing moves) wakes for the first input.
+        if (maxMs <= kPacingMs) SDL_Delay(static_cast<Uint32>(std::max(0, maxMs)));
+        else SDL_WaitEventTimeout(nullptr, maxMs);
+    }
     void raise() override {
         if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);

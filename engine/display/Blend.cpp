@@ -75,6 +75,48 @@ __attribute__((target("avx2"))) void blendRowAvx2(const Uint32* src, Uint32* dst
 }
 #endif
 
+void scaleRowPlain(const Uint32* src, int, const int* cols, Uint32* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[cols[i]];
+}
+
+#ifdef ENGINE_BLEND_AVX2
+// Eight pixels a step, taken from the sixteen that start at the first one's source: two loads
+// and a permute each, blended by which half each index falls in. Steps that reach further
+// (a window under half the frame's size) or past the row's end go pixel by pixel.
+__attribute__((target("avx2"))) void scaleRowAvx2(const Uint32* src, int srcW, const int* cols, Uint32* dst, int n) {
+    const __m256i seven = _mm256_set1_epi32(7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int base = cols[i];
+        if (cols[i + 7] - base >= 16 || base + 16 > srcW) {
+            for (int k = i; k < i + 8; ++k) dst[k] = src[cols[k]];
+            continue;
+        }
+        const __m256i at =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), _mm256_set1_epi32(base));
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base + 8));
+        // The permute reads the index's low three bits: at - 8 in the upper half.
+        const __m256i out = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, at), _mm256_permutevar8x32_epi32(hi, at),
+                                               _mm256_cmpgt_epi32(at, seven));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    for (; i < n; ++i) dst[i] = src[cols[i]];
+}
+#endif
+
+using ScaleFn = void (*)(const Uint32*, int, const int*, Uint32*, int);
+
+ScaleFn chooseScale() {
+#ifdef ENGINE_BLEND_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return scaleRowAvx2;
+#endif
+    return scaleRowPlain;
+}
+
+const ScaleFn scaleFn = chooseScale();
+
 using RowFn = void (*)(const Uint32*, Uint32*, int);
 
 RowFn chooseRow() {
@@ -124,6 +166,8 @@ bool askSdl() {
 } // namespace
 
 void blendRow(const Uint32* src, Uint32* dst, int n) { rowFn(src, dst, n); }
+
+void scaleRow(const Uint32* src, int srcW, const int* cols, Uint32* dst, int n) { scaleFn(src, srcW, cols, dst, n); }
 
 bool sdlBlendsSo() {
     static const bool same = askSdl();

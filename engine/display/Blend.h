@@ -19,10 +19,14 @@ void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface*
                const SDL_Rect& clip);
 // The same part copied as it is, placed and clipped alike: what SDL paints for a picture drawn
 // without blending (an opaque one). SDL's own copy moves eight bytes a step on this machine.
-void copyOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
-              const SDL_Rect& clip);
+void copyOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y, const SDL_Rect& clip);
 
 // One row: n pixels of src over dst.
 void blendRow(const Uint32* src, Uint32* dst, int n);
+
+// One row scaled nearest-neighbour: dst[i] = src[cols[i]] for i < n, cols never decreasing and
+// each below srcW (the source row's length). The window's present, where the frame is shown
+// larger or smaller than it is drawn.
+void scaleRow(const Uint32* src, int srcW, const int* cols, Uint32* dst, int n);
 
 } // namespace engine

@@ -200,3 +200,28 @@ TEST(Blend, AFrameDrawnIntoTheCanvasAndInPartsIsWhatSdlDraws) {
             << "area " << area.x << "," << area.y << " " << area.w << "x" << area.h;
     }
 }
+
+// A row shown larger or smaller takes each pixel from the column asked for, at every scale the
+// window may have (under half the frame's size too) and at every start and length.
+TEST(Blend, AScaledRowTakesEachPixelFromItsColumn) {
+    constexpr int srcW = 640;
+    std::vector<Uint32> src(srcW);
+    for (int x = 0; x < srcW; ++x) src[static_cast<size_t>(x)] = 0x01000193u * Uint32(x + 1) ^ 0xA5A5A5A5u;
+    for (int shown : {100, 299, 450, 639, 640, 641, 900, 1333}) {
+        std::vector<int> cols(static_cast<size_t>(shown));
+        for (int i = 0; i < shown; ++i)
+            cols[static_cast<size_t>(i)] = std::min(srcW - 1, int((2L * i + 1) * srcW / (2L * shown)));
+        for (int from : {0, 1, 7, shown / 2, shown - 9})
+            for (int n : {1, 8, 9, 17, shown - from}) {
+                if (from < 0 || n <= 0 || from + n > shown) continue;
+                std::vector<Uint32> dst(static_cast<size_t>(n) + 2, 0xDEADBEEF);
+                scaleRow(src.data(), srcW, cols.data() + from, dst.data() + 1, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(dst[static_cast<size_t>(i) + 1],
+                              src[static_cast<size_t>(cols[static_cast<size_t>(from + i)])])
+                        << shown << " wide, from " << from << ", pixel " << i;
+                EXPECT_EQ(dst.front(), 0xDEADBEEF);
+                EXPECT_EQ(dst.back(), 0xDEADBEEF) << "written past the row: " << shown << " " << from << " " << n;
+            }
+    }
+}

@@ -294,6 +294,61 @@ TEST(WindowFrames, OnlyAChangedFramePresents) {
     EXPECT_EQ(e.display.identicalRenders(), 0u);
 }
 
+// The software window's present: the frame scaled onto the window surface, each window pixel
+// from the same frame pixel whether the whole frame or a changed part is shown, at a window
+// smaller and one larger than the frame, and letterboxed.
+TEST(WindowFrames, AChangedPartIsShownAsTheWholeFrameWouldBe) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); // as the window backend does on the dummy driver
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Surface* content = SDL_CreateRGBSurfaceWithFormat(0, 640, 1136, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(content);
+    auto paint = [&](Uint32 seed, const SDL_Rect& r) {
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                static_cast<Uint32*>(content->pixels)[y * content->pitch / 4 + x] =
+                    0xFF000000u | ((Uint32(x) * 2654435761u + Uint32(y) * 40503u + seed) & 0xFFFFFF);
+    };
+    for (const SDL_Point size : {SDL_Point{450, 800}, SDL_Point{1000, 1300}, SDL_Point{301, 900}}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        SDL_Window* window = SDL_CreateWindow("present", 0, 0, size.x, size.y, 0);
+        ASSERT_TRUE(window);
+        paint(1, SDL_Rect{0, 0, 640, 1136});
+        ASSERT_TRUE(presentContent(window, content));
+        const std::vector<SDL_Rect> changed{{10, 20, 100, 50}, {333, 700, 61, 17}, {600, 1100, 40, 36}};
+        for (const SDL_Rect& r : changed) paint(2, r);
+        ASSERT_TRUE(presentContent(window, content, &changed));
+        SDL_Surface* shown = SDL_GetWindowSurface(window);
+        ASSERT_TRUE(shown);
+        std::vector<Uint32> inParts(static_cast<Uint32*>(shown->pixels),
+                                    static_cast<Uint32*>(shown->pixels) + shown->h * shown->pitch / 4);
+        ASSERT_TRUE(presentContent(window, content));
+        shown = SDL_GetWindowSurface(window);
+        const std::vector<Uint32> whole(static_cast<Uint32*>(shown->pixels),
+                                        static_cast<Uint32*>(shown->pixels) + shown->h * shown->pitch / 4);
+        EXPECT_TRUE(inParts == whole) << "the changed parts differ from the whole frame shown";
+        // The whole frame: as large as fits, centred, every pixel from its nearest frame pixel.
+        const double k = std::min(size.x / 640.0, size.y / 1136.0);
+        const int w = int(std::lround(640 * k)), h = int(std::lround(1136 * k));
+        const int x0 = (size.x - w) / 2, y0 = (size.y - h) / 2;
+        int wrong = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                Uint32 want = 0;
+                if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h) {
+                    const int cx = std::min(639, int((2L * (x - x0) + 1) * 640 / (2L * w)));
+                    const int cy = std::min(1135, int((2L * (y - y0) + 1) * 1136 / (2L * h)));
+                    want = static_cast<Uint32*>(content->pixels)[cy * content->pitch / 4 + cx] & 0xFFFFFF;
+                }
+                const Uint32 got = whole[static_cast<size_t>(y) * (shown->pitch / 4) + x] & 0xFFFFFF;
+                if (got != want && wrong++ < 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        SDL_DestroyWindow(window);
+    }
+    SDL_FreeSurface(content);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // Where OpenGL draws on the CPU the window takes SDL's software renderer; a GPU keeps OpenGL.
 TEST(WindowRenderer, AnOpenGlOnTheCpuIsToldApart) {
     for (const char* cpu : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"})

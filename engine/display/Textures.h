@@ -94,8 +94,8 @@ public:
     // that comes back within them, at the same alpha, is neither made nor faded again), one of
     // more than kScratchKeepBytes at the first walk without it.
     void beginFrame();
-    static constexpr int kScratchIdleFrames = 300;               // 5 s at 60 frames a second
-    static constexpr size_t kScratchKeepBytes = size_t{1} << 20; // a faded page is not kept
+    static constexpr int kScratchIdleFrames = 300;                 // 5 s at 60 frames a second
+    static constexpr size_t kScratchKeepBytes = size_t{256} << 10; // a sprite's, not a plate's or a page's
     // Memory held, in bytes: of the pictures (4 bytes a pixel, with the files' bytes kept), of
     // the baked and faded copies, of both.
     size_t pictureBytes() const;

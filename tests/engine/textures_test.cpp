@@ -326,7 +326,7 @@ TEST_F(TexturesTest, AFadeBackWithinAWhileIsNeitherMadeNorFadedAgainAndOnlyThenG
     textures.beginFrame();
     EXPECT_EQ(textures.bakedBytes(), before);
 
-    // A faded page is kept no longer than the list of the frame that drew it.
+    // A faded plate or page is kept no longer than the list of the frame that drew it.
     const Texture* page = textures.get(writePattern("page.png", 640, 420));
     ASSERT_TRUE(page);
     ASSERT_GT(size_t(640 * 420 * 4), Textures::kScratchKeepBytes);

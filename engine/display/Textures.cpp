@@ -71,6 +71,10 @@ bool readFile(const std::string& path, std::string& out) {
 Textures::Textures(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info;
     software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // Room made once: a new copy never grows the table's buckets mid-frame, nor a sweep that
+    // lets go of pictures the list of textures waiting for the next frame.
+    baked_.reserve(kMaxBaked);
+    retired_.reserve(kMaxBaked);
 }
 
 size_t BakeKeyHash::operator()(const BakeKey& k) const {

@@ -242,20 +242,10 @@ std::shared_ptr<Image> Group::newImage(const ImageDef& def) {
         return nullptr;
     }
     auto img = make<Image>();
-    img->path_ = def.path;
-    img->texture_ = tex;
-    img->src_ = SourceRect{0, 0, tex->w, tex->h};
-    if (def.source) {
-        // Keep the frame inside the picture.
-        SourceRect s = *def.source;
-        s.x = std::clamp(s.x, 0, tex->w);
-        s.y = std::clamp(s.y, 0, tex->h);
-        s.w = std::clamp(s.w, 0, tex->w - s.x);
-        s.h = std::clamp(s.h, 0, tex->h - s.y);
-        img->src_ = s;
-    }
-    img->width_ = def.width > 0 ? def.width : img->src_.w;
-    img->height_ = def.height > 0 ? def.height : img->src_.h;
+    img->askedSource_ = def.source;
+    img->askedWidth_ = std::max(0.0, def.width);
+    img->askedHeight_ = std::max(0.0, def.height);
+    img->show(*tex);
     img->setTopLeft(def.left, def.top);
     return adopt(img);
 }

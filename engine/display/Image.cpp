@@ -15,7 +15,42 @@ void Image::setFillColor(Color tint) {
     invalidate();
 }
 
-void Image::setSize(double w, double h) { DisplayObject::setSize(w, h); }
+const std::string& Image::path() const {
+    static const std::string none;
+    return path_ ? *path_ : none;
+}
+
+void Image::setSize(double w, double h) {
+    DisplayObject::setSize(w, h);
+    askedWidth_ = width_;
+    askedHeight_ = height_;
+}
+
+bool Image::setFile(std::string_view path) {
+    if (!res_ || !res_->alive) return false;
+    const Texture* texture = res_->textures.get(path);
+    if (!texture) return false;
+    if (texture != texture_) show(*texture);
+    return true;
+}
+
+void Image::show(const Texture& texture) {
+    texture_ = &texture;
+    path_ = texture.path;
+    src_ = SourceRect{0, 0, texture.w, texture.h};
+    if (askedSource_) {
+        // Keep the frame inside the picture.
+        SourceRect s = *askedSource_;
+        s.x = std::clamp(s.x, 0, texture.w);
+        s.y = std::clamp(s.y, 0, texture.h);
+        s.w = std::clamp(s.w, 0, texture.w - s.x);
+        s.h = std::clamp(s.h, 0, texture.h - s.y);
+        src_ = s;
+    }
+    width_ = askedWidth_ > 0 ? askedWidth_ : src_.w;
+    height_ = askedHeight_ > 0 ? askedHeight_ : src_.h;
+    invalidate();
+}
 
 bool Image::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
     return texture_ && texture_->opaque && tint_.a == 255 && alpha >= 1 && world.axisAligned() &&

@@ -5,7 +5,9 @@
 
 #include "engine/display/DisplayObject.h"
 
+#include <memory>
 #include <optional>
+#include <string_view>
 
 namespace engine {
 
@@ -27,16 +29,27 @@ class Image : public DisplayObject {
 public:
     void setFillColor(Color tint) override;
     Color tint() const { return tint_; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const;
+    // Shows another file's picture in this image's place, as a new image made with the same def
+    // but that path would show it: the whole picture or the def's part of it (kept inside the
+    // picture), at the picture's own size unless a size was asked (at making, or by setSize
+    // since). The reference point stays where it is. A picture loaded before changes without
+    // making anything. False, and nothing changes, when the file can't be read as a picture.
+    bool setFile(std::string_view path);
+    // Asks for a natural size, which a later setFile keeps.
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
 
 private:
     friend class Group;
-    std::string path_;
-    const Texture* texture_ = nullptr; // owned by the texture cache
+    // The picture's part and natural size as the asked ones and the picture make them.
+    void show(const Texture& texture);
+    std::shared_ptr<const std::string> path_; // the texture cache's, shared by every image of it
+    const Texture* texture_ = nullptr;        // owned by the texture cache
     SourceRect src_;
+    std::optional<SourceRect> askedSource_;
+    double askedWidth_ = 0, askedHeight_ = 0; // 0: the picture's own
     Color tint_{255, 255, 255, 255};
     // The on-screen size and mirroring of the last draws: once steady, a baked copy is made.
     struct Seen {

@@ -71,6 +71,10 @@ bool readFile(const std::string& path, std::string& out) {
 Textures::Textures(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info;
     software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // Room made once: a new copy never grows the table's buckets mid-frame, nor a sweep that
+    // lets go of pictures the list of textures waiting for the next frame.
+    baked_.reserve(kMaxBaked);
+    retired_.reserve(kMaxBaked);
 }
 
 size_t BakeKeyHash::operator()(const BakeKey& k) const {
@@ -262,14 +266,15 @@ bool Textures::decode(const std::string& file, const std::string& path, SDL_Surf
     return true;
 }
 
-const Texture* Textures::get(const std::string& path) {
+const Texture* Textures::get(std::string_view path) {
     auto it = cache_.find(path);
     if (it != cache_.end()) return &it->second;
     if (!renderer_ || path.empty()) return nullptr;
+    auto name = std::make_shared<const std::string>(path);
     std::string file;
-    if (!readFile(path, file) || file.size() > size_t(INT32_MAX)) return nullptr;
+    if (!readFile(*name, file) || file.size() > size_t(INT32_MAX)) return nullptr;
     SDL_Surface* surface = nullptr;
-    if (!decode(file, path, surface)) return nullptr;
+    if (!decode(file, *name, surface)) return nullptr;
     Texture t;
     t.opaque = fullyOpaque(surface);
     const bool made = upload(surface, t);
@@ -278,7 +283,8 @@ const Texture* Textures::get(const std::string& path) {
     t.drawnAt = ask();
     // To decode again after giving the pixels back, where baked copies are drawn instead.
     if (t.readable && bakes()) t.file = std::move(file);
-    return &cache_.emplace(path, std::move(t)).first->second;
+    t.path = name;
+    return &cache_.emplace(*name, std::move(t)).first->second;
 }
 
 unsigned long long Textures::ask() {
@@ -348,8 +354,16 @@ void Textures::beginFrame() {
     retired_.clear();
     for (auto it = scratch_.begin(); it != scratch_.end();) {
         ScratchSize& pool = it->second;
-        for (size_t i = pool.used; i < pool.slots.size(); ++i) SDL_DestroyTexture(pool.slots[i].t.sdl);
-        pool.slots.resize(pool.used);
+        for (size_t i = 0; i < pool.used; ++i) pool.slots[i].idleFrames = 0;
+        // Past the frame's own: slots the last frame did not draw, so no list holds them.
+        const size_t bytes = pool.slots.empty() ? 0 : size_t(pool.slots[0].t.w) * size_t(pool.slots[0].t.h) * 4;
+        size_t kept = pool.used;
+        for (size_t i = pool.used; i < pool.slots.size(); ++i) {
+            Scratch& slot = pool.slots[i];
+            if (++slot.idleFrames > kScratchIdleFrames || bytes > kScratchKeepBytes) SDL_DestroyTexture(slot.t.sdl);
+            else if (kept++ != i) pool.slots[kept - 1] = std::move(slot);
+        }
+        pool.slots.resize(kept);
         pool.used = 0;
         it = pool.slots.empty() ? scratch_.erase(it) : std::next(it);
     }

@@ -11,7 +11,10 @@
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +35,8 @@ struct Texture {
     // baked copy; the file's bytes, to decode it again after giving its pixels back.
     mutable unsigned long long drawnAt = 0, servedAt = 0;
     std::string file;
+    // (pictures) The path it was loaded from, shared by every image of it (none for copies).
+    std::shared_ptr<const std::string> path;
     // (baked copies) The smallest part holding every pixel that isn't wholly transparent (empty
     // when none is): drawing only it paints the same, since a blend of alpha 0 leaves the pixel.
     SDL_Rect box{};
@@ -55,8 +60,9 @@ public:
     Textures(const Textures&) = delete;
     Textures& operator=(const Textures&) = delete;
 
-    // nullptr when the file can't be read as a picture.
-    const Texture* get(const std::string& path);
+    // nullptr when the file can't be read as a picture. A picture loaded before is found
+    // without making anything.
+    const Texture* get(std::string_view path);
     // The texture to draw t from itself. A picture drawn only through baked copies for a while
     // gives its pixels back (a cat's pose is drawn far smaller than its file), keeping its
     // file's bytes: here it is decoded again. nullptr when that fails.
@@ -84,8 +90,12 @@ public:
     // A frame's draw list holds the textures it draws until it is replayed: textures let go
     // meanwhile (copies dropped, pixels given back) are destroyed only when the next frame
     // begins, and a frame's fades each have their own scratch texture. Called before every walk
-    // of the tree; the scratch textures the frame before did not use go.
+    // of the tree. A scratch texture no frame used goes after kScratchIdleFrames walks (a fade
+    // that comes back within them, at the same alpha, is neither made nor faded again), one of
+    // more than kScratchKeepBytes at the first walk without it.
     void beginFrame();
+    static constexpr int kScratchIdleFrames = 300;                 // 5 s at 60 frames a second
+    static constexpr size_t kScratchKeepBytes = size_t{256} << 10; // a sprite's, not a plate's or a page's
     // Memory held, in bytes: of the pictures (4 bytes a pixel, with the files' bytes kept), of
     // the baked and faded copies, of both.
     size_t pictureBytes() const;
@@ -107,7 +117,11 @@ private:
     unsigned long long asks_ = 0; // baked copies asked for so far
     size_t decodedAgain_ = 0;
     bool software_ = false;
-    std::unordered_map<std::string, Texture> cache_;
+    struct PathHash {
+        using is_transparent = void; // found by a view of the path, no key made
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    };
+    std::unordered_map<std::string, Texture, PathHash, std::equal_to<>> cache_;
     std::unordered_map<BakeKey, Texture, BakeKeyHash> baked_;
     // Destroyed at the next beginFrame: a draw list may still hold it.
     void retire(SDL_Texture* texture);
@@ -119,6 +133,7 @@ private:
         uintptr_t from = 0; // the source's content stamp
         int sx = 0, sy = 0;
         int alpha = -1;
+        int idleFrames = 0; // walks since a frame last drew it
     };
     struct ScratchSize {
         std::vector<Scratch> slots;

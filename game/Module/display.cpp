@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kLocal = "local://";
 constexpr size_t kMaxPlainName = 128;
+constexpr size_t kMaxKnownNames = 4096; // the game's own art is a few hundred pictures
 
 bool plainChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
@@ -154,8 +155,31 @@ void display::later(std::function<void()> fn) {
     });
 }
 
+const std::string* display::known(std::string_view image, engine::Folder dir) const {
+    // Only the resource folder stays as it was found for the whole run.
+    if (image.find(kLocal) == std::string_view::npos && dir != engine::Folder::Resource) return nullptr;
+    auto it = files_.find(image);
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+engine::DisplayObjectRef display::fromKnown(engine::Group& parent, std::string_view image, engine::Folder dir, double x,
+                                            double y, const std::optional<engine::SourceRect>& frame) {
+    const std::string* file = known(image, dir);
+    if (!file) return nullptr;
+    def_.path = *file; // into the capacity the longest file gave it: nothing made
+    def_.left = x;
+    def_.top = y;
+    def_.source = frame;
+    return parent.newImage(def_);
+}
+
 engine::DisplayObjectRef display::newImage(const newImageOptions& o) {
     engine::Group& parent = o.group ? *o.group : app_.engine().stage();
+    if (auto image = fromKnown(parent, o.image, o.dir, o.x, o.y, o.frame)) {
+        if (o.onComplete) later(o.onComplete);
+        return image;
+    }
+    // The first time, and should the file have gone: the whole way.
     engine::ImageDef def;
     def.left = o.x;
     def.top = o.y;
@@ -180,6 +204,9 @@ engine::DisplayObjectRef display::newImage(const newImageOptions& o) {
         app_.print({"newImage: cannot read", o.image});
         return nullptr;
     }
+    // Names can come from server data: the table stops growing.
+    const bool resource = o.image.find(kLocal) != std::string::npos || o.dir == engine::Folder::Resource;
+    if (resource && !isRemote(o.image) && files_.size() < kMaxKnownNames) files_.emplace(o.image, def.path);
     if (o.onComplete) later(o.onComplete);
     return image;
 }
@@ -215,6 +242,7 @@ engine::DisplayObjectRef display::placeholder(const newImageOptions& o, engine::
 }
 
 engine::DisplayObjectRef display::newImage(const std::string& path, double x, double y) {
+    if (auto image = fromKnown(app_.engine().stage(), path, engine::Folder::Resource, x, y, std::nullopt)) return image;
     newImageOptions o;
     o.image = path;
     o.x = x;
@@ -223,6 +251,7 @@ engine::DisplayObjectRef display::newImage(const std::string& path, double x, do
 }
 
 engine::DisplayObjectRef display::newImage(engine::Group& group, const std::string& path, double x, double y) {
+    if (auto image = fromKnown(group, path, engine::Folder::Resource, x, y, std::nullopt)) return image;
     newImageOptions o;
     o.image = path;
     o.group = &group;
@@ -233,6 +262,7 @@ engine::DisplayObjectRef display::newImage(engine::Group& group, const std::stri
 
 engine::DisplayObjectRef display::newImage(engine::Group& group, const std::string& path, engine::Folder folder,
                                            double x, double y) {
+    if (auto image = fromKnown(group, path, folder, x, y, std::nullopt)) return image;
     newImageOptions o;
     o.image = path;
     o.group = &group;

@@ -2,6 +2,10 @@
 // "local://" names) and for http(s) pictures, downloaded once into the temporary folder and shown
 // from there. Owns the download cache (files in the temporary folder, never removed by the game)
 // and the transfers under way; it saves nothing else and keeps no list of the images it made.
+// A resource name that gave a picture is remembered with its file, so its next picture is made
+// from that file at once, without resolving the name again or making anything but the picture;
+// anything else (a URL, a missing or refused name, another folder's name) goes the whole way
+// every time, with its debug lines.
 #pragma once
 
 #include "engine/Folders.h"
@@ -14,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +84,9 @@ public:
     std::optional<std::filesystem::path> cached(const std::string& url) const;
     // Transfers under way (for tests and the debug log).
     size_t downloading() const { return pending_.size(); }
+    // The file a resource name (as given, in dir unless it says "local://") gave a picture
+    // from before, or null.
+    const std::string* known(std::string_view image, engine::Folder dir = engine::Folder::Resource) const;
 
 private:
     struct Pending {
@@ -87,8 +95,18 @@ private:
     };
     engine::DisplayObjectRef placeholder(const newImageOptions& options, engine::Group& parent);
     void later(std::function<void()> fn); // 1 ms timer, dropped with this module
+    // The picture of a known name, or null (not known, or its file gave nothing after all).
+    engine::DisplayObjectRef fromKnown(engine::Group& parent, std::string_view image, engine::Folder dir, double x,
+                                       double y, const std::optional<engine::SourceRect>& frame);
+
+    struct NameHash {
+        using is_transparent = void; // found by a view of the name, no key made
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
 
     App& app_;
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> files_; // resource name -> file
+    engine::ImageDef def_; // a known name's picture is made from this: its path string is reused
     std::unordered_map<std::string, Pending> pending_; // by cache name
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

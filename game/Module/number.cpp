@@ -5,6 +5,7 @@
 #include "Module/lua.h"
 #include "engine/Engine.h"
 #include "engine/data/Digits.h"
+#include "engine/display/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,30 +112,66 @@ numberRow::numberRow(App& app, std::shared_ptr<engine::Group> g, std::string fol
 
 void numberRow::text(double value) { text(lua::tostring(value)); }
 
+void numberRow::keepPictures() {
+    keeps_ = true;
+    kept_.clear();
+    if (inner && !inner->removed()) kept_.assign(inner->children().begin(), inner->children().end());
+}
+
+engine::DisplayObjectRef numberRow::pictureAt(size_t n) {
+    // A kept picture shows a file found before by changing to it, which makes nothing.
+    if (n < kept_.size() && !kept_[n]->removed()) {
+        auto* image = dynamic_cast<engine::Image*>(kept_[n].get());
+        const std::string* file = pictures_.known(name_);
+        if (image && file && image->setFile(*file)) {
+            if (inner->child(n) != kept_[n]) inner->insert(n, kept_[n]);
+            return kept_[n];
+        }
+    }
+    // Every "+N" is a new row, and its digits are the ones drawn a moment ago.
+    auto picture = pictures_.newImage(*inner, name_);
+    if (!picture || !keeps_) return picture;
+    if (n < kept_.size()) {
+        kept_[n]->removeSelf();
+        kept_[n] = picture;
+    } else {
+        kept_.push_back(picture);
+    }
+    inner->insert(n, picture);
+    return picture;
+}
+
 void numberRow::text(const std::string& value) {
     // The score header asks on every production tick; most ticks leave its text as it was.
     if (inner && !inner->removed() && value == shown_) return;
     shown_ = value;
-    if (inner) inner->removeSelf();
-    inner = group->newGroup();
+    if (!keeps_ || !inner || inner->removed()) {
+        if (inner) inner->removeSelf();
+        inner = group->newGroup();
+        kept_.clear();
+    }
     double right = 0, bottom = 0; // of the row drawn so far, in the inner group
-    bool first = true;
-    std::string name;
+    size_t placed = 0;
     for (char c : value) {
-        name.assign(dir).append("/").append(1, c).append(".png");
-        // Every "+N" is a new row, and its digits are the ones drawn a moment ago.
-        auto picture = pictures_.newImage(*inner, name);
+        name_.assign(dir).append("/").append(1, c).append(".png");
+        auto picture = pictureAt(placed);
         if (!picture) {
             app_.print({"number.text: no picture for", std::string(1, c), dir});
             continue;
         }
-        const double left = first ? 0 : right + gap;
+        const double left = placed == 0 ? 0 : right + gap;
         // A comma sits on the row's baseline: its bottom lines up with the row's so far.
         const double top = c == ',' ? std::max(0.0, bottom - picture->height()) : 0;
         picture->setTopLeft(left, top);
         right = left + picture->width();
         bottom = std::max(bottom, top + picture->height());
-        first = false;
+        ++placed;
+    }
+    // The kept pictures this text doesn't need leave the row, to wait for a longer one.
+    for (size_t i = placed; i < kept_.size(); ++i) {
+        if (kept_[i]->parent() != inner.get()) continue;
+        if (!shelf_) shelf_ = engine::Group::makeRoot(nullptr);
+        shelf_->insert(kept_[i]);
     }
     // Centre the row on the group's origin, so it grows to both sides.
     const engine::Bounds box = inner->childBounds();

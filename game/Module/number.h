@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class App;
 
@@ -31,14 +32,29 @@ public:
     // first left edge at 0, each next 2 units after the previous right edge, tops at 0 but a
     // "," bottom-aligned with the row drawn so far; then the row is centred on the origin.
     // A character without a picture is skipped (a debug line says which). The text the row
-    // shows already changes nothing.
+    // shows already changes nothing. A new text replaces every picture with new ones in a new
+    // inner group, unless the row keeps its pictures.
     void text(const std::string& value);
     void text(double value); // its text form (%.14g, integers in full)
 
+    // From now on a new text changes the files the row's pictures show, in the same inner group,
+    // instead of making new ones: for a row redrawn often (the score). What the row shows is the
+    // same, picture for picture and place for place; pictures a shorter text doesn't need wait
+    // outside the display for a longer one, so once the row has held as many pictures as a
+    // text needs, with every character's picture found before, a new text makes nothing.
+    void keepPictures();
+
 private:
+    // The picture for the character whose file name is name_, at place n of inner.
+    engine::DisplayObjectRef pictureAt(size_t n);
+
     App& app_;
     pictures& pictures_;
-    std::string shown_; // the text of inner
+    std::string shown_;                          // the text of inner
+    std::string name_;                           // the picture's name being looked for (its capacity kept)
+    bool keeps_ = false;                         // keepPictures was called
+    std::vector<engine::DisplayObjectRef> kept_; // place by place: inner's pictures, then the waiting ones
+    std::shared_ptr<engine::Group> shelf_;       // where the waiting ones are, outside the display
 };
 
 class number {

@@ -1,14 +1,14 @@
 // Pictures of the resource folder that are made again and again (a tap's cat, its tool, the
-// "+N" digits, the score's digits): the file a name was found at is remembered, so the next
-// picture of that name is made from its file at once, without the name's resolution. Only names
-// that gave a picture are remembered; anything else (a URL, a missing or refused name) goes the
-// whole way through display::newImage every time, with its debug lines. Saves nothing.
+// "+N" digits, the score's digits): the file a name was found at is remembered (by
+// display::newImage, which keeps the table), so the next picture of that name is made from its
+// file at once, without the name's resolution. Only names that gave a picture are remembered;
+// anything else (a URL, a missing or refused name) goes the whole way through
+// display::newImage every time, with its debug lines. Saves nothing.
 #pragma once
 
 #include "engine/display/Display.h"
 
 #include <string>
-#include <unordered_map>
 
 class App;
 
@@ -28,7 +28,6 @@ public:
 
 private:
     display& display_;
-    std::unordered_map<std::string, std::string> files_; // resource name -> file, found ones only
 };
 
 } // namespace Module

@@ -21,6 +21,8 @@ constexpr double kScoreLeft = 148; // the score never reaches over the title on 
 constexpr double kRateRight = 616; // the rate text's right edge
 constexpr double kRateY = 74;      // its centre line
 constexpr double kRateSize = 28;
+// What number::format(value, 0, true) writes: digits, commas, the units' letters, a sign ("---").
+constexpr const char* kScoreCharacters = "0123456789,-mockde";
 
 } // namespace
 
@@ -57,9 +59,12 @@ std::shared_ptr<engine::Group> headerView::create() {
     guard->on("touch", Module::returnTrue);
     guard->on("tap", Module::returnTrue);
 
+    // The score changes every second or so: its pictures change their files instead of being
+    // made anew, and every character a score can show is read here, not in a frame of play.
     const std::string digits = g.ImgDir + "number1";
-    score_ = app_.require<Module::number>().newImage(*group_, "0", digits, 0, kScoreY);
+    score_ = app_.require<Module::number>().newImage(*group_, kScoreCharacters, digits, 0, kScoreY);
     score_->group->name = "score";
+    score_->keepPictures();
     unit_ = app_.require<Module::display>().newImage(*group_, g.ImgDir + "number1/G.png");
     if (unit_) unit_->name = "unit";
 

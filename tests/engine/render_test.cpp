@@ -1,5 +1,9 @@
 #include "EngineTest.h"
 
+#include "support/Png.h"
+
+#include <optional>
+
 using enginetest::EngineTest;
 using enginetest::near;
 using enginetest::Picture;
@@ -133,4 +137,59 @@ TEST_F(EngineTest, ScrollViewsClipTheirContent) {
     EXPECT_TRUE(near(p.at(150, 150), {255, 255, 255, 255}));
     EXPECT_TRUE(near(p.at(350, 150), {0, 0, 0, 255}));
     EXPECT_TRUE(near(p.at(150, 350), {0, 0, 0, 255}));
+}
+
+TEST_F(EngineTest, AnImageShowingAnotherFileFollowsTheRulesOfANewImageOfThatFile) {
+    const std::string small = writePng("small.png", 10, 6, {255, 0, 0, 255});
+    const std::string big = writePng("big.png", 30, 20, {0, 255, 0, 160});
+    struct Case {
+        const char* what;
+        double width, height;             // asked at making (0: the picture's own)
+        std::optional<SourceRect> source; // a part of the picture
+        bool sizedSince;                  // setSize(16, 12) after making
+    };
+    for (const Case& c :
+         {Case{"its own size", 0, 0, std::nullopt, false}, Case{"a size asked at making", 24, 9, std::nullopt, false},
+          Case{"a size set since", 0, 0, std::nullopt, true},
+          Case{"a part, kept inside each picture", 0, 0, SourceRect{4, 2, 20, 10}, false}}) {
+        SCOPED_TRACE(c.what);
+        stage.removeAll();
+        auto make = [&](const std::string& path) {
+            ImageDef d;
+            d.path = path;
+            d.left = 40;
+            d.top = 30;
+            d.width = c.width;
+            d.height = c.height;
+            d.source = c.source;
+            auto image = stage.newImage(d);
+            if (c.sizedSince) image->setSize(16, 12);
+            return image;
+        };
+        auto changed = make(small);
+        const double x = changed->x, y = changed->y;
+        ASSERT_TRUE(changed->setFile(big));
+        EXPECT_EQ(changed->path(), big);
+        EXPECT_EQ(changed->x, x); // the reference point stays
+        EXPECT_EQ(changed->y, y);
+        changed->setFile(big); // the same file again changes nothing
+        e.display.render();
+        const auto shown = testsupport::screenPixels(e.display.resources().renderer);
+
+        changed->isVisible = false;
+        auto fresh = make(big);
+        fresh->x = x;
+        fresh->y = y;
+        EXPECT_EQ(changed->width(), fresh->width());
+        EXPECT_EQ(changed->height(), fresh->height());
+        e.display.render();
+        EXPECT_TRUE(testsupport::screenPixels(e.display.resources().renderer) == shown)
+            << "other pixels than a new image of the file";
+
+        // A file that is no picture leaves the image as it was.
+        const std::string w = std::to_string(changed->width());
+        EXPECT_FALSE(changed->setFile((dir / "missing.png").string()));
+        EXPECT_EQ(changed->path(), big);
+        EXPECT_EQ(std::to_string(changed->width()), w);
+    }
 }

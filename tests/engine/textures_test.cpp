@@ -2,6 +2,7 @@
 // copies, and which baked copies stay when too many are kept.
 #include "EngineTest.h"
 
+#include "engine/display/DrawList.h"
 #include "engine/display/Textures.h"
 
 #include <algorithm>
@@ -300,4 +301,38 @@ TEST_F(TexturesTest, ABakedCopyKnowsThePartThatShows) {
     const Texture* b = textures.baked(BakeKey{clear, 0, 0, 20, 10, 10, 5, false, false});
     ASSERT_TRUE(b);
     EXPECT_TRUE(SDL_RectEmpty(&b->box));
+}
+
+TEST_F(TexturesTest, AFadeBackWithinAWhileIsNeitherMadeNorFadedAgainAndOnlyThenGoes) {
+    const Texture* base = textures.get(writePattern("pattern.png", 12, 7));
+    ASSERT_TRUE(base);
+    const size_t before = textures.bakedBytes();
+    const SDL_Rect part{0, 0, 12, 7};
+    textures.beginFrame();
+    const Texture* first = textures.faded(*base, part, 100);
+    ASSERT_TRUE(first);
+    SDL_Texture* const made = first->sdl;
+    const uintptr_t stamp = textureStamp(made);
+    textures.beginFrame();
+    textures.beginFrame(); // a frame without it (a cat's tool gone for a moment)
+    const Texture* again = textures.faded(*base, part, 100);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sdl, made);
+    EXPECT_EQ(textureStamp(again->sdl), stamp); // the same pixels, not faded again
+    EXPECT_EQ(textures.bakedBytes(), before + 12u * 7u * 4u);
+    // The frame that drew it, then kScratchIdleFrames without it: kept; one more: gone.
+    for (int frame = 0; frame <= Textures::kScratchIdleFrames; ++frame) textures.beginFrame();
+    EXPECT_EQ(textures.bakedBytes(), before + 12u * 7u * 4u);
+    textures.beginFrame();
+    EXPECT_EQ(textures.bakedBytes(), before);
+
+    // A faded plate or page is kept no longer than the list of the frame that drew it.
+    const Texture* page = textures.get(writePattern("page.png", 640, 420));
+    ASSERT_TRUE(page);
+    ASSERT_GT(size_t(640 * 420 * 4), Textures::kScratchKeepBytes);
+    ASSERT_TRUE(textures.faded(*page, SDL_Rect{0, 0, 640, 420}, 100));
+    textures.beginFrame();
+    EXPECT_EQ(textures.bakedBytes(), before + 640u * 420u * 4u);
+    textures.beginFrame();
+    EXPECT_EQ(textures.bakedBytes(), before);
 }

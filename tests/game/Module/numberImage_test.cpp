@@ -1,17 +1,19 @@
 // Rows of digit pictures: one picture per character, gaps of 2, the comma on the row's bottom,
 // the row centred on its position; a new text replaces every picture; a character without a
-// picture is skipped. Glyphs of known sizes are drawn into the test's resource folder; the
-// last case checks the build's own digit art.
+// picture is skipped; a row that keeps its pictures draws what a new row draws. Glyphs of known
+// sizes are drawn into the test's resource folder; the last case checks the build's own digit art.
 #include "Module/number.h"
 
 #include "App.h"
 #include "engine/Engine.h"
+#include "engine/display/Image.h"
 #include "support/Png.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,6 +129,66 @@ TEST_F(DigitRows, ACharacterWithoutAPictureIsSkippedWithADebugLine) {
     bool logged = false;
     for (auto& line : t.log) logged = logged || line.find("no picture") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST_F(DigitRows, ARowThatKeepsItsPicturesShowsWhatANewRowOfEachTextShowsAndOnceWarmMakesNone) {
+    // Glyphs of their own colours, so a picture left showing the wrong file shows on screen.
+    const std::string coloured = "Images/coloured";
+    struct Glyph {
+        const char* file;
+        int w, h;
+        testsupport::Rgba colour;
+    };
+    for (auto [file, w, h, colour] : {Glyph{"1", 10, 30, {255, 0, 0, 255}},
+                                      {"5", 14, 30, {0, 255, 0, 255}},
+                                      {"0", 12, 30, {0, 0, 255, 255}},
+                                      {"m", 20, 30, {255, 255, 0, 255}},
+                                      {",", 6, 8, {0, 255, 255, 255}}})
+        writePng(t.dir() / "resource" / coloured / (std::string(file) + ".png"), w, h, colour);
+    auto& display = t.engine().display;
+    auto screen = [&] {
+        display.render();
+        return testsupport::screenPixels(display.resources().renderer);
+    };
+    auto files = [](const Module::numberRow& row) {
+        std::vector<std::string> out;
+        for (auto& c : row.inner->children()) out.push_back(std::dynamic_pointer_cast<engine::Image>(c)->path());
+        return out;
+    };
+    auto kept = number().newImage("10", coloured, 200, 100);
+    kept->keepPictures();
+    const auto inner = kept->inner;
+    std::set<const engine::DisplayObject*> shownFirst; // every picture the row showed in the first round
+    for (int round = 0; round < 2; ++round) {
+        // Longer and shorter, a comma, a new character, nothing, characters without a picture.
+        for (const char* text : {"1,000,000", "5", "1m5,000", "", "19", "1万0", "105", "0,0", "1m5,000"}) {
+            SCOPED_TRACE(std::to_string(round) + ": " + text);
+            kept->text(text);
+            EXPECT_EQ(kept->inner, inner);
+            EXPECT_EQ(kept->group->numChildren(), 1u);
+            const auto shown = screen();
+            const auto keptBoxes = boxes(*kept);
+            const auto keptFiles = files(*kept);
+            for (auto& c : inner->children()) {
+                if (round == 0) shownFirst.insert(c.get());
+                else EXPECT_TRUE(shownFirst.count(c.get())) << "a picture made after the first round";
+            }
+            kept->group->isVisible = false;
+            auto fresh = number().newImage(text, coloured, 200, 100);
+            EXPECT_TRUE(screen() == shown) << "the kept row draws other pixels than a new one";
+            EXPECT_EQ(files(*fresh), keptFiles);
+            const auto freshBoxes = boxes(*fresh);
+            ASSERT_EQ(freshBoxes.size(), keptBoxes.size());
+            for (size_t i = 0; i < freshBoxes.size(); ++i) {
+                EXPECT_DOUBLE_EQ(keptBoxes[i].xMin, freshBoxes[i].xMin) << i;
+                EXPECT_DOUBLE_EQ(keptBoxes[i].yMin, freshBoxes[i].yMin) << i;
+                EXPECT_DOUBLE_EQ(keptBoxes[i].xMax, freshBoxes[i].xMax) << i;
+                EXPECT_DOUBLE_EQ(keptBoxes[i].yMax, freshBoxes[i].yMax) << i;
+            }
+            fresh->group->removeSelf();
+            kept->group->isVisible = true;
+        }
+    }
 }
 
 TEST_F(DigitRows, ARowNeedsAFolder) { EXPECT_THROW(number().newImage("1", ""), std::logic_error); }

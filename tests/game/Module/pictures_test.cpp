@@ -71,3 +71,32 @@ TEST_F(Pictures, ANameThatGaveNothingIsLookedForAgainAndADownloadIsNotRemembered
     ASSERT_TRUE(t.pumpUntil([&] { return asImage(pictures().newImage(stage(), url)) != nullptr; }, 600));
     EXPECT_FALSE(pictures().known(url));
 }
+
+TEST_F(Pictures, ANameRememberedInTheResourceFolderIsNoOtherFoldersName) {
+    auto& display = t.app().require<Module::display>();
+    writePng(resource() / "Images/cat.png", 30, 20);
+    ASSERT_TRUE(pictures().newImage(stage(), "Images/cat.png"));
+    ASSERT_TRUE(pictures().known("Images/cat.png"));
+    struct Case {
+        const char* name;
+        engine::Folder folder;
+        double width; // 0: no picture
+    };
+    // The documents folder has no such picture yet, then one of its own.
+    for (auto [name, folder, width] : {Case{"Images/cat.png", engine::Folder::Documents, 0},
+                                       {"Images/cat.png", engine::Folder::Temporary, 0},
+                                       {"local://Images/cat.png", engine::Folder::Documents, 30}}) {
+        SCOPED_TRACE(name);
+        auto made = asImage(display.newImage(stage(), name, folder));
+        EXPECT_EQ(made ? made->width() : 0, width);
+    }
+    writePng(t.engine().folders.documents / "Images/cat.png", 8, 8);
+    for (int i = 0; i < 2; ++i) { // and again once the documents' picture was found
+        auto own = asImage(display.newImage(stage(), "Images/cat.png", engine::Folder::Documents));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->width(), 8);
+        auto resource = asImage(display.newImage(stage(), "Images/cat.png"));
+        ASSERT_TRUE(resource);
+        EXPECT_EQ(resource->width(), 30);
+    }
+}

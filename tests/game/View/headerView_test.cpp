@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using testsupport::TestApp;
@@ -76,6 +77,27 @@ TEST_F(Header, TheScoreIsRedrawnInTheLetterFormWithItsRightEdgeFixed) {
     EXPECT_EQ(shown().size(), 12u);
     EXPECT_NEAR(scoreRight(), right, 1e-9);
     EXPECT_GE(header().score()->group->contentBounds().xMin, 140);
+}
+
+TEST_F(Header, TheScoreIsDrawnByThePicturesMadeWhenTheHeaderWasBuilt) {
+    // The score changes every second or so: its row changes what its pictures show, in one
+    // inner group, and every picture it needs was made (and its file read) with the header.
+    const auto inner = header().score()->inner;
+    std::set<const engine::DisplayObject*> pictures;
+    for (double value : {1.0, 12.0, 999.0, 1234.0, 9999.0, 15000.0, 10001.0, 150000000.0, 123456789.0, 3.0e12, 7.0,
+                         4.5e16, 9999.9999e16, 0.0, 1.0e24, 88888.0}) {
+        SCOPED_TRACE(value);
+        score().set(value);
+        EXPECT_EQ(shown(), Module::number::format(value, 0, true));
+        EXPECT_EQ(header().score()->inner, inner);
+        for (auto& c : inner->children()) pictures.insert(c.get());
+    }
+    // No more than were made with the header, one for each character a score can show.
+    EXPECT_LE(pictures.size(), std::string("0123456789,-mockde").size());
+    for (auto& line : t.log) {
+        EXPECT_EQ(line.find("no picture"), std::string::npos) << line;
+        EXPECT_EQ(line.find("newImage"), std::string::npos) << line;
+    }
 }
 
 TEST_F(Header, TheRateReadsInJapaneseUnitsWithOneDecimalBelowAHundred) {

@@ -28,6 +28,12 @@ public:
     void setFillColor(Color tint) override;
     Color tint() const { return tint_; }
     const std::string& path() const { return path_; }
+    // Forgets the sizes of its last draws, so that an image shown again after a time off the
+    // screen is drawn as a new one of its picture would be.
+    void forgetDraws() {
+        seen_ = {};
+        steadyDraws_ = 0;
+    }
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;

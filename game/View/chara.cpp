@@ -145,6 +145,7 @@ void chara::cat::takeTool(engine::Handle<engine::DisplayObject>& tool, const std
         box.insert(img); // on top of the sprite, as a new one is made
         img->y = madeY;
         img->alpha = 1;
+        if (auto* p = dynamic_cast<engine::Image*>(img.get())) p->forgetDraws();
     } else {
         if (img) img->removeSelf();
         img = owner_->app_.require<Module::pictures>().newImage(box, picture);

@@ -103,7 +103,10 @@ charaView::spriteRef charaView::create(const Model::chara& record, engine::Group
         g->alpha = 1;
         g->isVisible = true;
         for (auto& h : s->poseImages_)
-            if (auto img = h.lock()) img->isVisible = false;
+            if (auto img = h.lock()) {
+                img->isVisible = false;
+                if (auto* picture = dynamic_cast<engine::Image*>(img.get())) picture->forgetDraws();
+            }
         s->removed_ = false;
         s->pose_ = 0;
         s->picture_.clear();

@@ -13,6 +13,7 @@
 
 #include "App.h"
 #include "engine/Engine.h"
+#include "support/Png.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +368,10 @@ struct Field {
             if (o == &engine.stage()) return !o->removed();
         return false;
     }
+    std::vector<uint32_t> screen() {
+        engine.display.render();
+        return testsupport::screenPixels(engine.display.resources().renderer);
+    }
     // Everything the player can tell of a cat, and what the game reads of it.
     std::string look(const chara::cat& c) {
         std::ostringstream o;
@@ -448,6 +453,7 @@ TEST(KeptCats, ACatMadeOfKeptPiecesStartsAndLivesExactlyAsANewOne) {
                 }
             const std::string seenKept = kept.look(*a), seenFresh = fresh.look(*b);
             ASSERT_EQ(seenKept, seenFresh) << "frame " << frame;
+            ASSERT_TRUE(kept.screen() == fresh.screen()) << "the screens differ at frame " << frame;
             for (Field* f : {&kept, &fresh}) f->engine.advance(testsupport::TestApp::kFrameMs);
         }
         EXPECT_TRUE(a->finished());

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 
 namespace engine {
@@ -81,7 +80,7 @@ void PlayLog::add(size_t name, int channel, int loops, double atMs) {
 
 struct Audio::Entry {
     std::string path, file;
-    size_t name = SIZE_MAX; // its place in the play record's table, once played
+    size_t name = 0; // its names' place in the play record's table
     bool stream = false;
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
@@ -197,6 +196,7 @@ Sound Audio::load(const std::string& path, bool stream) {
         SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "audio: no sound at %s", path.c_str());
         return {};
     }
+    e->name = record_.name(e->path, e->file); // here, so that playing it adds no text
     entries_.push_back(std::move(e));
     return Sound{nextId_++};
 }
@@ -268,7 +268,6 @@ int Audio::play(Sound sound, PlayOptions options) {
         config_.headless && loops >= 0 && e->durationMs >= 0 ? clock_.nowMs() + e->durationMs * (loops + 1) : -1;
     if (e->stream) streamChannel_ = index;
 
-    if (e->name == SIZE_MAX) e->name = record_.name(e->path, e->file);
     record_.add(e->name, channel, loops, clock_.nowMs());
     return channel;
 }

@@ -69,16 +69,25 @@ charaView::~charaView() {
 }
 
 charaView::spriteRef charaView::reuse(const Model::poseSet& poses) {
-    // The sprite last removed first: its pictures were drawn most recently.
+    // Of the sprites of the set, the one with the most poses already made (a sprite the cap
+    // took while it hung has shown one), the last removed of those: it makes the fewest later.
+    size_t best = kept_.size();
+    int bestMade = -1;
     for (size_t i = kept_.size(); i-- > 0;) {
-        spriteRef& s = kept_[i];
+        const spriteRef& s = kept_[i];
         // Someone who still holds it would see it come back: only ours are taken.
         if (s.use_count() != 1 || !samePoses(s->poses_, poses)) continue;
-        spriteRef taken = std::move(s);
-        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
-        return taken;
+        int made = 0;
+        for (const auto& h : s->poseImages_) made += !h.expired();
+        if (made > bestMade) {
+            best = i;
+            bestMade = made;
+        }
     }
-    return nullptr;
+    if (best == kept_.size()) return nullptr;
+    spriteRef taken = std::move(kept_[best]);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
+    return taken;
 }
 
 charaView::spriteRef charaView::create(const Model::chara& record, engine::Group& parent) {

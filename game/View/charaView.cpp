@@ -33,6 +33,13 @@ void charaView::sprite::set(int p) {
     auto img = poseImages_[static_cast<size_t>(p)].lock();
     if (img && !img->removed()) {
         img->isVisible = true;
+    } else if ((img = owner_->lend(*this, p))) {
+        // One another sprite of the set made, moved over: on top, as a new one is made.
+        g->insert(img);
+        img->x = img->y = frameSize / 2;
+        img->isVisible = true;
+        if (auto* picture = dynamic_cast<engine::Image*>(img.get())) picture->forgetDraws();
+        poseImages_[static_cast<size_t>(p)] = img;
     } else if ((img = owner_->pictures_.newImage(*g, path))) {
         // Centred on the frame.
         img->x = frameSize / 2;
@@ -88,6 +95,25 @@ charaView::spriteRef charaView::reuse(const Model::poseSet& poses) {
     spriteRef taken = std::move(kept_[best]);
     kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
     return taken;
+}
+
+engine::DisplayObjectRef charaView::lend(const sprite& to, int pose) {
+    // A kept sprite nobody else holds gives any of its pictures; a live one those it hides (it
+    // shows one pose at a time, and takes one back the same way when it needs it again).
+    auto give = [&](sprite& from, bool live) -> engine::DisplayObjectRef {
+        if (&from == &to || !samePoses(from.poses_, to.poses_)) return nullptr;
+        auto& h = from.poseImages_[static_cast<size_t>(pose)];
+        auto img = h.lock();
+        if (!img || img->removed() || (live && img->isVisible)) return nullptr;
+        h.reset();
+        return img;
+    };
+    for (size_t i = kept_.size(); i-- > 0;)
+        if (kept_[i].use_count() == 1)
+            if (auto img = give(*kept_[i], false)) return img;
+    for (const spriteRef& s : list_)
+        if (auto img = give(*s, true)) return img;
+    return nullptr;
 }
 
 charaView::spriteRef charaView::create(const Model::chara& record, engine::Group& parent) {

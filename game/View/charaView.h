@@ -89,6 +89,9 @@ private:
     Module::pictures& pictures_;
     // Takes a kept sprite of the pose set nobody else holds out of kept_; null when none.
     spriteRef reuse(const Model::poseSet& poses);
+    // The picture of a pose of to's set that another sprite made and does not show, given up
+    // by it; null when none.
+    engine::DisplayObjectRef lend(const sprite& to, int pose);
 
     std::vector<spriteRef> list_;
     std::vector<spriteRef> kept_; // oldest first; their groups wait in offScreen_

@@ -518,26 +518,33 @@ TEST_F(Cats, UnderTheCapKeptCatsAreTakenByTheCapAgainAndNothingGrows) {
         for (const engine::DisplayObject* d : pieces) n += made.insert(d).second;
         return n;
     };
-    // Taps faster than cats end, with one pose set: the cap takes cats, then kept cats.
+    // Taps faster than cats end, with one pose set: the cap takes cats, then kept cats (most
+    // of them while they hang, before showing a second pose).
     for (int round = 0; round < 3; ++round) {
-        size_t news = 0;
+        size_t news = 0, newPoses = 0;
         for (int i = 0; i < 200; ++i) {
             news += note(cats().create(record(2), layerOf));
             play(30);
+            // And the pictures of the poses they show.
+            for (const auto& c : cats().live())
+                if (auto g = c->sprite->group.lock())
+                    for (const auto& pose : g->children()) newPoses += made.insert(pose.get()).second;
             ASSERT_LE(app.require<charaView>().list().size(), 51u);
             ASSERT_LE(cats().kept(), bound);
             ASSERT_LE(app.require<charaView>().kept(), bound);
             ASSERT_LE(cats().toolsShown(), 4);
         }
-        // After the first round, every cat is made of what the first ones left.
+        // After the first round, every cat is made of what the first ones left; by the third,
+        // so is every pose it shows (the pictures go round the sprites that need them).
         if (round > 0) { EXPECT_EQ(news, 0u) << "round " << round; }
+        if (round > 1) { EXPECT_EQ(newPoses, 0u) << "round " << round; }
         play(8000);
         EXPECT_TRUE(cats().live().empty());
         EXPECT_EQ(cats().toolsShown(), 0);
         EXPECT_EQ(objectsInLayers(), 0u);
         EXPECT_EQ(enemy().listnersTable.size(), enemyListeners);
     }
-    EXPECT_LE(made.size(), 4 * bound);
+    EXPECT_LE(made.size(), 8 * bound);
 }
 
 } // namespace

@@ -47,8 +47,40 @@ int mixVolume(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0,
 
 } // namespace
 
+PlayLog::PlayLog(size_t limit) : limit_(limit) { plays_.reserve(std::min<size_t>(limit, 4096)); }
+
+PlayRecord PlayLog::operator[](size_t i) const {
+    const Play& p = plays_[(oldest_ + i) % plays_.size()];
+    const auto& [path, file] = names_[p.name];
+    return {path, file, p.channel, p.loops, p.atMs};
+}
+
+void PlayLog::clear() {
+    plays_.clear();
+    oldest_ = 0;
+}
+
+size_t PlayLog::name(const std::string& path, const std::string& file) {
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i].first == path && names_[i].second == file) return i;
+    names_.emplace_back(path, file);
+    return names_.size() - 1;
+}
+
+void PlayLog::add(size_t name, int channel, int loops, double atMs) {
+    if (limit_ == 0) return;
+    if (plays_.size() < limit_) {
+        // Still filling: the ring starts at the front (oldest_ stays 0 until it is full).
+        plays_.push_back({name, channel, loops, atMs});
+        return;
+    }
+    plays_[oldest_] = {name, channel, loops, atMs};
+    oldest_ = (oldest_ + 1) % plays_.size();
+}
+
 struct Audio::Entry {
     std::string path, file;
+    size_t name = 0; // its names' place in the play record's table
     bool stream = false;
     Mix_Chunk* chunk = nullptr;
     Mix_Music* music = nullptr;
@@ -59,7 +91,7 @@ struct Audio::Entry {
     }
 };
 
-Audio::Audio(const Clock& clock, AudioConfig config) : clock_(clock), config_(config) {
+Audio::Audio(const Clock& clock, AudioConfig config) : clock_(clock), config_(config), record_(config.recordLimit) {
     config_.channels = std::max(1, config_.channels);
     channels_.resize(config_.channels);
     serials_ = std::make_unique<std::atomic<uint64_t>[]>(config_.channels);
@@ -164,6 +196,7 @@ Sound Audio::load(const std::string& path, bool stream) {
         SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "audio: no sound at %s", path.c_str());
         return {};
     }
+    e->name = record_.name(e->path, e->file); // here, so that playing it adds no text
     entries_.push_back(std::move(e));
     return Sound{nextId_++};
 }
@@ -235,8 +268,7 @@ int Audio::play(Sound sound, PlayOptions options) {
         config_.headless && loops >= 0 && e->durationMs >= 0 ? clock_.nowMs() + e->durationMs * (loops + 1) : -1;
     if (e->stream) streamChannel_ = index;
 
-    record_.push_back({e->path, e->file, channel, loops, clock_.nowMs()});
-    while (record_.size() > config_.recordLimit) record_.pop_front();
+    record_.add(e->name, channel, loops, clock_.nowMs());
     return channel;
 }
 
@@ -350,11 +382,14 @@ void Audio::pump() {
     }
     finishedScratch_.clear();
     if (calls_.empty()) return;
-    // Callbacks may play and stop; what they cause waits for the next pump().
-    auto calls = std::move(calls_);
-    calls_.clear();
+    // Callbacks may play and stop; what they cause waits for the next pump(). The list is
+    // swapped with a spare one that keeps its room, so delivering allocates nothing.
+    auto calls = std::move(callsSpare_);
+    calls.swap(calls_);
     for (auto& [fn, completion] : calls)
         if (fn) fn(completion);
+    calls.clear();
+    callsSpare_ = std::move(calls);
 }
 
 } // namespace engine

@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +54,73 @@ struct PlayRecord {
     int channel = 0;
     int loops = 0;
     double atMs = 0; // engine time of the play
+};
+
+// The record of plays, newest last, at most a limit of them (the oldest go). Each play keeps
+// its sound's names by reference to a table of them, so a play adds no text: reading an entry
+// makes its PlayRecord.
+class PlayLog {
+public:
+    explicit PlayLog(size_t limit);
+
+    size_t size() const { return plays_.size(); }
+    bool empty() const { return plays_.empty(); }
+    PlayRecord operator[](size_t i) const;
+    PlayRecord front() const { return (*this)[0]; }
+    PlayRecord back() const { return (*this)[size() - 1]; }
+    void clear();
+
+    // Walks the record either way; what it points at is made when it is read.
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PlayRecord;
+        using difference_type = std::ptrdiff_t;
+        using reference = const PlayRecord&;
+        using pointer = const PlayRecord*;
+
+        iterator() = default;
+        const PlayRecord& operator*() const { return current_ = (*log_)[static_cast<size_t>(i_)]; }
+        const PlayRecord* operator->() const { return &**this; }
+        iterator& operator++() {
+            i_ += step_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            i_ += step_;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+    private:
+        friend class PlayLog;
+        iterator(const PlayLog* log, std::ptrdiff_t i, std::ptrdiff_t step) : log_(log), i_(i), step_(step) {}
+        const PlayLog* log_ = nullptr;
+        std::ptrdiff_t i_ = 0, step_ = 1;
+        mutable PlayRecord current_;
+    };
+    using reverse_iterator = iterator;
+    iterator begin() const { return {this, 0, 1}; }
+    iterator end() const { return {this, static_cast<std::ptrdiff_t>(size()), 1}; }
+    // Newest first.
+    iterator rbegin() const { return {this, static_cast<std::ptrdiff_t>(size()) - 1, -1}; }
+    iterator rend() const { return {this, -1, -1}; }
+
+    // The place of a sound's names in the table (kept for the whole run).
+    size_t name(const std::string& path, const std::string& file);
+    void add(size_t name, int channel, int loops, double atMs);
+
+private:
+    struct Play {
+        size_t name;
+        int channel, loops;
+        double atMs;
+    };
+    size_t limit_;
+    std::vector<std::pair<std::string, std::string>> names_;
+    std::vector<Play> plays_; // a ring once full: oldest_ is the first
+    size_t oldest_ = 0;
 };
 
 class Audio {
@@ -116,7 +183,7 @@ public:
     // True when a real (or dummy) device is open; false means silent: plays are kept in the
     // bookkeeping and a finite play ends at the next pump().
     bool hasDevice() const { return device_; }
-    const std::deque<PlayRecord>& played() const { return record_; }
+    const PlayLog& played() const { return record_; }
     void clearRecord() { record_.clear(); }
 
 private:
@@ -157,7 +224,7 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::vector<Channel> channels_;
     int streamChannel_ = -1; // 0-based channel that holds the playing stream, or -1
-    std::deque<PlayRecord> record_;
+    PlayLog record_;
 
     // Written on the audio thread (and by SDL_mixer's halts on ours), read in pump().
     std::unique_ptr<std::atomic<uint64_t>[]> serials_; // per channel: the play it now holds
@@ -166,6 +233,7 @@ private:
     std::vector<Finished> finished_;
     std::vector<Finished> finishedScratch_;
     std::vector<std::pair<AudioCallback, AudioCompletion>> calls_; // stops waiting for pump()
+    std::vector<std::pair<AudioCallback, AudioCompletion>> callsSpare_; // pump's, kept with its room
 };
 
 } // namespace engine

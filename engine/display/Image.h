@@ -36,6 +36,12 @@ public:
     // since). The reference point stays where it is. A picture loaded before changes without
     // making anything. False, and nothing changes, when the file can't be read as a picture.
     bool setFile(std::string_view path);
+    // Forgets the sizes of its last draws, so that an image shown again after a time off the
+    // screen is drawn as a new one of its picture would be.
+    void forgetDraws() {
+        seen_ = {};
+        steadyDraws_ = 0;
+    }
     // Asks for a natural size, which a later setFile keeps.
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;

@@ -3,6 +3,8 @@
 #include "App.h"
 #include "Model/saveFile.h"
 
+#include <array>
+
 namespace Model {
 
 namespace {
@@ -70,12 +72,12 @@ void charaModel::save() {
 }
 
 void charaModel::appear() {
-    std::vector<int> unlocked;
-    unlocked.reserve(charaData::count);
+    std::array<int, charaData::count> unlocked{}; // on the stack: a drop allocates nothing
+    size_t n = 0;
     for (const chara& c : get())
-        if (c.opened) unlocked.push_back(c.id);
-    if (unlocked.empty()) return; // cannot happen: cat 1 is always unlocked
-    std::uniform_int_distribution<size_t> pick(0, unlocked.size() - 1);
+        if (c.opened && n < unlocked.size()) unlocked[n++] = c.id;
+    if (n == 0) return; // cannot happen: cat 1 is always unlocked
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
     const int id = unlocked[pick(random_)];
     const nlohmann::ordered_json* drawn = catalogueJson(id);
     if (!drawn) return;

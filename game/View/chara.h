@@ -5,7 +5,10 @@
 //
 // Every cat ends through finish(), exactly once: at the end of its walk, or when the sprite cap
 // takes its sprite. finish stops its visitor listener, its timers and transitions, frees its
-// tool slot and removes its container, so a dead cat leaves nothing behind.
+// tool slot and takes its container off the screen, so a dead cat leaves nothing behind.
+// A finished cat is kept off the screen, with its container and tool pictures (and its sprite
+// kept by the sprites' view), and taken up again by a later cat: once the game has shown its
+// cats, a new one makes nothing. It starts exactly as a new one would.
 #pragma once
 
 #include "Model/charaData.h"
@@ -49,6 +52,8 @@ public:
     static constexpr double spriteTop = 78;
     // The sprite's top edge lands at this plus 30 x depth, in its container.
     static constexpr double floorTop = 104 + 250;
+    // Finished cats kept for the next ones, beyond the sprite cap (the least recently finished go).
+    static constexpr size_t spare = 8;
 
     // One falling cat.
     class cat : public std::enable_shared_from_this<cat> {
@@ -74,8 +79,13 @@ public:
         void toolLeaves();
         void freeToolSlot();
         void atacked();
+        void takeTool(engine::Handle<engine::DisplayObject>& tool, const std::string& picture, std::string& made,
+                      double& madeY, engine::Group& box);
 
         chara* owner_ = nullptr;
+        // The pictures its tool pair was made of, and where each was made in the container.
+        std::string toolPicture_, toolPicture2_;
+        double toolY_ = 0, tool2Y_ = 0;
         Listener enemyListener_;
         engine::TimerId toolTimer_ = 0, hitTimer_ = 0;
         engine::TransitionId dropTransition_ = 0, toolTransition_ = 0, fallTransition_ = 0, walkTransition_ = 0;
@@ -100,6 +110,8 @@ public:
     int toolsShown() const { return toolsShown_; }
     // Cats that have not finished, oldest first.
     const std::vector<catRef>& live() const { return live_; }
+    // Finished cats waiting to be taken up again.
+    size_t kept() const { return kept_.size(); }
     std::mt19937_64& generator() { return random_; }
 
 private:
@@ -112,6 +124,9 @@ private:
     nlohmann::ordered_json stageJson_; // the record stage_ was read from
     int toolsShown_ = 0;
     std::vector<catRef> live_;
+    std::vector<catRef> kept_; // finished, oldest first; their containers wait in offScreen_
+    // Holds the kept containers and tools outside the display tree: never drawn, never touched.
+    std::shared_ptr<engine::Group> offScreen_;
     Listener stageListener_;
     std::mt19937_64 random_;
 };

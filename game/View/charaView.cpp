@@ -33,6 +33,13 @@ void charaView::sprite::set(int p) {
     auto img = poseImages_[static_cast<size_t>(p)].lock();
     if (img && !img->removed()) {
         img->isVisible = true;
+    } else if ((img = owner_->lend(*this, p))) {
+        // One another sprite of the set made, moved over: on top, as a new one is made.
+        g->insert(img);
+        img->x = img->y = frameSize / 2;
+        img->isVisible = true;
+        if (auto* picture = dynamic_cast<engine::Image*>(img.get())) picture->forgetDraws();
+        poseImages_[static_cast<size_t>(p)] = img;
     } else if ((img = owner_->pictures_.newImage(*g, path))) {
         // Centred on the frame.
         img->x = frameSize / 2;
@@ -45,9 +52,20 @@ void charaView::sprite::set(int p) {
     picture_ = path;
 }
 
+namespace {
+
+bool samePoses(const Model::poseSet& a, const Model::poseSet& b) {
+    return a.image == b.image && a.image2 == b.image2 && a.image3 == b.image3 && a.image4 == b.image4;
+}
+
+} // namespace
+
 charaView::charaView(App& app)
-    : app_(app), pictures_(app.require<Module::pictures>()),
-      random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {}
+    : app_(app), pictures_(app.require<Module::pictures>()), offScreen_(engine::Group::makeRoot(nullptr)),
+      random_(Module::seeded(app, 0x63686172615600ULL /* "charaV" */)) {
+    list_.reserve(limit + 2);
+    kept_.reserve(limit + spare + 2);
+}
 
 charaView::~charaView() {
     // Whoever still holds a sprite finds it gone.
@@ -57,25 +75,91 @@ charaView::~charaView() {
     }
 }
 
+charaView::spriteRef charaView::reuse(const Model::poseSet& poses) {
+    // Of the sprites of the set, the one with the most poses already made (a sprite the cap
+    // took while it hung has shown one), the last removed of those: it makes the fewest later.
+    size_t best = kept_.size();
+    int bestMade = -1;
+    for (size_t i = kept_.size(); i-- > 0;) {
+        const spriteRef& s = kept_[i];
+        // Someone who still holds it would see it come back: only ours are taken.
+        if (s.use_count() != 1 || !samePoses(s->poses_, poses)) continue;
+        int made = 0;
+        for (const auto& h : s->poseImages_) made += !h.expired();
+        if (made > bestMade) {
+            best = i;
+            bestMade = made;
+        }
+    }
+    if (best == kept_.size()) return nullptr;
+    spriteRef taken = std::move(kept_[best]);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
+    return taken;
+}
+
+engine::DisplayObjectRef charaView::lend(const sprite& to, int pose) {
+    // A kept sprite nobody else holds gives any of its pictures; a live one those it hides (it
+    // shows one pose at a time, and takes one back the same way when it needs it again).
+    auto give = [&](sprite& from, bool live) -> engine::DisplayObjectRef {
+        if (&from == &to || !samePoses(from.poses_, to.poses_)) return nullptr;
+        auto& h = from.poseImages_[static_cast<size_t>(pose)];
+        auto img = h.lock();
+        if (!img || img->removed() || (live && img->isVisible)) return nullptr;
+        h.reset();
+        return img;
+    };
+    for (size_t i = kept_.size(); i-- > 0;)
+        if (kept_[i].use_count() == 1)
+            if (auto img = give(*kept_[i], false)) return img;
+    for (const spriteRef& s : list_)
+        if (auto img = give(*s, true)) return img;
+    return nullptr;
+}
+
 charaView::spriteRef charaView::create(const Model::chara& record, engine::Group& parent) {
     // The cap comes first, so the new sprite is never the one that goes.
     if (list_.size() > cap) remove(list_.front());
 
-    auto s = std::make_shared<sprite>();
-    s->owner_ = this;
-    if (!record.images.empty())
-        s->poses_ = record.images[std::uniform_int_distribution<size_t>(0, record.images.size() - 1)(random_)];
-    s->imageoutline = s->poses_.image2;
-    s->num = Module::randomInt(random_, 1, 5);
+    static const Model::poseSet none;
+    const Model::poseSet& poses =
+        record.images.empty()
+            ? none
+            : record.images[std::uniform_int_distribution<size_t>(0, record.images.size() - 1)(random_)];
+    const int num = Module::randomInt(random_, 1, 5);
 
-    auto g = parent.newGroup();
-    g->name = "charaView";
-    engine::RectDef frame;
-    frame.width = frameSize;
-    frame.height = frameSize;
-    auto box = g->newRect(frame);
-    box->isVisible = false;
-    s->group = g;
+    spriteRef s = reuse(poses);
+    std::shared_ptr<engine::Group> g = s ? s->group.lock() : nullptr;
+    if (g) {
+        // As a new one starts: at the frame's origin, unscaled, shown, no pose yet.
+        parent.insert(g);
+        g->x = g->y = 0;
+        g->xScale = g->yScale = 1;
+        g->rotation = 0;
+        g->alpha = 1;
+        g->isVisible = true;
+        for (auto& h : s->poseImages_)
+            if (auto img = h.lock()) {
+                img->isVisible = false;
+                if (auto* picture = dynamic_cast<engine::Image*>(img.get())) picture->forgetDraws();
+            }
+        s->removed_ = false;
+        s->pose_ = 0;
+        s->picture_.clear();
+    } else {
+        s = std::make_shared<sprite>();
+        s->owner_ = this;
+        s->poses_ = poses;
+        s->imageoutline = s->poses_.image2;
+        g = parent.newGroup();
+        g->name = "charaView";
+        engine::RectDef frame;
+        frame.width = frameSize;
+        frame.height = frameSize;
+        auto box = g->newRect(frame);
+        box->isVisible = false;
+        s->group = g;
+    }
+    s->num = num;
     s->create();
     list_.push_back(s);
     return s;
@@ -85,12 +169,23 @@ void charaView::remove(const spriteRef& which) {
     const spriteRef s = which; // which may be the list's own entry, erased below
     if (!s || s->removed_) return;
     s->removed_ = true;
+    bool keep = false;
     if (auto g = s->group.lock()) {
         app_.engine().transitions.cancel(g.get());
-        g->removeSelf();
+        // A group removed with what held it can't be shown again.
+        keep = !g->removed();
+        if (keep) offScreen_->insert(g);
+        else g->removeSelf();
     }
     s->image_.reset();
     if (auto it = std::find(list_.begin(), list_.end(), s); it != list_.end()) list_.erase(it);
+    if (keep) {
+        kept_.push_back(s);
+        if (kept_.size() > cap + spare) {
+            if (auto old = kept_.front()->group.lock()) old->removeSelf();
+            kept_.erase(kept_.begin());
+        }
+    }
     if (auto done = std::exchange(s->onRemove, nullptr)) done();
 }
 

@@ -1,6 +1,8 @@
 // The falling cat's sprite: one pose of four from a pose set drawn from the cat's record, on an
 // invisible 500 x 500 frame, and the cap on cat sprites (the oldest goes when a 52nd comes).
 // Owns the list of live sprites; saves nothing; does not move a sprite (the falling cat does).
+// A removed sprite is kept off the screen, with its pose pictures, for the next sprite of the
+// same pose set: once the game has shown its cats, a new one makes nothing.
 #pragma once
 
 #include "Model/charaData.h"
@@ -9,11 +11,11 @@
 #include "engine/display/Display.h"
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 class App;
 
@@ -28,6 +30,8 @@ public:
     static constexpr size_t limit = 50;      // more than this in the list: the oldest goes
     size_t cap = limit;                      // the limit in force (a benchmark raises it)
     static constexpr double frameSize = 500; // the invisible frame, content units
+    // Removed sprites kept for the next ones, beyond the cap (the least recently removed go).
+    static constexpr size_t spare = 8;
 
     // Poses: 1 dangling from the tool, 2 normal (falling, walking), 3 hit, 4 surprised.
     enum pose { move = 1, normal = 2, hit = 3, surprised = 4 };
@@ -70,17 +74,29 @@ public:
     // the oldest sprite first).
     spriteRef create(const Model::chara& record, engine::Group& parent);
     // Takes the sprite off the screen and out of the list, then calls its onRemove. A sprite
-    // already gone: nothing.
+    // already gone: nothing. It is kept for a later create of its pose set, once nobody else
+    // holds it.
     void remove(const spriteRef& s);
 
     // The live sprites, oldest first.
-    const std::deque<spriteRef>& list() const { return list_; }
+    const std::vector<spriteRef>& list() const { return list_; }
+    // Removed sprites waiting to be shown again.
+    size_t kept() const { return kept_.size(); }
     std::mt19937_64& generator() { return random_; }
 
 private:
     App& app_;
     Module::pictures& pictures_;
-    std::deque<spriteRef> list_;
+    // Takes a kept sprite of the pose set nobody else holds out of kept_; null when none.
+    spriteRef reuse(const Model::poseSet& poses);
+    // The picture of a pose of to's set that another sprite made and does not show, given up
+    // by it; null when none.
+    engine::DisplayObjectRef lend(const sprite& to, int pose);
+
+    std::vector<spriteRef> list_;
+    std::vector<spriteRef> kept_; // oldest first; their groups wait in offScreen_
+    // Holds the kept sprites' groups outside the display tree: never drawn, never touched.
+    std::shared_ptr<engine::Group> offScreen_;
     std::mt19937_64 random_;
 };
 

@@ -87,6 +87,13 @@ struct Play : ::testing::Test {
             if (auto g = std::dynamic_pointer_cast<engine::Group>(c); g && c->name != "header") n += objects(*g);
         return n;
     }
+    // Whether the object is in the display tree, under one of the screen's layers.
+    bool inTree(const engine::DisplayObject* o) {
+        for (; o && !o->removed(); o = o->parent())
+            if (o == &engine->display.sceneLayer() || o == &engine->stage() || o == &engine->display.alertLayer())
+                return true;
+        return false;
+    }
     // Taps the middle of the visitor's sprite as it stands now.
     void tapVisitor() {
         auto sprite = field().enemy();
@@ -106,9 +113,9 @@ TEST_F(Play, ATapAddsTheToolsCatsAndDropsOneCatThatIsGoneAfterItsWalk) {
     ASSERT_FALSE(sprite.expired());
     play(7400 - 100);
     EXPECT_FALSE(sprite.expired());
-    EXPECT_FALSE(sprite.lock()->removed());
+    EXPECT_TRUE(inTree(sprite.lock().get()));
     play(100 + testsupport::TestApp::kFrameMs);
-    EXPECT_TRUE(sprite.expired() || sprite.lock()->removed());
+    EXPECT_FALSE(inTree(sprite.lock().get()));
     EXPECT_TRUE(cat->finished());
 }
 

@@ -279,6 +279,34 @@ TEST_F(AudioFixture, KeepsOnlyTheNewestPlaysInItsRecord) {
     EXPECT_TRUE(audio->played().empty());
 }
 
+TEST_F(AudioFixture, ARecordGoneRoundManyTimesKeepsTheNewestInOrderEitherWay) {
+    audio.reset();
+    audio.emplace(clock, engine::AudioConfig{.recordLimit = 4});
+    const engine::Sound sounds[] = {audio->loadSound(path("put.wav")), audio->loadSound(path("loop.wav"))};
+    audio->clearRecord(); // cleared while empty: nothing changes
+    for (int i = 0; i < 23; ++i) {
+        clock.advance(10);
+        audio->play(sounds[i % 2], {.channel = 1 + i % 3, .loops = i});
+        if (i == 11) audio->clearRecord(); // and while it holds plays, then filled again
+    }
+    // The last four plays, 19 to 22, oldest first; the sounds unloaded since keep their names.
+    audio->unload(sounds[0]);
+    std::vector<std::string> forth, back;
+    for (const auto& p : audio->played())
+        forth.push_back(p.path.substr(p.path.rfind('/') + 1) + " " + p.file.substr(p.file.rfind('/') + 1) + " " +
+                        std::to_string(p.channel) + " " + std::to_string(p.loops) + " " +
+                        std::to_string(static_cast<int>(p.atMs)));
+    for (auto it = audio->played().rbegin(); it != audio->played().rend(); ++it)
+        back.push_back(std::to_string(it->loops));
+    EXPECT_EQ(forth, (std::vector<std::string>{"loop.wav loop.wav 2 19 200", "put.wav put.wav 3 20 210",
+                                               "loop.wav loop.wav 1 21 220", "put.wav put.wav 2 22 230"}));
+    EXPECT_EQ(back, (std::vector<std::string>{"22", "21", "20", "19"}));
+    ASSERT_EQ(audio->played().size(), 4u);
+    EXPECT_EQ(audio->played()[1].loops, 20);
+    EXPECT_EQ(audio->played().front().loops, 19);
+    EXPECT_EQ(audio->played().back().loops, 22);
+}
+
 // The device is one per process: a second engine keeps the books without sound.
 TEST_F(AudioFixture, ASecondEngineRunsSilentButKeepsTheBookkeeping) {
     engine::Audio silent(clock, engine::AudioConfig{});

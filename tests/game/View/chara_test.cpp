@@ -1,7 +1,9 @@
 // The falling cats on the headless engine with the generated pictures: a cat's whole life (out
 // of the tool, falling to its depth's line, landing with the tool's sound, walking off, ending
 // once and leaving nothing), the four tool slots, the sprite cap, the poses a visitor's attack
-// brings, a newly bought tool, and the floor strip as the physics world's one body.
+// brings, a newly bought tool, and the floor strip as the physics world's one body. Finished cats
+// are kept and taken up again: one made of kept pieces is held frame by frame against one made
+// new in a second game on the same seed.
 #include "View/chara.h"
 #include "View/lane.h"
 #include "Model/charaData.h"
@@ -11,16 +13,20 @@
 
 #include "App.h"
 #include "engine/Engine.h"
+#include "support/Png.h"
 #include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <sstream>
 
 namespace {
 
 using View::chara;
 using View::charaView;
+using cat = View::chara::cat;
 
 // A game on the generated assets with five depth layers on the stage, as the play field has them.
 struct Cats : ::testing::Test {
@@ -55,6 +61,13 @@ struct Cats : ::testing::Test {
         for (const auto& p : t.app().engine().audio.played()) n += p.path.find("SE/put") != std::string::npos;
         return n;
     }
+    // Whether the object is in the display tree under the stage (what the player can see).
+    bool onScreen(const engine::DisplayObject* o) const {
+        for (; o; o = o->parent())
+            if (o == &engine.stage()) return !o->removed();
+        return false;
+    }
+    bool onScreen(const engine::Handle<engine::DisplayObject>& h) const { return onScreen(h.lock().get()); }
     size_t objectsInLayers() const {
         size_t n = 0;
         for (const auto& l : layers) n += l->numChildren();
@@ -110,8 +123,8 @@ TEST_F(Cats, ACatComesOutOfTheToolFallsToItsLineLandsWalksOffAndLeavesNothing) {
     EXPECT_LT(open->alpha, 1);
     EXPECT_LT(open->contentBounds().yMin, openTop - 10);
     play(150);
-    EXPECT_TRUE(holding->removed());
-    EXPECT_TRUE(open->removed());
+    EXPECT_FALSE(onScreen(holding.get()));
+    EXPECT_FALSE(onScreen(open.get()));
     EXPECT_EQ(cats().toolsShown(), 0);
     EXPECT_FALSE(cat->landed());
 
@@ -128,7 +141,7 @@ TEST_F(Cats, ACatComesOutOfTheToolFallsToItsLineLandsWalksOffAndLeavesNothing) {
     play(2700); // 7400 ms: the walk is over and so is the cat
     EXPECT_TRUE(cat->finished());
     EXPECT_TRUE(cat->sprite->removed());
-    EXPECT_TRUE(box->removed());
+    EXPECT_FALSE(onScreen(box.get()));
     EXPECT_EQ(objectsInLayers(), 0u);
     EXPECT_TRUE(cats().live().empty());
     EXPECT_TRUE(app.require<charaView>().list().empty());
@@ -167,7 +180,7 @@ TEST_F(Cats, TheCapTakesTheOldestCatWhichEndsOnceAndFreesItsToolSlot) {
 
     made.push_back(cats().create(record(3), layerOf)); // the 52nd: the oldest goes at once
     EXPECT_TRUE(made[0]->finished());
-    EXPECT_TRUE(made[0]->container.expired() || made[0]->container.lock()->removed());
+    EXPECT_FALSE(onScreen(made[0]->container.lock().get()));
     EXPECT_EQ(app.require<charaView>().list().size(), 51u);
     EXPECT_EQ(cats().live().size(), 51u);
     // Its slot went to the newest cat.
@@ -323,6 +336,215 @@ TEST_F(Cats, TheFloorStripIsThePhysicsWorldsOneStaticBody) {
     play(100);
     EXPECT_FALSE(physics.hasBody(strip->body));
     EXPECT_EQ(physics.bodyCount(), before);
+}
+
+// --- cats made of kept pieces ---
+
+// A second game on the same seed, to hold a cat made of kept pieces against one made new.
+struct Field {
+    testsupport::TestApp t{Cats::options()};
+    engine::Engine& engine = t.engine();
+    std::vector<std::shared_ptr<engine::Group>> layers;
+    std::vector<chara::catRef> held;
+    std::set<const engine::DisplayObject*> boxes, sprites; // every one made so far
+
+    Field() {
+        auto field = engine.stage().newGroup();
+        for (int i = 0; i < 5; ++i) layers.push_back(field->newGroup());
+    }
+    chara& cats() { return t.app().require<chara>(); }
+    charaView& view() { return t.app().require<charaView>(); }
+    // Drops cat id; hold: keep it, so that it can never be taken up again.
+    chara::catRef drop(int id, bool hold) {
+        auto c = cats().create(*t.app().require<Model::charaData>().at(id),
+                               [this](int num) -> engine::Group& { return *layers.at(num - 1); });
+        boxes.insert(c->container.lock().get());
+        sprites.insert(c->sprite->group.lock().get());
+        if (hold) held.push_back(c);
+        return c;
+    }
+    bool onScreen(const engine::DisplayObject* o) {
+        for (; o; o = o->parent())
+            if (o == &engine.stage()) return !o->removed();
+        return false;
+    }
+    std::vector<uint32_t> screen() {
+        engine.display.render();
+        return testsupport::screenPixels(engine.display.resources().renderer);
+    }
+    // Everything the player can tell of a cat, and what the game reads of it.
+    std::string look(const chara::cat& c) {
+        std::ostringstream o;
+        auto box = c.container.lock();
+        auto sprite = c.sprite->group.lock();
+        auto place = [&](const engine::DisplayObject* d) {
+            if (!d || !d->parent()) return -1;
+            return d->parent()->indexOf(d);
+        };
+        auto object = [&](const char* what, const engine::DisplayObject* d) {
+            o << what;
+            if (!d) {
+                o << " none; ";
+                return;
+            }
+            o << " x" << d->x << " y" << d->y << " s" << d->xScale << "/" << d->yScale << " r" << d->rotation << " a"
+              << d->alpha << " v" << d->isVisible << " t" << d->takesTouches << " '" << d->name << "' on"
+              << onScreen(d);
+            if (onScreen(d)) o << " at" << place(d); // off the screen, where it waits says nothing
+            if (auto img = dynamic_cast<const engine::Image*>(d)) o << " " << img->path();
+            o << "; ";
+        };
+        object("box", box.get());
+        object("sprite", sprite.get());
+        object("tool", c.image.lock().get());
+        object("tool2", c.image2.lock().get());
+        if (sprite)
+            for (const auto& child : sprite->children())
+                if (child->isVisible) object("shows", child.get());
+        o << "num" << c.num << " pose" << c.sprite->pose() << " " << c.sprite->picture() << " outline "
+          << c.sprite->imageoutline << " landed" << c.landed() << " finished" << c.finished() << " tool" << c.showsTool
+          << " removed" << c.sprite->removed() << " shown" << cats().toolsShown() << " live" << cats().live().size()
+          << " listed" << view().list().size();
+        return o.str();
+    }
+};
+
+TEST(KeptCats, ACatMadeOfKeptPiecesStartsAndLivesExactlyAsANewOne) {
+    struct Case {
+        const char* what;
+        std::function<void(Field&, bool hold)> before;
+    };
+    const Case cases[] = {
+        {"after a cat that walked off",
+         [](Field& f, bool hold) {
+             f.drop(2, hold);
+             f.engine.advance(7500);
+         }},
+        {"after a cat the cap took while it hung in its tool",
+         [](Field& f, bool hold) {
+             f.view().cap = 1;
+             for (int i = 0; i < 3; ++i) f.drop(2, hold); // the third takes the first
+         }},
+        {"after a cat of the tool before the one just bought",
+         [](Field& f, bool hold) {
+             f.drop(2, hold);
+             f.engine.advance(7500);
+             f.t.app().require<Model::stageModel>().buy(2, 1e12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Field kept, fresh; // the same game; in `fresh` every cat is still held, so nothing is taken up
+        c.before(kept, false);
+        c.before(fresh, true);
+        const size_t made = kept.boxes.size();
+        ASSERT_EQ(made, kept.sprites.size());
+        auto a = kept.drop(2, false), b = fresh.drop(2, false);
+        EXPECT_EQ(kept.boxes.size(), made) << "its container was one kept";
+        EXPECT_EQ(kept.sprites.size(), made) << "its sprite was one kept";
+        EXPECT_EQ(fresh.boxes.size(), made + 1);
+        EXPECT_EQ(fresh.sprites.size(), made + 1);
+        // Frame by frame through its whole life, with a visitor's attack half-way.
+        for (int frame = 0; frame < 480; ++frame) {
+            if (frame == 200)
+                for (Field* f : {&kept, &fresh}) {
+                    f->t.app().require<Model::enemyModel>().show();
+                    f->t.app().require<Model::enemyModel>().atack();
+                }
+            const std::string seenKept = kept.look(*a), seenFresh = fresh.look(*b);
+            ASSERT_EQ(seenKept, seenFresh) << "frame " << frame;
+            ASSERT_TRUE(kept.screen() == fresh.screen()) << "the screens differ at frame " << frame;
+            for (Field* f : {&kept, &fresh}) f->engine.advance(testsupport::TestApp::kFrameMs);
+        }
+        EXPECT_TRUE(a->finished());
+        std::vector<std::string> heard[2];
+        for (int i = 0; i < 2; ++i)
+            for (const auto& p : (i ? fresh : kept).engine.audio.played())
+                heard[i].push_back(p.path.substr(p.path.rfind('/')));
+        EXPECT_EQ(heard[0], heard[1]);
+    }
+}
+
+TEST_F(Cats, AFinishedCatSomeoneHoldsStaysFinishedAndIsTakenUpOnlyOnceLetGo) {
+    auto first = cats().create(record(2), layerOf);
+    play(7500);
+    ASSERT_TRUE(first->finished());
+    cat* const firstCat = first.get();
+    auto firstBox = first->container.lock();
+    const auto keptCats = cats().kept(), keptSprites = app.require<charaView>().kept();
+    ASSERT_EQ(keptCats, 1u);
+
+    first->finish(); // finished again, while kept: nothing
+    EXPECT_EQ(cats().kept(), keptCats);
+    EXPECT_EQ(app.require<charaView>().kept(), keptSprites);
+    EXPECT_EQ(cats().toolsShown(), 0);
+
+    // Held, it is not taken up: the next cat is made new, and the held one still looks gone.
+    auto second = cats().create(record(2), layerOf);
+    EXPECT_NE(second.get(), firstCat);
+    EXPECT_NE(second->container.lock(), firstBox);
+    EXPECT_NE(second->sprite, first->sprite);
+    EXPECT_TRUE(first->finished());
+    EXPECT_TRUE(first->sprite->removed());
+    EXPECT_FALSE(onScreen(firstBox.get()));
+    EXPECT_FALSE(onScreen(first->sprite->group.lock().get()));
+
+    // Let go, it is the next cat, alive again on the screen, and ends once more.
+    first.reset();
+    firstBox.reset();
+    auto third = cats().create(record(2), layerOf);
+    EXPECT_EQ(third.get(), firstCat);
+    EXPECT_FALSE(third->finished());
+    EXPECT_FALSE(third->sprite->removed());
+    EXPECT_TRUE(onScreen(third->container.lock().get()));
+    EXPECT_TRUE(onScreen(third->sprite->group.lock().get()));
+    EXPECT_EQ(cats().toolsShown(), 2);
+    EXPECT_EQ(cats().live().size(), 2u);
+    play(7500);
+    EXPECT_TRUE(third->finished());
+    EXPECT_EQ(puts(), 3);
+    EXPECT_EQ(cats().toolsShown(), 0);
+    EXPECT_EQ(objectsInLayers(), 0u);
+}
+
+TEST_F(Cats, UnderTheCapKeptCatsAreTakenByTheCapAgainAndNothingGrows) {
+    const size_t enemyListeners = enemy().listnersTable.size();
+    const size_t bound = app.require<charaView>().cap + chara::spare;
+    std::set<const engine::DisplayObject*> made;
+    auto note = [&](const chara::catRef& c) {
+        const engine::DisplayObject* pieces[] = {c->container.lock().get(), c->sprite->group.lock().get(),
+                                                 c->image.lock().get(), c->image2.lock().get()};
+        size_t n = 0;
+        for (const engine::DisplayObject* d : pieces) n += made.insert(d).second;
+        return n;
+    };
+    // Taps faster than cats end, with one pose set: the cap takes cats, then kept cats (most
+    // of them while they hang, before showing a second pose).
+    for (int round = 0; round < 3; ++round) {
+        size_t news = 0, newPoses = 0;
+        for (int i = 0; i < 200; ++i) {
+            news += note(cats().create(record(2), layerOf));
+            play(30);
+            // And the pictures of the poses they show.
+            for (const auto& c : cats().live())
+                if (auto g = c->sprite->group.lock())
+                    for (const auto& pose : g->children()) newPoses += made.insert(pose.get()).second;
+            ASSERT_LE(app.require<charaView>().list().size(), 51u);
+            ASSERT_LE(cats().kept(), bound);
+            ASSERT_LE(app.require<charaView>().kept(), bound);
+            ASSERT_LE(cats().toolsShown(), 4);
+        }
+        // After the first round, every cat is made of what the first ones left; by the third,
+        // so is every pose it shows (the pictures go round the sprites that need them).
+        if (round > 0) { EXPECT_EQ(news, 0u) << "round " << round; }
+        if (round > 1) { EXPECT_EQ(newPoses, 0u) << "round " << round; }
+        play(8000);
+        EXPECT_TRUE(cats().live().empty());
+        EXPECT_EQ(cats().toolsShown(), 0);
+        EXPECT_EQ(objectsInLayers(), 0u);
+        EXPECT_EQ(enemy().listnersTable.size(), enemyListeners);
+    }
+    EXPECT_LE(made.size(), 8 * bound);
 }
 
 } // namespace

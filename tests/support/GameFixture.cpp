@@ -17,6 +17,7 @@ TestAppOptions screenOptions(int seed) {
 }
 
 GameFixture::GameFixture(int seed) : t(screenOptions(seed)) {}
+GameFixture::GameFixture(TestAppOptions options) : t(std::move(options)) {}
 
 void GameFixture::SetUp() {
     std::filesystem::create_directories(t.documents());

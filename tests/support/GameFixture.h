@@ -17,6 +17,7 @@ TestAppOptions screenOptions(int seed);
 class GameFixture : public ::testing::Test {
 protected:
     explicit GameFixture(int seed);
+    explicit GameFixture(TestAppOptions options);
 
     // Tutorial step 4 in the documents folder, then Startup::main and the first frame.
     void SetUp() override;

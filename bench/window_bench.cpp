@@ -13,7 +13,8 @@
 // Allocations (operator new) on the main thread per frame of each measured loop are counted too,
 // and the share of frames that made any: a steady frame should make none (WINDOW_BENCH_TRACE=N
 // prints where the first N come from).
-// WINDOW_BENCH_WHOLE=1 runs the game redrawing the whole screen every frame it draws.
+// WINDOW_BENCH_WHOLE=1 runs the game redrawing the whole screen every frame it draws;
+// WINDOW_BENCH_WARM=S plays S seconds before a scene is measured (2 by default).
 // The renderer each run used is printed. Prints figures; asserts nothing.
 //     bench_window_bench [seconds a scene, default 10] [only: home, still, tapping, cats]
 #include "App.h"
@@ -120,7 +121,9 @@ void loopScene(const std::string& scene, bool dummy, double seconds) {
         auto& e = app.engine();
         const bool tapping = scene == "tapping";
         // Tapping: long enough for the cats to reach the cap and the first popups to be gone.
-        const double settleMs = tapping ? kCatLifeMs + 2000 : 2000;
+        double settleMs = tapping ? kCatLifeMs + 2000 : 2000;
+        // WINDOW_BENCH_WARM=S: S seconds of play before measuring (every cat kind and pose seen).
+        if (const char* warm = std::getenv("WINDOW_BENCH_WARM")) settleMs = std::max(settleMs, 1000 * std::atof(warm));
         if (scene == "still") app.require<View::menuView>().tapBtn("level");
         std::function<void(engine::TimerEvent&)> tap = [&](engine::TimerEvent&) {
             e.tap(320, 400);

@@ -31,10 +31,11 @@ public:
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
+    bool hidesAreaUnder(const Transform& parentWorld, double alpha, const Bounds& area) const override;
 
 private:
     friend class Group;
-    std::string path_;
+    bool opaqueAt(double alpha) const; // paints its whole box opaquely at alpha
     const Texture* texture_ = nullptr; // owned by the texture cache
     SourceRect src_;
     Color tint_{255, 255, 255, 255};
@@ -45,6 +46,7 @@ private:
         bool operator==(const Seen&) const = default;
     } seen_;
     int steadyDraws_ = 0;
+    std::string path_; // last: a draw never reads it, and what it reads then fits fewer cache lines
 };
 
 } // namespace engine

@@ -231,6 +231,9 @@ bool DisplayObject::collectHits(double cx, double cy, const Transform& parentWor
 }
 
 void DisplayObject::markDrawn() {
+    // Written only when it changes: the walk marks thousands of objects a frame, most as they
+    // were, and leaves those clean in the cache.
+    if (!ownChanged()) return;
     drawn_ = {x, y, xScale, yScale, rotation, alpha, anchorX_, anchorY_, isVisible};
     changed_ = false;
 }

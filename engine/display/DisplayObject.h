@@ -101,6 +101,13 @@ public:
     // tapped, whatever listens there (for what is only shown, like the falling cats: every
     // finger walks the tree three times, and these are most of it).
     bool takesTouches = true;
+
+private:
+    // Beside the flags above, in what would be padding: on the cache line the walk reads anyway.
+    bool removed_ = false;
+    bool changed_ = true;
+
+public:
     std::string name; // for debugging and tests
 
     // Natural size in content units (before scale). Groups: the box around their children.
@@ -170,6 +177,11 @@ public:
     // Whether the object, drawn under world at alpha, paints every pixel of area opaquely, so
     // nothing drawn before it there can show. Only plain boxes and opaque pictures can.
     virtual bool hidesArea(const Transform& /*world*/, double /*alpha*/, const Bounds& /*area*/) const { return false; }
+    // hidesArea under the parent's world transform, which is made only for what may hide at all
+    // (the walk asks every object every frame; nearly none can).
+    virtual bool hidesAreaUnder(const Transform& /*parentWorld*/, double /*alpha*/, const Bounds& /*area*/) const {
+        return false;
+    }
     // A group's children (for looking ahead in the walk); nullptr for the rest.
     virtual const std::vector<std::shared_ptr<DisplayObject>>* childList() const { return nullptr; }
     // Whether its children are drawn clipped (a child's box then says nothing of what it hides).
@@ -196,8 +208,6 @@ private:
     void markRemoved();
 
     Group* parent_ = nullptr;
-    bool removed_ = false;
-    bool changed_ = true;
     int dispatching_ = 0;
     std::vector<std::pair<std::string, TouchListenerRef>> listeners_;
     // What the last draw saw, to tell whether a redraw is needed.

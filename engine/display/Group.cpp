@@ -117,10 +117,11 @@ Bounds Group::boundsIn(const Transform& world) const {
 
 namespace {
 
-// The first lines of an object, as many as a picture takes (the common leaf).
+// The first lines of an object, as many as a picture's draw reads (the common leaf; its file
+// path, last, is not read).
 void prefetchObject(const DisplayObject* o) {
     const char* p = reinterpret_cast<const char*>(o);
-    for (size_t at = 0; at < sizeof(Image); at += 64) __builtin_prefetch(p + at);
+    for (size_t at = 0; at < sizeof(Image) - sizeof(std::string); at += 64) __builtin_prefetch(p + at);
 }
 
 // How many children of a child group are fetched ahead (a falling cat is a group of two).

@@ -49,7 +49,6 @@ public:
     // group's own coordinates; nullptr takes the mask off.
     void setMask(std::shared_ptr<const Mask> mask, double x = 0, double y = 0);
     const std::shared_ptr<const Mask>& mask() const { return mask_; }
-    double maskX = 0, maskY = 0;
 
     // Factories: the object is inserted on top of this group.
     std::shared_ptr<Group> newGroup();
@@ -96,6 +95,11 @@ protected:
 private:
     friend class DisplayObject;
     void detach(DisplayObject* object); // takes a child out without marking it removed
+
+public:
+    // The mask's centre (setMask). Last: only a masked draw reads them, and what every draw
+    // reads then fits fewer cache lines.
+    double maskX = 0, maskY = 0;
 };
 
 } // namespace engine

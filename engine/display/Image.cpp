@@ -52,16 +52,21 @@ void Image::show(const Texture& texture) {
     invalidate();
 }
 
+bool Image::opaqueAt(double alpha) const { return texture_ && texture_->opaque && tint_.a == 255 && alpha >= 1; }
+
 bool Image::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
-    return texture_ && texture_->opaque && tint_.a == 255 && alpha >= 1 && world.axisAligned() &&
-           boundsIn(world).covers(area);
+    return opaqueAt(alpha) && world.axisAligned() && boundsIn(world).covers(area);
+}
+
+bool Image::hidesAreaUnder(const Transform& parentWorld, double alpha, const Bounds& area) const {
+    return opaqueAt(alpha) && hidesArea(parentWorld * localTransform(), alpha, area);
 }
 
 void Image::draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) {
     markDrawn();
     if (!drawable(parentAlpha) || !res_ || !res_->alive || !texture_) return;
     const Transform world = parentWorld * localTransform();
-    if (renderer.clippedOut(boundsIn(world))) return;
+    if (renderer.clippedOut([&] { return boundsIn(world); })) return;
     const double a = parentAlpha * alpha;
     const SDL_Rect src{src_.x, src_.y, src_.w, src_.h};
     Textures& textures = res_->textures;
@@ -87,8 +92,13 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
     // worth a copy).
     Seen now{static_cast<int>(std::lround(std::fabs(world.a) * width_)),
              static_cast<int>(std::lround(std::fabs(world.d) * height_)), world.a < 0, world.d < 0};
-    steadyDraws_ = now == seen_ ? steadyDraws_ + 1 : 0;
-    seen_ = now;
+    // Written only when it changes: a steady sprite's draw leaves its object clean in the cache.
+    if (!(now == seen_)) {
+        seen_ = now;
+        steadyDraws_ = 0;
+    } else if (steadyDraws_ < 2) {
+        ++steadyDraws_;
+    }
     if (now.w == src_.w && now.h == src_.h && !now.flipX && !now.flipY) {
         plainCopy(*texture_, src, world, width_, height_);
         return;

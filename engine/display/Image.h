@@ -46,16 +46,15 @@ public:
     void setSize(double w, double h) override;
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
     bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
+    bool hidesAreaUnder(const Transform& parentWorld, double alpha, const Bounds& area) const override;
 
 private:
     friend class Group;
     // The picture's part and natural size as the asked ones and the picture make them.
     void show(const Texture& texture);
-    std::shared_ptr<const std::string> path_; // the texture cache's, shared by every image of it
-    const Texture* texture_ = nullptr;        // owned by the texture cache
+    bool opaqueAt(double alpha) const; // paints its whole box opaquely at alpha
+    const Texture* texture_ = nullptr; // owned by the texture cache
     SourceRect src_;
-    std::optional<SourceRect> askedSource_;
-    double askedWidth_ = 0, askedHeight_ = 0; // 0: the picture's own
     Color tint_{255, 255, 255, 255};
     // The on-screen size and mirroring of the last draws: once steady, a baked copy is made.
     struct Seen {
@@ -64,6 +63,10 @@ private:
         bool operator==(const Seen&) const = default;
     } seen_;
     int steadyDraws_ = 0;
+    // Last: a draw never reads them, and what it reads then fits fewer cache lines.
+    std::shared_ptr<const std::string> path_; // the texture cache's, shared by every image of it
+    std::optional<SourceRect> askedSource_;
+    double askedWidth_ = 0, askedHeight_ = 0; // 0: the picture's own
 };
 
 } // namespace engine

@@ -202,7 +202,7 @@ bool Renderer::hidden(const DisplayObject& object, const Transform& parentWorld,
     // Inside a clip (or drawing elsewhere) nothing hides the screen.
     const double alpha = parentAlpha * object.alpha;
     if (list_ && clips_.empty() && object.isVisible && alpha > 0 &&
-        object.hidesArea(parentWorld * object.localTransform(), alpha, screen_)) {
+        object.hidesAreaUnder(parentWorld, alpha, screen_)) {
         list_->keepFirst(base_);
         found_ = &object;
     } else if (&object == given_) {
@@ -237,8 +237,7 @@ void Renderer::popClip() {
     setClip(clips_.empty() ? nullptr : &clips_.back());
 }
 
-bool Renderer::clippedOut(const Bounds& b) const {
-    if (clips_.empty()) return false;
+bool Renderer::outsideClip(const Bounds& b) const {
     const SDL_Rect& c = clips_.back();
     return b.xMax < c.x || b.yMax < c.y || b.xMin > c.x + c.w || b.yMin > c.y + c.h;
 }

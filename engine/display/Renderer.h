@@ -50,8 +50,9 @@ public:
     // Clips to the box (content units), intersected with the clip in force.
     void pushClip(const Bounds& b);
     void popClip();
-    // True when the box lies wholly outside the clip in force.
-    bool clippedOut(const Bounds& b) const;
+    // True when the box lies wholly outside the clip in force. The box is asked for only under
+    // a clip (most of a frame is drawn under none).
+    template <class BoxOf> bool clippedOut(BoxOf box) const { return !clips_.empty() && outsideClip(box()); }
 
     // Set for one render. Everything drawn before cover (in draw order) lies under it and is
     // skipped; nullptr draws everything. While recording, an object found to hide the whole
@@ -75,6 +76,7 @@ private:
               bool blend);
     void geometry(SDL_Texture* tex, const SDL_Vertex* v, int n, const int* idx, int ni, SDL_Color mod, bool blend);
     void setClip(const SDL_Rect* rect);
+    bool outsideClip(const Bounds& b) const;
     SDL_Renderer* sdl_;
     DrawList* list_ = nullptr;
     size_t base_ = 0; // the list's ops before the frame's objects (clear, clip)

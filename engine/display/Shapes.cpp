@@ -31,13 +31,17 @@ void Shape::draw(Renderer& renderer, const Transform& parentWorld, double parent
     if (!drawable(parentAlpha)) return;
     const Transform world = parentWorld * localTransform();
     const double a = parentAlpha * alpha;
-    if (renderer.clippedOut(boundsIn(world))) return;
+    if (renderer.clippedOut([&] { return boundsIn(world); })) return;
     renderer.fillBox(world, width_, height_, cornerRadius(), fill_, a);
     if (strokeWidth_ > 0) renderer.strokeBox(world, width_, height_, cornerRadius(), strokeWidth_, stroke_, a);
 }
 
 bool Shape::hidesArea(const Transform& world, double alpha, const Bounds& area) const {
-    return alpha >= 1 && fill_.a == 255 && cornerRadius() <= 0 && world.axisAligned() && boundsIn(world).covers(area);
+    return opaqueBoxAt(alpha) && world.axisAligned() && boundsIn(world).covers(area);
+}
+
+bool Shape::hidesAreaUnder(const Transform& parentWorld, double alpha, const Bounds& area) const {
+    return opaqueBoxAt(alpha) && hidesArea(parentWorld * localTransform(), alpha, area);
 }
 
 void RoundedRect::setRadius(double r) {

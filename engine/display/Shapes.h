@@ -47,10 +47,13 @@ public:
     void draw(Renderer& renderer, const Transform& parentWorld, double parentAlpha) override;
 
     bool hidesArea(const Transform& world, double alpha, const Bounds& area) const override;
+    bool hidesAreaUnder(const Transform& parentWorld, double alpha, const Bounds& area) const override;
 
 protected:
     friend class Group;
     virtual double cornerRadius() const { return 0; }
+    // Paints its whole box opaquely at alpha.
+    bool opaqueBoxAt(double alpha) const { return alpha >= 1 && fill_.a == 255 && cornerRadius() <= 0; }
     Color fill_{255, 255, 255, 255};
     Color stroke_{0, 0, 0, 255};
     double strokeWidth_ = 0;

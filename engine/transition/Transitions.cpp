@@ -85,30 +85,57 @@ TransitionId Transitions::from(const DisplayObjectRef& object, const TransitionD
     return add(object, def, true);
 }
 
+void Transitions::end(size_t i) {
+    if (!items_[i].alive) return;
+    items_[i].alive = false;
+    ended_.push_back(i);
+    ++dead_;
+}
+
+namespace {
+// Items are kept in the order made, so their ids rise: the one asked for is found by halving.
+template <class Items> auto findId(Items& items, TransitionId id) {
+    auto at =
+        std::lower_bound(items.begin(), items.end(), id, [](const auto& it, TransitionId v) { return it.id < v; });
+    return at != items.end() && at->id == id ? at : items.end();
+}
+} // namespace
+
 void Transitions::cancel(TransitionId id) {
-    for (auto& it : items_)
-        if (it.id == id) it.alive = false;
+    if (auto at = findId(items_, id); at != items_.end()) end(static_cast<size_t>(at - items_.begin()));
 }
 
 void Transitions::cancel(const DisplayObject* object) {
-    for (auto& it : items_)
-        if (it.raw == object) it.alive = false;
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].raw == object) end(i);
 }
 
 void Transitions::cancelAll() {
-    for (auto& it : items_) it.alive = false;
+    for (size_t i = 0; i < items_.size(); ++i) end(i);
 }
 
 bool Transitions::active(TransitionId id) const {
-    for (auto& it : items_)
-        if (it.id == id) return it.alive;
-    return false;
+    auto at = findId(items_, id);
+    return at != items_.end() && at->alive;
 }
 
-size_t Transitions::size() const {
-    size_t n = 0;
-    for (auto& it : items_) n += it.alive ? 1 : 0;
-    return n;
+size_t Transitions::size() const { return items_.size() - dead_; }
+
+void Transitions::release() {
+    // Letting go of a callback may run code that ends or makes transitions: indices, re-read.
+    for (size_t k = 0; k < ended_.size(); ++k) {
+        Item& it = items_[ended_[k]];
+        auto done = std::move(it.onComplete);
+        it.onComplete = nullptr;
+        it.object.reset();
+    }
+    ended_.clear();
+    // Compacting moves every item after the first ended one: done only when many have ended.
+    if (dead_ > 0 && dead_ * 4 >= items_.size()) {
+        items_.erase(std::remove_if(items_.begin(), items_.end(), [](const Item& it) { return !it.alive; }),
+                     items_.end());
+        dead_ = 0;
+    }
 }
 
 void Transitions::update() {
@@ -118,7 +145,7 @@ void Transitions::update() {
     const size_t n = items_.size();
     for (size_t i = 0; i < n; ++i) {
         // The objects a few items on are fetched while this one is stepped (at a thousand cats
-        // each item is a cache miss otherwise): the control block lock() reads and the fields
+        // each item is a cache miss otherwise): the control block expired() reads and the fields
         // stepped. Prefetching never faults, so an object gone meanwhile does no harm.
         if (i + 4 < n) {
             const auto at = reinterpret_cast<uintptr_t>(items_[i + 4].raw);
@@ -126,41 +153,42 @@ void Transitions::update() {
             __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
         }
         if (!items_[i].alive) continue;
-        auto object = items_[i].object.lock();
-        if (!object || object->removed()) {
-            items_[i].alive = false; // gone: end without a word
+        // Stepping runs no game code until onComplete, after the last step: an object alive
+        // now stays alive while it is stepped, so the raw pointer serves without a lock.
+        if (items_[i].object.expired() || items_[i].raw->removed()) {
+            end(i); // gone: end without a word
             continue;
         }
         if (now < items_[i].startMs) continue;
         Item& it = items_[i];
+        DisplayObject& object = *const_cast<DisplayObject*>(it.raw);
         if (!it.started) {
             it.started = true;
             for (int p = 0; p < PropCount; ++p) {
                 if (!it.has[p]) continue;
-                it.begin[p] = get(*object, p);
+                it.begin[p] = get(object, p);
                 if (it.delta) it.target[p] += it.begin[p];
             }
         }
         double t = it.timeMs <= 0 ? 1.0 : (now - it.startMs) / it.timeMs;
         if (t < 1) {
-            apply(*object, it, it.easing(t), false);
+            apply(object, it, it.easing(t), false);
             continue;
         }
         const double last = it.easing(1.0);
-        apply(*object, it, last, true);
+        apply(object, it, last, true);
         ++it.done;
         if (it.iterations <= 0 || it.done < it.iterations) {
             // Next round from the same start, on the same grid.
             it.startMs += std::max(it.timeMs, 1e-3);
             continue;
         }
-        it.alive = false;
-        if (it.onComplete) {
-            auto done = std::move(it.onComplete);
-            done(); // may add or cancel transitions; `it` is not touched after this
-        }
+        auto done = std::move(it.onComplete);
+        it.onComplete = nullptr;
+        end(i);
+        if (done) done(); // may add or cancel transitions; `it` is not touched after this
     }
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const Item& it) { return !it.alive; }), items_.end());
+    release();
 }
 
 } // namespace engine

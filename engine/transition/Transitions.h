@@ -31,7 +31,10 @@ using TransitionId = uint64_t; // 0 is never a transition
 
 class Transitions {
 public:
-    explicit Transitions(const Clock& clock) : clock_(clock) { items_.reserve(64); }
+    explicit Transitions(const Clock& clock) : clock_(clock) {
+        items_.reserve(64);
+        ended_.reserve(64);
+    }
 
     // From the object's values when the transition starts (after its delay) to def's.
     TransitionId to(const DisplayObjectRef& object, const TransitionDef& def);
@@ -62,13 +65,19 @@ private:
         bool has[PropCount] = {};
         double target[PropCount] = {}, begin[PropCount] = {};
     };
+    // Ends item i (no more steps, no onComplete); what it holds is let go at the end of the
+    // next update, and the list is compacted once ended items are a good part of it.
+    void end(size_t i);
+    void release();
     static double get(const DisplayObject& o, int p);
     static void set(DisplayObject& o, int p, double v);
     static void apply(DisplayObject& o, const Item& it, double progress, bool final);
     TransitionId add(const DisplayObjectRef& object, const TransitionDef& def, bool from);
 
     const Clock& clock_;
-    std::vector<Item> items_;
+    std::vector<Item> items_;   // in the order made (ids rising); ended ones stay until compacted
+    std::vector<size_t> ended_; // ended since the last update, still holding their callbacks
+    size_t dead_ = 0;           // ended items still in items_
     TransitionId next_ = 1;
 };
 

@@ -225,7 +225,8 @@ void remotePopup::build(Popup& p, Element& e) {
     } else if (e.type == "image") {
         const ojson action = d.contains("releaseAction") ? d["releaseAction"] : ojson();
         prePrepareResource3(app_, text(d, "normalImage"), text(d, "pushedImage"), x, y, &g, [this, id, action] {
-            if (action == "close") close(id, true);
+            // A text compared as a text: comparing a value with one builds a value of it first.
+            if (action.is_string() && action.get_ref<const std::string&>() == "close") close(id, true);
             else if (action.is_array()) release(id, action);
         });
     } else if (e.type == "web") {

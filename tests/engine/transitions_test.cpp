@@ -193,3 +193,68 @@ TEST_F(EngineTest, ChainedTransitionsAndRepeats) {
     EXPECT_TRUE(done);
     EXPECT_EQ(loop->x, 0); // there and back
 }
+
+TEST_F(EngineTest, ManyTransitionsEndingInEveryWayKeepTheRestExact) {
+    // A field of objects, each moved by one transition: every third cancelled by id, one in five
+    // of the rest freed, the others left to finish one after another. Ended ones let go of what
+    // their callbacks hold by the next frame; ids are told apart whatever ended around them; the
+    // survivors step on exactly as if alone.
+    constexpr int kCount = 60;
+    struct Mover {
+        std::shared_ptr<Rect> box;
+        TransitionId id = 0;
+        std::weak_ptr<int> held; // what its onComplete holds
+        bool done = false;
+        double cancelledAt = 0;
+    };
+    std::vector<Mover> movers(kCount);
+    const double t0 = e.clock.nowMs();
+    auto timeOf = [](int i) { return 100.0 + 10 * i; };
+    for (int i = 0; i < kCount; ++i) {
+        Mover& m = movers[i];
+        m.box = stage.newRect(rect(0, 0, 10, 10));
+        m.box->x = 0;
+        auto token = std::make_shared<int>(i);
+        m.held = token;
+        TransitionDef d;
+        d.timeMs = timeOf(i);
+        d.x = 100;
+        d.onComplete = [&m, token] { m.done = true; };
+        m.id = e.transitions.to(m.box, d);
+    }
+    e.advance(50);
+    enum class Fate { Cancelled, Freed, Finishes };
+    auto fate = [](int i) { return i % 3 == 0 ? Fate::Cancelled : i % 5 == 1 ? Fate::Freed : Fate::Finishes; };
+    for (int i = 0; i < kCount; ++i) {
+        Mover& m = movers[i];
+        if (fate(i) == Fate::Cancelled) {
+            e.transitions.cancel(m.id);
+            m.cancelledAt = m.box->x;
+        }
+        if (fate(i) == Fate::Freed) {
+            m.box->removeSelf();
+            m.box.reset();
+        }
+    }
+    EXPECT_EQ(e.transitions.size(), static_cast<size_t>(kCount - kCount / 3));
+    for (double step : {17.0, 300.0, 1000.0}) {
+        e.advance(step);
+        const double now = e.clock.nowMs() - t0;
+        size_t running = 0;
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(testing::Message() << "transition " << i << " at " << now << " ms");
+            const Mover& m = movers[i];
+            const bool runs = fate(i) == Fate::Finishes && now < timeOf(i);
+            running += runs;
+            EXPECT_EQ(e.transitions.active(m.id), runs);
+            EXPECT_EQ(m.held.expired(), !runs);
+            EXPECT_EQ(m.done, fate(i) == Fate::Finishes && !runs);
+            if (fate(i) == Fate::Cancelled) {
+                EXPECT_EQ(m.box->x, m.cancelledAt);
+            } else if (fate(i) == Fate::Finishes) {
+                EXPECT_DOUBLE_EQ(m.box->x, runs ? 100 * (now / timeOf(i)) : 100);
+            }
+        }
+        EXPECT_EQ(e.transitions.size(), running);
+    }
+}

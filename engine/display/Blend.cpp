@@ -106,28 +106,20 @@ __attribute__((target("avx2"))) void scaleRowAvx2(const Uint32* src, int srcW, c
 #endif
 
 using ScaleFn = void (*)(const Uint32*, int, const int*, Uint32*, int);
-
-ScaleFn chooseScale() {
-#ifdef ENGINE_BLEND_AVX2
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return scaleRowAvx2;
-#endif
-    return scaleRowPlain;
-}
-
-const ScaleFn scaleFn = chooseScale();
-
 using RowFn = void (*)(const Uint32*, Uint32*, int);
 
-RowFn chooseRow() {
+// The faster forms where the processor has AVX2, else the plain ones.
 #ifdef ENGINE_BLEND_AVX2
+bool hasAvx2() {
     __builtin_cpu_init(); // may run before the library's own start-up has asked the processor
-    if (__builtin_cpu_supports("avx2")) return blendRowAvx2;
-#endif
-    return blendRowPlain;
+    return __builtin_cpu_supports("avx2");
 }
-
-const RowFn rowFn = chooseRow();
+const ScaleFn scaleFn = hasAvx2() ? scaleRowAvx2 : scaleRowPlain;
+const RowFn rowFn = hasAvx2() ? blendRowAvx2 : blendRowPlain;
+#else
+const ScaleFn scaleFn = scaleRowPlain;
+const RowFn rowFn = blendRowPlain;
+#endif
 
 // SDL's own blend of every alpha over a spread of colours, against blendRow's.
 bool askSdl() {

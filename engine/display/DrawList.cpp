@@ -118,12 +118,25 @@ void DrawList::replay(SDL_Renderer* r, const SDL_Rect& area, SDL_Surface* canvas
     SDL_RenderSetClipRect(r, nullptr);
 }
 
+namespace {
+
+// A copy the software renderer makes pixel for pixel: unscaled, unmirrored, its corner a number
+// in reach. It lands at its corner cut to a whole pixel, towards zero, as SDL's own cast does.
+bool unscaled(const DrawList::Op& op, SDL_Point& corner) {
+    if (op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h) ||
+        !(std::fabs(op.dst.x) <= 1e6f) || !(std::fabs(op.dst.y) <= 1e6f))
+        return false;
+    corner = {static_cast<int>(op.dst.x), static_cast<int>(op.dst.y)};
+    return true;
+}
+
+} // namespace
+
 bool DrawList::drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip) {
     // Only what SDL would blend or copy pixel for pixel without modulation, from a picture whose
     // pixels lie in memory (a streaming texture of the software renderer).
-    if (op.flip != SDL_FLIP_NONE || op.color.r != 255 || op.color.g != 255 || op.color.b != 255 || op.color.a != 255 ||
-        op.dst.w != float(op.rect.w) || op.dst.h != float(op.rect.h) || !(std::fabs(op.dst.x) <= 1e6f) ||
-        !(std::fabs(op.dst.y) <= 1e6f))
+    SDL_Point at{};
+    if (op.color.r != 255 || op.color.g != 255 || op.color.b != 255 || op.color.a != 255 || !unscaled(op, at))
         return false;
     Uint32 format = 0;
     int access = 0, w = 0, h = 0;
@@ -135,10 +148,8 @@ bool DrawList::drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, co
     int pitch = 0;
     if (SDL_LockTexture(op.texture, nullptr, &pixels, &pitch) != 0) return false;
     SDL_RenderFlush(r); // what SDL was given before goes first
-    // The corner where the software renderer puts it: each coordinate cut to a whole pixel, towards zero.
-    const int x = static_cast<int>(op.dst.x), y = static_cast<int>(op.dst.y);
-    if (op.blend) blendOnto(pixels, pitch, op.rect, canvas, x, y, clip);
-    else copyOnto(pixels, pitch, op.rect, canvas, x, y, clip);
+    if (op.blend) blendOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip);
+    else copyOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip);
     SDL_UnlockTexture(op.texture);
     return true;
 }
@@ -156,11 +167,9 @@ size_t DrawList::coverOf(const SDL_Rect& area) const {
             clip = op.rect;
             continue;
         }
-        if (op.kind != Op::Kind::Copy || op.blend || op.flip != SDL_FLIP_NONE || op.dst.w != float(op.rect.w) ||
-            op.dst.h != float(op.rect.h) || !(std::fabs(op.dst.x) <= 1e6f) || !(std::fabs(op.dst.y) <= 1e6f))
-            continue;
-        // Painted where the software renderer puts an unscaled copy: the corner cut towards zero.
-        SDL_Rect painted{static_cast<int>(op.dst.x), static_cast<int>(op.dst.y), op.rect.w, op.rect.h};
+        SDL_Point at{};
+        if (op.kind != Op::Kind::Copy || op.blend || !unscaled(op, at)) continue;
+        SDL_Rect painted{at.x, at.y, op.rect.w, op.rect.h};
         if (clipped && !SDL_IntersectRect(&painted, &clip, &painted)) continue;
         SDL_Rect both{};
         if (SDL_IntersectRect(&painted, &area, &both) && sameRect(both, area)) cover = i;

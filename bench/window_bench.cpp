@@ -7,9 +7,10 @@
 //   picture at 60 frames a second on the same display (bench/window/bare.cpp);
 // - the paced frame against its floor at 50, 200 and 1000 falling cats: frames are paced at
 //   60 a second, and every game frame (update, draw, present) is followed, one frame slot later,
-//   by a replay of the SDL calls that frame made (its draw list and present, its plain blends
-//   drawn as the game draws them) and nothing else; the median and 90th percentile of
-//   game / replay over the pairs, and the median of game / the same list drawn by SDL alone.
+//   by a replay of the SDL calls that frame made (its event poll, which finds nothing, its draw
+//   list and present, its plain blends drawn as the game draws them) and nothing else; the
+//   median and 90th percentile of game / replay over the pairs, the median of game / the
+//   replay without its event poll, and of game / the same list drawn by SDL alone.
 // Allocations (operator new) on the main thread per frame of each measured loop are counted too,
 // and the share of frames that made any: a steady frame should make none (WINDOW_BENCH_TRACE=N
 // prints where the first N come from).
@@ -226,7 +227,7 @@ void pacedCats(int cats, bool dummy, double seconds) {
             pace.wait();
             gameFrame();
         }
-        std::vector<double> ratios, sdlRatios, games, bares;
+        std::vector<double> ratios, drawRatios, sdlRatios, games, bares;
         const int pairs = static_cast<int>(seconds * 30);
         for (int i = 0; i < pairs; ++i) {
             pace.wait();
@@ -236,26 +237,33 @@ void pacedCats(int cats, bool dummy, double seconds) {
             // The same calls: the rectangles the frame drew, or all of it, each in a slot of its
             // own: drawn as the game draws (its own blends into the canvas), then by SDL alone.
             const std::vector<SDL_Rect>* changed = e.display.changedRects();
-            auto replay = [&](SDL_Surface* canvas) {
+            // Returns the whole replay and, through polled, its event poll's part of it.
+            auto replay = [&](SDL_Surface* canvas, double& polled) {
                 pace.wait();
                 const auto t0 = steady::now();
+                SDL_PollEvent(nullptr); // the frame's poll: pumps the queue, takes nothing from it
+                const auto t1 = steady::now();
                 if (changed)
                     for (const SDL_Rect& r : *changed) e.display.drawn().replay(sdl, r, canvas);
                 else e.display.drawn().replay(sdl, canvas);
                 if (content) engine::presentContent(window, content, changed);
                 else SDL_RenderPresent(sdl);
+                polled = ms(t0, t1);
                 return ms(t0, steady::now());
             };
-            const double bare = replay(content), sdlOnly = replay(nullptr);
+            double polled = 0, sdlPolled = 0;
+            const double bare = replay(content, polled), sdlOnly = replay(nullptr, sdlPolled);
             ratios.push_back(game / bare);
-            sdlRatios.push_back(game / sdlOnly);
+            drawRatios.push_back(game / (bare - polled));
+            sdlRatios.push_back(game / (sdlOnly - sdlPolled));
             games.push_back(game);
             bares.push_back(bare);
         }
-        std::printf("%-8s %4d cats %9.3f %9.3f %10.3f %10.3f %10.3f %10.3f %8.3f %6zu   %s\n",
+        std::printf("%-8s %4d cats %9.3f %9.3f %10.3f %10.3f %10.3f %10.3f %9.3f %8.3f %6zu   %s\n",
                     dummy ? "dummy" : "display", cats, bench::percentile(ratios, 0.5), bench::percentile(ratios, 0.9),
                     bench::percentile(games, 0.5), bench::percentile(bares, 0.5), bench::percentile(games, 0.9),
-                    bench::percentile(bares, 0.9), bench::percentile(sdlRatios, 0.5), ratios.size(),
+                    bench::percentile(bares, 0.9), bench::percentile(drawRatios, 0.5),
+                    bench::percentile(sdlRatios, 0.5), ratios.size(),
                     rendererName(e).c_str());
         std::fflush(stdout);
     }
@@ -322,8 +330,9 @@ int main(int argc, char** argv) {
                 if (only.empty() || only == scene) child(argv[0], {"--scene", scene, driver, secs, "0"});
         }
         if (only.empty() || only == "cats") {
-            std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %8s %6s   %s\n", "driver", "scene", "ratio p50",
-                        "ratio p90", "game p50", "bare p50", "game p90", "bare p90", "/SDL p50", "pairs", "renderer");
+            std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %9s %8s %6s   %s\n", "driver", "scene", "ratio p50",
+                        "ratio p90", "game p50", "bare p50", "game p90", "bare p90", "/draw p50", "/SDL p50", "pairs",
+                        "renderer");
             for (int cats : {50, 200, 1000}) child(argv[0], {"--scene", "cats", driver, secs, std::to_string(cats)});
         }
     }

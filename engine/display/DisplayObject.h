@@ -182,8 +182,6 @@ public:
     virtual bool hidesAreaUnder(const Transform& /*parentWorld*/, double /*alpha*/, const Bounds& /*area*/) const {
         return false;
     }
-    // A group's children (for looking ahead in the walk); nullptr for the rest.
-    virtual const std::vector<std::shared_ptr<DisplayObject>>* childList() const { return nullptr; }
     // Whether its children are drawn clipped (a child's box then says nothing of what it hides).
     virtual bool clipsChildren() const { return false; }
 

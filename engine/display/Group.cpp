@@ -119,34 +119,24 @@ namespace {
 
 // The first lines of an object, as many as a picture's draw reads (the common leaf; its file
 // path, last, is not read).
+constexpr size_t kObjectBytes = sizeof(Image) - sizeof(std::string);
+
 void prefetchObject(const DisplayObject* o) {
     const char* p = reinterpret_cast<const char*>(o);
-    for (size_t at = 0; at < sizeof(Image) - sizeof(std::string); at += 64) __builtin_prefetch(p + at);
+    for (size_t at = 0; at < kObjectBytes; at += 64) __builtin_prefetch(p + at);
 }
-
-// How many children of a child group are fetched ahead (a falling cat is a group of two).
-constexpr size_t kInnerAhead = 4;
 
 } // namespace
 
 void Group::drawChildren(Renderer& renderer, const Transform& world, double alpha) {
     // Index walk: drawing never calls game code, but stay safe against a changed list. The
-    // frame's blits evict the tree, and waiting on each object in turn is most of what the walk
-    // costs, so what the next children need is fetched into the cache a few steps ahead, in
-    // stages that each need only what the stage before brought in: the object three ahead; the
-    // child list of a group two ahead; the first children of a group one ahead.
+    // renderer fetches what comes next from the last walk's path; the objects a few children on
+    // are fetched too, for a path that changed here (their pointers are in the list read now).
     const size_t n = children_.size();
+    renderer.reads(children_.data(), n * sizeof(children_[0]));
     for (size_t i = 0; i < n; ++i) {
         if (i + 3 < n) prefetchObject(children_[i + 3].get());
-        if (i + 2 < n) {
-            if (const auto* list = children_[i + 2]->childList(); list && !list->empty())
-                __builtin_prefetch(list->data());
-        }
-        if (i + 1 < n) {
-            if (const auto* list = children_[i + 1]->childList()) {
-                for (size_t k = 0; k < list->size() && k < kInnerAhead; ++k) prefetchObject((*list)[k].get());
-            }
-        }
+        renderer.reads(children_[i].get(), kObjectBytes);
         if (!renderer.hidden(*children_[i], world, alpha)) children_[i]->draw(renderer, world, alpha);
     }
 }

@@ -71,7 +71,6 @@ public:
     Bounds boundsIn(const Transform& world) const override;
     bool collectHits(double cx, double cy, const Transform& parentWorld, std::vector<DisplayObjectRef>& out) override;
     bool changedSinceDrawn() const override;
-    const std::vector<DisplayObjectRef>* childList() const override { return &children_; }
 
     // A root group (the stage, the scene layer, the alert layer); made by the Display.
     static std::shared_ptr<Group> makeRoot(std::shared_ptr<Resources> res);

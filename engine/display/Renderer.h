@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -30,9 +32,27 @@ public:
                  double alpha);
 
     // Records into list from now on (nullptr: draws at once). The caller clears the list.
+    // Starting a list starts a walk's path (see reads).
     void record(DrawList* list) {
         list_ = list;
         base_ = list ? list->size() : 0;
+        if (list) {
+            std::swap(path_, lastPath_);
+            path_.clear();
+        }
+    }
+    // The walk reads bytes at p next (an object, a child list). The frame's blits evict the tree,
+    // and waiting on each object in turn is most of what a walk costs; the last walk's path is
+    // nearly always this one's, so what it read a few steps further on is fetched into the cache
+    // now, without reading anything on the way there. Where the path changed, that fetch is
+    // wasted, never wrong: a fetch reads nothing the walk relies on and faults on nothing.
+    void reads(const void* p, size_t bytes) {
+        const size_t ahead = path_.size() + kPathAhead;
+        if (ahead < lastPath_.size()) {
+            const auto& [at, n] = lastPath_[ahead];
+            for (size_t b = 0; b < n; b += 64) __builtin_prefetch(static_cast<const char*>(at) + b);
+        }
+        path_.push_back({p, std::min(bytes, kPathBytes)});
     }
     // Draws at once while it lives, whatever is being recorded (drawing into another target).
     class Direct {
@@ -69,6 +89,8 @@ public:
     bool coverLost() const { return cover_ != nullptr || lost_; }
 
 private:
+    static constexpr size_t kPathAhead = 16; // steps: enough to cover a miss at a step's cost
+    static constexpr size_t kPathBytes = 384;  // the most of a read fetched: a picture's draw
     static int segments(double w, double h, double r);
     void outline(double w, double h, double r, int seg, std::vector<SDL_FPoint>& out) const;
     // The SDL calls, recorded or made.
@@ -90,6 +112,7 @@ private:
     bool lost_ = false;                    // given_ was reached and hides no more
     Bounds screen_;
     std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
+    std::vector<std::pair<const void*, size_t>> path_, lastPath_; // this walk's reads, the last one's
 };
 
 } // namespace engine

@@ -21,8 +21,16 @@ void blendOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface*
 // without blending (an opaque one). SDL's own copy moves eight bytes a step on this machine.
 void copyOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y, const SDL_Rect& clip);
 
+// The same part faded to alpha / 255 as it is blended: exactly what its faded copy (fadeRow)
+// blended by blendOnto paints, without making the copy.
+void blendFadedOnto(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+                    const SDL_Rect& clip, Uint8 alpha);
+
 // One row: n pixels of src over dst.
 void blendRow(const Uint32* src, Uint32* dst, int n);
+// One row faded: each pixel's alpha a becomes a * alpha / 255 rounded down, as the software
+// renderer modulates it; the colour stays.
+void fadeRow(const Uint32* src, Uint32* dst, int n, Uint8 alpha);
 
 // One row scaled nearest-neighbour: dst[i] = src[cols[i]] for i < n, cols never decreasing and
 // each below srcW (the source row's length). The window's present, where the frame is shown

@@ -133,11 +133,12 @@ bool unscaled(const DrawList::Op& op, SDL_Point& corner) {
 } // namespace
 
 bool DrawList::drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, const SDL_Rect& clip) {
-    // Only what SDL would blend or copy pixel for pixel without modulation, from a picture whose
-    // pixels lie in memory (a streaming texture of the software renderer).
+    // Only what SDL would blend or copy pixel for pixel, from a picture whose pixels lie in memory
+    // (a streaming texture of the software renderer), unmodulated or blended with its alpha
+    // faded (as its faded copy would be).
     SDL_Point at{};
-    if (op.color.r != 255 || op.color.g != 255 || op.color.b != 255 || op.color.a != 255 || !unscaled(op, at))
-        return false;
+    const bool white = op.color.r == 255 && op.color.g == 255 && op.color.b == 255;
+    if (!white || (op.color.a != 255 && !op.blend) || !unscaled(op, at)) return false;
     Uint32 format = 0;
     int access = 0, w = 0, h = 0;
     if (SDL_QueryTexture(op.texture, &format, &access, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
@@ -148,7 +149,8 @@ bool DrawList::drawDirect(SDL_Renderer* r, const Op& op, SDL_Surface* canvas, co
     int pitch = 0;
     if (SDL_LockTexture(op.texture, nullptr, &pixels, &pitch) != 0) return false;
     SDL_RenderFlush(r); // what SDL was given before goes first
-    if (op.blend) blendOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip);
+    if (op.color.a != 255) blendFadedOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip, op.color.a);
+    else if (op.blend) blendOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip);
     else copyOnto(pixels, pitch, op.rect, canvas, at.x, at.y, clip);
     SDL_UnlockTexture(op.texture);
     return true;
@@ -324,11 +326,13 @@ constexpr size_t kMaxRects = 8;
 
 // Adds r to a few rectangles: merged with one it overlaps or nearly touches (the union costs
 // little more than both), else kept apart; past the limit, merged where the union grows least.
+// Inside one already, it adds nothing (most of a busy frame's changes land where others did).
 void add(std::vector<SDL_Rect>& rects, SDL_Rect r) {
     for (;;) {
         size_t best = rects.size();
         long bestGrowth = 0;
         for (size_t i = 0; i < rects.size(); ++i) {
+            if (contains(rects[i], r)) return;
             const long growth = area(unite(rects[i], r)) - area(rects[i]) - area(r);
             if (growth <= 32 * 32 && (best == rects.size() || growth < bestGrowth)) {
                 best = i;

@@ -1,6 +1,7 @@
 // Images draw their part of the shared texture onto their natural box.
 #include "engine/display/Image.h"
 
+#include "engine/display/Blend.h"
 #include "engine/display/Renderer.h"
 #include "engine/display/Resources.h"
 
@@ -74,12 +75,13 @@ void Image::draw(Renderer& renderer, const Transform& parentWorld, double parent
         renderer.texture(textures.use(*texture_), src, texture_->opaque, world, width_, height_, tint_, a);
         return;
     }
-    // The part drawn as it is, pixel for pixel. A fade of it is drawn from a copy with its alpha
-    // already faded: modulating alpha costs the software renderer several plain blends.
+    // The part drawn as it is, pixel for pixel. Modulating alpha costs the software renderer
+    // several plain blends: a fade is blended by our own blend, which fades as it goes, or where
+    // SDL blends otherwise, drawn from a copy with its alpha already faded.
     auto plainCopy = [&](const Texture& t, const SDL_Rect& part, const Transform& at, double w, double h) {
         const long fade = std::lround(std::clamp(a, 0.0, 1.0) * tint_.a);
         const bool white = tint_.r == 255 && tint_.g == 255 && tint_.b == 255;
-        if (fade > 0 && fade < 255 && white)
+        if (fade > 0 && fade < 255 && white && !sdlBlendsSo())
             if (const Texture* f = textures.faded(t, part, static_cast<uint8_t>(fade))) {
                 renderer.texture(f->sdl, SDL_Rect{0, 0, f->w, f->h}, false, at, w, h, tint_, 1.0);
                 return;

@@ -3,6 +3,7 @@
 // picture's file bytes stay with it, so pixels that only baked copies are drawn from can go.
 #include "engine/display/Textures.h"
 
+#include "engine/display/Blend.h"
 #include "engine/display/DrawList.h"
 
 #include <SDL.h>
@@ -180,21 +181,6 @@ const Texture* Textures::baked(const BakeKey& key, bool make) {
     return &baked_.emplace(key, t).first->second;
 }
 
-namespace {
-
-// As the software renderer modulates: a * alpha / 255, rounded down; for products up to
-// 255 * 255, (p + (p >> 8) + 1) >> 8 is exactly that. With AVX2 where the processor has it
-// (chosen when the program loads): three times the plain vector loop.
-__attribute__((target_clones("avx2", "default"))) void fadeRow(const uint32_t* __restrict a, uint32_t* __restrict b,
-                                                               int w, uint32_t alpha) {
-    for (int x = 0; x < w; ++x) {
-        const uint32_t p = (a[x] >> 24) * alpha;
-        b[x] = (a[x] & 0xFFFFFFu) | ((p + (p >> 8) + 1) >> 8) << 24;
-    }
-}
-
-} // namespace
-
 const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t alpha) {
     if (!from.readable || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > from.w ||
         src.y + src.h > from.h || !use(from))
@@ -239,8 +225,8 @@ const Texture* Textures::faded(const Texture& from, const SDL_Rect& src, uint8_t
     // src (int and uint32_t alias), the bounds are read again each pixel and nothing vectorises.
     const int w = src.w, h = src.h;
     for (int y = 0; y < h; ++y) {
-        fadeRow(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(fromPixels) + y * fromPitch),
-                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(toPixels) + y * toPitch), w, alpha);
+        fadeRow(reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(fromPixels) + y * fromPitch),
+                reinterpret_cast<Uint32*>(static_cast<uint8_t*>(toPixels) + y * toPitch), w, alpha);
     }
     SDL_UnlockTexture(out.sdl);
     SDL_UnlockTexture(from.sdl);

@@ -103,6 +103,40 @@ TEST(Blend, IsPlacedAndClippedAsSdlDoes) {
     }
 }
 
+// A fade blended as it goes paints what the picture's faded copy, blended by SDL, paints: for
+// every source alpha, fades from the faintest to the nearly whole, rows longer than the piece
+// faded at a time, placed partly off the surface and cut by a clip.
+TEST(Blend, AFadedBlendPaintsWhatItsFadedCopyBlendedPaints) {
+    if (!sdlBlendsSo()) GTEST_SKIP() << "this SDL blends otherwise: the game draws every blend through SDL";
+    constexpr int w = 600, h = 256;
+    auto picture = surface(w, h);
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(picture.get(), x, y) = Uint32((x + y) % 256) << 24 | Uint32(x * 7 + y) % 256 << 16 |
+                                      Uint32(y * 3) % 256 << 8 | Uint32(255 - x % 256);
+    const SDL_Rect clip{5, 3, 590, 240};
+    for (int fade : {1, 2, 77, 128, 200, 254}) {
+        SCOPED_TRACE(fade);
+        auto copy = surface(w, h), ours = surface(w, h), theirs = surface(w, h);
+        ASSERT_TRUE(copy && ours && theirs);
+        for (int y = 0; y < h; ++y) {
+            fadeRow(&at(picture.get(), 0, y), &at(copy.get(), 0, y), w, Uint8(fade));
+            for (int x = 0; x < w; ++x) {
+                const Uint32 p = at(picture.get(), x, y);
+                ASSERT_EQ(at(copy.get(), x, y) >> 24, (p >> 24) * Uint32(fade) / 255) << x << "," << y;
+                at(ours.get(), x, y) = at(theirs.get(), x, y) = Uint32(x * y) | 0x80000000u;
+            }
+        }
+        blendFadedOnto(picture->pixels, picture->pitch, SDL_Rect{0, 0, w, h}, ours.get(), -3, 4, clip, Uint8(fade));
+        SDL_SetSurfaceBlendMode(copy.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetClipRect(theirs.get(), &clip);
+        SDL_Rect to{-3, 4, w, h};
+        ASSERT_EQ(SDL_BlitSurface(copy.get(), nullptr, theirs.get(), &to), 0);
+        EXPECT_TRUE(pixels(ours.get()) == pixels(theirs.get()));
+    }
+}
+
 namespace {
 
 // A software renderer on a surface of its own, and streaming pictures made in it.

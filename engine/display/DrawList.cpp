@@ -279,11 +279,24 @@ SDL_Rect DrawList::bounds(const Op& op, const SDL_Rect& screen) const {
         break;
     }
     }
-    // Far off screen (or not a number): the screen's own bounds hold it.
-    auto at = [](float v, int lo, int hi) { return static_cast<int>(std::clamp(v, float(lo), float(hi))); };
-    const int lo = -(1 << 20), hi = 1 << 20;
-    const int ix0 = at(std::floor(x0), lo, hi) - 1, iy0 = at(std::floor(y0), lo, hi) - 1;
-    const int ix1 = at(std::ceil(x1), lo, hi) + 1, iy1 = at(std::ceil(y1), lo, hi) + 1;
+    // Far off screen, the bounds stop at a million pixels; not a number, the box spreads to them
+    // (the screen holds it). Rounded here, not by the library: a busy frame's changes are
+    // thousands of boxes, and every coordinate was a call.
+    constexpr int lo = -(1 << 20), hi = 1 << 20;
+    auto down = [](float v) {
+        if (!(v > float(lo))) return lo;
+        if (!(v < float(hi))) return hi;
+        const int i = static_cast<int>(v);
+        return i - (v < float(i));
+    };
+    auto up = [](float v) {
+        if (!(v < float(hi))) return hi;
+        if (!(v > float(lo))) return lo;
+        const int i = static_cast<int>(v);
+        return i + (v > float(i));
+    };
+    const int ix0 = down(x0) - 1, iy0 = down(y0) - 1;
+    const int ix1 = up(x1) + 1, iy1 = up(y1) + 1;
     return SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 

@@ -100,11 +100,14 @@ charaView::spriteRef charaView::reuse(const Model::poseSet& poses) {
 engine::DisplayObjectRef charaView::lend(const sprite& to, int pose) {
     // A kept sprite nobody else holds gives any of its pictures; a live one those it hides (it
     // shows one pose at a time, and takes one back the same way when it needs it again).
+    // The picture is asked about before the poses are compared: most sprites have none to give,
+    // and a thousand cats' paths compared at every pose they take cost more than the rest.
     auto give = [&](sprite& from, bool live) -> engine::DisplayObjectRef {
-        if (&from == &to || !samePoses(from.poses_, to.poses_)) return nullptr;
+        if (&from == &to) return nullptr;
         auto& h = from.poseImages_[static_cast<size_t>(pose)];
+        if (h.expired()) return nullptr;
         auto img = h.lock();
-        if (!img || img->removed() || (live && img->isVisible)) return nullptr;
+        if (!img || img->removed() || (live && img->isVisible) || !samePoses(from.poses_, to.poses_)) return nullptr;
         h.reset();
         return img;
     };

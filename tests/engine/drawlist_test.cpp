@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace engine;
@@ -271,6 +272,41 @@ TEST_F(Frames, AShotDrawsOnlyWhatChanged) {
 }
 
 // The window's frame loop on the dummy video driver: frames with nothing new present nothing.
+// Where a new op counts as changed: the box it draws in, out to whole pixels and a pixel more
+// (for rounding), held to the screen; far off the screen nowhere, and not a number all across.
+TEST(ChangedRects, ANewOpCountsTheWholePixelsItMayTouch) {
+    const SDL_Rect screen{0, 0, 640, 1136};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        SDL_FRect dst;
+        std::vector<SDL_Rect> want;
+    } cases[] = {
+        {{10, 20, 30, 40}, {{9, 19, 32, 42}}},           // on whole pixels
+        {{10.5f, 20.25f, 30, 40}, {{9, 19, 33, 43}}},    // between them
+        {{-3.5f, -0.5f, 10, 10}, {{0, 0, 8, 11}}},       // past the top left corner, cut to the screen
+        {{630.5f, 1130, 20, 20}, {{629, 1129, 11, 7}}},  // past the bottom right corner
+        {{1e9f, 5, 10, 10}, {}},                         // far off
+        {{-1e9f, -1e9f, 3e9f, 3e9f}, {{0, 0, 640, 1136}}}, // round it all
+        {{nan, 5, 10, 10}, {{0, 4, 640, 12}}},           // not a number
+    };
+    const int owner = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dst.x << "," << c.dst.y << " " << c.dst.w << "x" << c.dst.h);
+        DrawList before, after;
+        after.setOwner(&owner);
+        after.copy(nullptr, SDL_Rect{0, 0, 4, 4}, c.dst, SDL_FLIP_NONE, SDL_Color{255, 255, 255, 255}, true);
+        std::vector<SDL_Rect> got;
+        DrawList::changes(before, after, screen, got);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.want[i].x);
+            EXPECT_EQ(got[i].y, c.want[i].y);
+            EXPECT_EQ(got[i].w, c.want[i].w);
+            EXPECT_EQ(got[i].h, c.want[i].h);
+        }
+    }
+}
+
 TEST(WindowFrames, OnlyAChangedFramePresents) {
     testsupport::TempDir dir{"window-frames"};
     EngineConfig c;

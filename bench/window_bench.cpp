@@ -263,8 +263,7 @@ void pacedCats(int cats, bool dummy, double seconds) {
                     dummy ? "dummy" : "display", cats, bench::percentile(ratios, 0.5), bench::percentile(ratios, 0.9),
                     bench::percentile(games, 0.5), bench::percentile(bares, 0.5), bench::percentile(games, 0.9),
                     bench::percentile(bares, 0.9), bench::percentile(drawRatios, 0.5),
-                    bench::percentile(sdlRatios, 0.5), ratios.size(),
-                    rendererName(e).c_str());
+                    bench::percentile(sdlRatios, 0.5), ratios.size(), rendererName(e).c_str());
         std::fflush(stdout);
     }
     fs::remove_all(dir);

@@ -178,9 +178,8 @@ bool sdlBlendsSo() {
 
 namespace {
 
-template <class Row>
-void eachRow(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y, const SDL_Rect& clip,
-             Row row) {
+template <class Row> void eachRow(const void* pixels, int pitch, const SDL_Rect& from, SDL_Surface* to, int x, int y,
+                                  const SDL_Rect& clip, Row row) {
     SDL_Rect at{x, y, from.w, from.h}, cut{};
     const SDL_Rect surface{0, 0, to->w, to->h};
     SDL_Rect bounds{};

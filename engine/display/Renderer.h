@@ -89,8 +89,8 @@ public:
     bool coverLost() const { return cover_ != nullptr || lost_; }
 
 private:
-    static constexpr size_t kPathAhead = 16; // steps: enough to cover a miss at a step's cost
-    static constexpr size_t kPathBytes = 384;  // the most of a read fetched: a picture's draw
+    static constexpr size_t kPathAhead = 16;  // steps: enough to cover a miss at a step's cost
+    static constexpr size_t kPathBytes = 384; // the most of a read fetched: a picture's draw
     static int segments(double w, double h, double r);
     void outline(double w, double h, double r, int seg, std::vector<SDL_FPoint>& out) const;
     // The SDL calls, recorded or made.
@@ -112,7 +112,8 @@ private:
     bool lost_ = false;                    // given_ was reached and hides no more
     Bounds screen_;
     std::vector<const DisplayObject*> holders_; // the cover's parents up to its root
-    std::vector<std::pair<const void*, size_t>> path_, lastPath_; // this walk's reads, the last one's
+    // This walk's reads and the last one's: where, and how many bytes.
+    std::vector<std::pair<const void*, size_t>> path_, lastPath_;
 };
 
 } // namespace engine

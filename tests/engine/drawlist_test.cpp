@@ -281,13 +281,13 @@ TEST(ChangedRects, ANewOpCountsTheWholePixelsItMayTouch) {
         SDL_FRect dst;
         std::vector<SDL_Rect> want;
     } cases[] = {
-        {{10, 20, 30, 40}, {{9, 19, 32, 42}}},           // on whole pixels
-        {{10.5f, 20.25f, 30, 40}, {{9, 19, 33, 43}}},    // between them
-        {{-3.5f, -0.5f, 10, 10}, {{0, 0, 8, 11}}},       // past the top left corner, cut to the screen
-        {{630.5f, 1130, 20, 20}, {{629, 1129, 11, 7}}},  // past the bottom right corner
-        {{1e9f, 5, 10, 10}, {}},                         // far off
+        {{10, 20, 30, 40}, {{9, 19, 32, 42}}},             // on whole pixels
+        {{10.5f, 20.25f, 30, 40}, {{9, 19, 33, 43}}},      // between them
+        {{-3.5f, -0.5f, 10, 10}, {{0, 0, 8, 11}}},         // past the top left corner, cut to the screen
+        {{630.5f, 1130, 20, 20}, {{629, 1129, 11, 7}}},    // past the bottom right corner
+        {{1e9f, 5, 10, 10}, {}},                           // far off
         {{-1e9f, -1e9f, 3e9f, 3e9f}, {{0, 0, 640, 1136}}}, // round it all
-        {{nan, 5, 10, 10}, {{0, 4, 640, 12}}},           // not a number
+        {{nan, 5, 10, 10}, {{0, 4, 640, 12}}},             // not a number
     };
     const int owner = 0;
     for (const Case& c : cases) {

@@ -105,7 +105,6 @@ engine::DisplayObjectRef charaView::lend(const sprite& to, int pose) {
     auto give = [&](sprite& from, bool live) -> engine::DisplayObjectRef {
         if (&from == &to) return nullptr;
         auto& h = from.poseImages_[static_cast<size_t>(pose)];
-        if (h.expired()) return nullptr;
         auto img = h.lock();
         if (!img || img->removed() || (live && img->isVisible) || !samePoses(from.poses_, to.poses_)) return nullptr;
         h.reset();
